@@ -1,0 +1,213 @@
+#pragma once
+// The frame loop and the scene. One Engine runs one game on one thread. Frame order (Tick):
+//   1 a scene load requested earlier takes effect; input was sampled before Tick
+//   2 pending Start steps
+//   3 k fixed steps of 0.02 s scaled time: FixedUpdate, fixed systems, trigger callbacks
+//   4 Update of every active, enabled component
+//   5 due routines, then due delayed calls
+//   6 frame systems (tweens, navigation agents)
+//   7 pending Start steps of objects made this frame, then LateUpdate
+//   8 render callback; objects marked for destruction are destroyed; preferences commit
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/input.h"
+#include "engine/object.h"
+#include "engine/time.h"
+
+namespace eng {
+
+class Prefs;
+class LocalClock;
+class AudioBackend;
+class ComponentRegistry;
+class SceneSource;
+class PhysicsWorld;
+struct SceneData;
+
+/// The display the game runs on (HUD pixels, safe area). Headless sets it from flags.
+struct Screen {
+  int width = 540;
+  int height = 960;
+  glm::vec4 safeArea{0, 0, 540, 960};  ///< x, y, w, h in pixels
+  void SetSize(int w, int h) {
+    width = w;
+    height = h;
+    safeArea = {0, 0, w, h};
+  }
+  // Resolution requests (the screenshot aid); the front end applies them.
+  int requestedWidth = 0, requestedHeight = 0;
+  bool requestFullScreen = false;
+  std::string pendingScreenshot;  ///< file the front end should save after this frame, if any
+};
+
+/// A part of the engine that runs each frame or fixed step (tweens, navigation, physics).
+class EngineSystem {
+ public:
+  virtual ~EngineSystem() = default;
+  virtual void FixedStep(Engine&) {}
+  virtual void FrameStep(Engine&) {}
+  virtual void BeforeSceneUnload(Engine&) {}
+  virtual void AfterSceneLoad(Engine&) {}
+};
+
+/// A background scene load whose activation can be held back (the loading screen).
+struct AsyncSceneLoad {
+  std::string sceneName;
+  bool allowSceneActivation = true;
+  bool isDone = false;
+  float progress = 0;  ///< 0.9 while held back once prepared, 1 when done
+};
+
+class Engine {
+ public:
+  Engine();
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  // Services ---------------------------------------------------------------------------------
+  Time& time() { return time_; }
+  const Time& time() const { return time_; }
+  Input& input() { return input_; }
+  Screen& screen() { return screen_; }
+  Prefs& prefs() { return *prefs_; }
+  void SetPrefs(std::unique_ptr<Prefs> prefs);
+  LocalClock& clock() { return *clock_; }
+  void SetClock(std::unique_ptr<LocalClock> clock);
+  AudioBackend& audio() { return *audio_; }
+  void SetAudio(std::unique_ptr<AudioBackend> audio);
+  ComponentRegistry& registry() { return *registry_; }
+  PhysicsWorld& physics() { return *physics_; }
+  void AddSystem(std::shared_ptr<EngineSystem> system);
+  template <class T>
+  T* GetSystem() const {
+    for (auto& s : systems_)
+      if (auto* t = dynamic_cast<T*>(s.get())) return t;
+    return nullptr;
+  }
+  /// Called in phase 8, before destruction; the front end draws here.
+  void SetRenderCallback(std::function<void()> render) { render_ = std::move(render); }
+
+  // Objects ----------------------------------------------------------------------------------
+  /// A new, active, empty object; its components wake as they are added.
+  GameObject* CreateObject(std::string name, Transform* parent = nullptr);
+  /// A copy of a named template (data/templates); Awake/OnEnable run inside this call.
+  GameObject* Instantiate(const std::string& templateName, glm::vec3 position, glm::quat rotation,
+                          Transform* parent = nullptr);
+  void Destroy(GameObject* object);
+  void Destroy(Component* component);
+  void DontDestroyOnLoad(GameObject* object);
+  /// For scene and template builders: an object that is not yet part of the scene (no steps run).
+  GameObject* NewDetached(std::string name);
+  /// Joins a detached tree to the scene: creation and enable steps run now.
+  void Join(GameObject* root);
+  const std::vector<GameObject*>& Objects() const { return objects_; }
+
+  template <class T>
+  T* FindObjectOfType(bool includeInactive = false) const {
+    for (GameObject* go : objects_) {
+      if (!includeInactive && !go->ActiveInHierarchy()) continue;
+      if (auto* t = go->GetComponent<T>()) return t;
+    }
+    return nullptr;
+  }
+  template <class T>
+  std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
+    std::vector<T*> out;
+    for (GameObject* go : objects_) {
+      if (!includeInactive && !go->ActiveInHierarchy()) continue;
+      for (auto& c : go->Components())
+        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    }
+    return out;
+  }
+  GameObject* FindWithTag(std::string_view tag) const;
+  std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag) const;
+  /// First active object with that name.
+  GameObject* Find(std::string_view name) const;
+  /// First object with that name, active or not.
+  GameObject* FindIncludingInactive(std::string_view name) const;
+
+  // Scenes -----------------------------------------------------------------------------------
+  void SetSceneSource(std::unique_ptr<SceneSource> source);
+  SceneSource& sceneSource() { return *sceneSource_; }
+  void SetBuildList(std::vector<std::string> sceneNames) { buildList_ = std::move(sceneNames); }
+  const std::vector<std::string>& BuildList() const { return buildList_; }
+  int BuildIndexOf(const std::string& sceneName) const;
+  /// Loads now, outside the frame (program start, tests). Returns false with a message on failure.
+  bool LoadSceneImmediate(const std::string& sceneName, std::string* error = nullptr);
+  /// Load by name or build index: takes effect at the start of the next frame.
+  void LoadScene(const std::string& sceneName);
+  void LoadScene(int buildIndex);
+  /// Prepares a scene in the background; it replaces the active one once prepared and allowed.
+  std::shared_ptr<AsyncSceneLoad> LoadSceneAsync(const std::string& sceneName);
+  const std::string& ActiveSceneName() const { return activeScene_; }
+  int ActiveSceneBuildIndex() const { return BuildIndexOf(activeScene_); }
+  /// Last scene-load failure, for the driver and tests ("" when none).
+  const std::string& LastLoadError() const { return lastLoadError_; }
+
+  // Loop -------------------------------------------------------------------------------------
+  /// Runs one frame of `realDelta` seconds.
+  void Tick(float realDelta);
+
+  // Used by components (routines, delayed calls) -----------------------------------------------
+  RoutineId StartRoutine(Component& owner, Routine routine);
+  void StopRoutine(Component& owner, RoutineId id);
+  void StopRoutinesOf(const Component& owner);
+  void AddDelayedCall(Component& owner, const std::string& name, double delay, double period,
+                      std::function<void()> call);
+  void CancelDelayedCalls(const Component& owner, const std::string* name);
+  bool HasDelayedCall(const Component& owner, const std::string& name) const;
+
+ private:
+  friend class GameObject;
+  friend class Component;
+  struct RoutineEntry;
+  struct DelayedCall;
+  struct PendingAsync;
+
+  void Register(GameObject* go);
+  void ObjectDeactivated(GameObject& go);
+  void ComponentEnabled(Component& c);
+  void RunPendingStarts();
+  void RunFixedStep();
+  void RunRoutines();
+  void RunDelayedCalls();
+  void DestroyMarked();
+  void DestroyNow(GameObject* go);
+  void ApplySceneLoad();
+  bool SwapToScene(const std::string& sceneName, std::shared_ptr<const SceneData> data, std::string* error);
+
+  Time time_;
+  Input input_;
+  Screen screen_;
+  std::unique_ptr<Prefs> prefs_;
+  std::unique_ptr<LocalClock> clock_;
+  std::unique_ptr<AudioBackend> audio_;
+  std::unique_ptr<ComponentRegistry> registry_;
+  std::unique_ptr<SceneSource> sceneSource_;
+  std::unique_ptr<PhysicsWorld> physics_;
+  std::vector<std::shared_ptr<EngineSystem>> systems_;
+  std::function<void()> render_;
+
+  std::vector<std::unique_ptr<GameObject>> owned_;  // roots and children alike
+  std::vector<GameObject*> objects_;                // creation order
+  std::vector<Ref<Component>> pendingStart_;
+  std::vector<GameObject*> destroyQueue_;
+  std::vector<Component*> componentDestroyQueue_;
+  std::vector<std::unique_ptr<RoutineEntry>> routines_;
+  std::vector<std::unique_ptr<DelayedCall>> delayed_;
+  std::uint64_t nextRoutineId_ = 1;
+
+  std::vector<std::string> buildList_;
+  std::string activeScene_;
+  std::string requestedScene_;
+  std::string lastLoadError_;
+  std::unique_ptr<PendingAsync> async_;
+  int sceneHandle_ = 1;
+};
+
+}  // namespace eng

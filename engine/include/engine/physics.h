@@ -1,0 +1,59 @@
+#pragma once
+// Trigger volumes. Each fixed step the physics world collects every collider that is active and
+// enabled, finds overlapping pairs (eng::physics::OverlapTracker) and then calls, on every
+// component of both objects (disabled ones too, inactive objects never):
+//   OnTriggerEnter(other)  the step a pair first overlaps, then OnTriggerStay the same step
+//   OnTriggerStay(other)   every step while they overlap
+//   OnTriggerExit(other)   the step they are found apart; never when a side was deactivated,
+//                          destroyed or switched off (that pair is just forgotten)
+// A pair reports only when one side is a trigger and one side has a body (a Rigidbody on the
+// object or an ancestor, or a character mover). Callbacks to an object marked for destruction
+// are skipped.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/object.h"
+
+namespace eng {
+
+namespace physics {
+class OverlapTracker;
+struct OverlapShape;
+struct OverlapEvent;
+}  // namespace physics
+
+class Collider : public Component {
+ public:
+  enum class Shape { Box, Sphere };
+  Shape shape = Shape::Box;
+  glm::vec3 center{0.0f};
+  glm::vec3 size{1.0f};  ///< box size (before the object's scale)
+  float radius = 0.5f;   ///< sphere radius (times the largest scale axis)
+  bool isTrigger = false;
+
+  /// World-space centre.
+  glm::vec3 WorldCenter() const { return transform().TransformPoint(center); }
+  virtual bool HasBody() const;
+};
+
+/// Marks an object as a (kinematic) physics body, so its colliders report trigger pairs.
+class Rigidbody : public Component {
+ public:
+  bool isKinematic = true;
+};
+
+class PhysicsWorld {
+ public:
+  PhysicsWorld();
+  ~PhysicsWorld();
+  void Step(Engine& engine);
+  std::size_t PairCount() const;
+
+ private:
+  std::unique_ptr<physics::OverlapTracker> tracker_;
+  std::vector<physics::OverlapShape> shapes_;
+  std::vector<physics::OverlapEvent> events_;
+};
+
+}  // namespace eng

@@ -1,0 +1,50 @@
+#pragma once
+// Scene and template files (JSON). A scene lists objects:
+//   { "name": "desk", "tag": "Untagged", "layer": 0, "active": true,
+//     "position": [x, y, z], "rotation": [x, y, z] (Euler degrees), "scale": [x, y, z],
+//     "visual": {Visual fields}, "collider": {Collider fields}, "body": true, "rect": {RectTransform fields},
+//     "components": [ {"type": "BillingDesk", "field": value, ...} ],
+//     "children": [ ... ],
+//     "template": "name"  (start from a template's tree, then apply the rest) }
+// Object references are id paths from the scene's roots ("#desk/packageBoxPos"; a lone name that is
+// not a root matches the one object of that name); templates are "template:NAME". Everything is
+// checked at load, and a failure names the file, the object path and the field:
+//   "Game.json: /shelves/egg/FoodPlaceManager_Store1.shelfPos: expected 3 numbers"
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <nlohmann/json.hpp>
+
+#include "engine/scene_source.h"
+
+namespace eng {
+
+class JsonSceneSource : public SceneSource {
+ public:
+  /// `dataDir` holds scenes/NAME.json and templates/NAME.json.
+  explicit JsonSceneSource(std::filesystem::path dataDir);
+
+  std::shared_ptr<const SceneData> Read(const std::string& sceneName, std::string* error) const override;
+  bool Build(const SceneData& data, Engine& engine, std::vector<GameObject*>& roots, std::string* error) const override;
+  GameObject* BuildTemplate(const std::string& templateName, Engine& engine, std::string* error) const override;
+
+  /// A check over a freshly built scene (unique serial numbers, prices...); a failure aborts the load.
+  using SceneCheck = std::function<bool(Engine&, const std::vector<GameObject*>& roots, std::string* error)>;
+  void AddSceneCheck(SceneCheck check) { checks_.push_back(std::move(check)); }
+
+  /// Reads the build list (data/build.json: {"scenes": [...]}).
+  static bool ReadBuildList(const std::filesystem::path& dataDir, std::vector<std::string>& scenes, std::string* error);
+
+ private:
+  struct Context;
+  bool BuildObject(const nlohmann::json& j, const std::string& parentPath, Context& ctx, GameObject*& out) const;
+  const nlohmann::json* TemplateJson(const std::string& name, std::string* error) const;
+
+  std::filesystem::path dataDir_;
+  std::vector<SceneCheck> checks_;
+  mutable std::mutex templateMutex_;
+  mutable std::map<std::string, std::shared_ptr<nlohmann::json>> templates_;
+};
+
+}  // namespace eng

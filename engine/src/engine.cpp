@@ -1,0 +1,608 @@
+#include "engine/engine.h"
+
+#include <algorithm>
+#include <future>
+#include <unordered_set>
+
+#include "engine/audio.h"
+#include "engine/clock.h"
+#include "engine/log.h"
+#include "engine/physics.h"
+#include "engine/prefs.h"
+#include "engine/registry.h"
+#include "engine/scene_source.h"
+
+namespace eng {
+
+// Clocks compare with a little slack so that "wait 60 s" is due at the frame whose accumulated
+// time reads 59.99999999 after 3600 steps of 1/60.
+constexpr double kTimeSlack = 1e-7;
+
+struct Engine::RoutineEntry {
+  Ref<Component> owner;
+  Routine::Handle handle;
+  RoutineId id;
+  bool stopped = false;
+  bool running = false;
+};
+
+struct Engine::DelayedCall {
+  Ref<Component> owner;
+  std::string name;
+  double due = 0;
+  double period = -1;  // < 0: once
+  std::uint64_t afterFrame = 0;
+  std::function<void()> call;
+  bool cancelled = false;
+};
+
+struct Engine::PendingAsync {
+  std::shared_ptr<AsyncSceneLoad> op;
+  std::future<std::pair<std::shared_ptr<const SceneData>, std::string>> future;
+  std::shared_ptr<const SceneData> data;
+  bool prepared = false;
+};
+
+void detail::WaitAwaiter::await_suspend(Routine::Handle h) noexcept {
+  auto& p = h.promise();
+  const Time& t = p.engine->time();
+  p.wait.kind = kind;
+  p.wait.afterFrame = t.frameCount;
+  p.wait.until = (kind == WaitCondition::Kind::Realtime ? t.unscaledTime : t.time) + seconds;
+}
+
+Engine::Engine()
+    : prefs_(std::make_unique<MemoryPrefs>()),
+      clock_(std::make_unique<SystemLocalClock>()),
+      audio_(std::make_unique<SilentAudio>()),
+      registry_(std::make_unique<ComponentRegistry>()),
+      physics_(std::make_unique<PhysicsWorld>()) {
+  RegisterEngineComponents(*registry_);
+}
+
+Engine::~Engine() {
+  // Tear everything down without lifecycle calls into a half-destroyed engine.
+  for (auto& r : routines_)
+    if (r->handle) r->handle.destroy();
+  routines_.clear();
+  delayed_.clear();
+  systems_.clear();
+  for (GameObject* go : objects_) go->registered_ = false;
+  owned_.clear();
+  objects_.clear();
+}
+
+void Engine::SetPrefs(std::unique_ptr<Prefs> prefs) { prefs_ = std::move(prefs); }
+void Engine::SetClock(std::unique_ptr<LocalClock> clock) { clock_ = std::move(clock); }
+void Engine::SetAudio(std::unique_ptr<AudioBackend> audio) { audio_ = std::move(audio); }
+void Engine::SetSceneSource(std::unique_ptr<SceneSource> source) { sceneSource_ = std::move(source); }
+void Engine::AddSystem(std::shared_ptr<EngineSystem> system) { systems_.push_back(std::move(system)); }
+
+// ---- objects ---------------------------------------------------------------------------------
+
+void Engine::Register(GameObject* go) {
+  // Joins a detached tree: every object first, then the wake-up pass, so that every creation and
+  // enable step of the tree runs before anything else sees it half-built.
+  std::vector<GameObject*> tree;
+  std::function<void(GameObject*)> collect = [&](GameObject* g) {
+    tree.push_back(g);
+    for (Transform* c : g->transform().Children()) collect(&c->gameObject());
+  };
+  collect(go);
+  for (GameObject* g : tree) {
+    if (g->registered_) continue;
+    g->registered_ = true;
+    g->sceneHandle_ = sceneHandle_;
+    objects_.push_back(g);
+  }
+  go->RefreshActiveInHierarchy(true);
+}
+
+GameObject* Engine::CreateObject(std::string name, Transform* parent) {
+  auto owned = std::make_unique<GameObject>(*this, std::move(name));
+  GameObject* go = owned.get();
+  owned_.push_back(std::move(owned));
+  if (parent) go->transform().SetParent(parent, false);
+  Register(go);
+  return go;
+}
+
+GameObject* Engine::NewDetached(std::string name) {
+  auto owned = std::make_unique<GameObject>(*this, std::move(name));
+  GameObject* go = owned.get();
+  owned_.push_back(std::move(owned));
+  return go;
+}
+
+void Engine::Join(GameObject* root) { Register(root); }
+
+GameObject* Engine::Instantiate(const std::string& templateName, glm::vec3 position, glm::quat rotation,
+                                Transform* parent) {
+  if (!sceneSource_) {
+    Log::Error("Instantiate(" + templateName + "): no scene source");
+    return nullptr;
+  }
+  std::string error;
+  GameObject* go = sceneSource_->BuildTemplate(templateName, *this, &error);
+  if (!go) {
+    Log::Error("Instantiate(" + templateName + "): " + error);
+    return nullptr;
+  }
+  if (parent) go->transform().SetParent(parent, false);
+  go->transform().SetPosition(position);
+  go->transform().SetRotation(rotation);
+  Register(go);
+  return go;
+}
+
+void Engine::Destroy(GameObject* object) {
+  if (!object || object->destroyMarked_) return;
+  std::function<void(GameObject*)> mark = [&](GameObject* g) {
+    g->destroyMarked_ = true;
+    for (Transform* c : g->transform().Children()) mark(&c->gameObject());
+  };
+  mark(object);
+  destroyQueue_.push_back(object);
+}
+
+void Engine::Destroy(Component* component) {
+  if (component) componentDestroyQueue_.push_back(component);
+}
+
+void Engine::DontDestroyOnLoad(GameObject* object) {
+  if (!object) return;
+  // Only a root survives; a child goes with its root, as it would anywhere else.
+  GameObject* root = object;
+  while (root->transform().Parent()) root = &root->transform().Parent()->gameObject();
+  std::function<void(GameObject*)> mark = [&](GameObject* g) {
+    g->survivesLoad_ = true;
+    for (Transform* c : g->transform().Children()) mark(&c->gameObject());
+  };
+  mark(root);
+}
+
+GameObject* Engine::FindWithTag(std::string_view tag) const {
+  for (GameObject* go : objects_)
+    if (go->ActiveInHierarchy() && go->tag == tag) return go;
+  return nullptr;
+}
+
+std::vector<GameObject*> Engine::FindGameObjectsWithTag(std::string_view tag) const {
+  std::vector<GameObject*> out;
+  for (GameObject* go : objects_)
+    if (go->ActiveInHierarchy() && go->tag == tag) out.push_back(go);
+  return out;
+}
+
+GameObject* Engine::Find(std::string_view name) const {
+  for (GameObject* go : objects_)
+    if (go->ActiveInHierarchy() && go->name == name) return go;
+  return nullptr;
+}
+
+GameObject* Engine::FindIncludingInactive(std::string_view name) const {
+  for (GameObject* go : objects_)
+    if (go->name == name) return go;
+  return nullptr;
+}
+
+void Engine::ObjectDeactivated(GameObject& go) {
+  for (auto& c : go.Components()) StopRoutinesOf(*c);
+}
+
+// ---- routines and delayed calls ----------------------------------------------------------------
+
+RoutineId Engine::StartRoutine(Component& owner, Routine routine) {
+  Routine::Handle h = routine.Release();
+  if (!h) return {};
+  if (!owner.gameObject().ActiveInHierarchy()) {
+    Log::Warning("Coroutine couldn't be started because the game object '" + owner.gameObject().name +
+                 "' is inactive!");
+    h.destroy();
+    return {};
+  }
+  h.promise().engine = this;
+  auto entry = std::make_unique<RoutineEntry>();
+  entry->owner = Ref<Component>(&owner);
+  entry->handle = h;
+  entry->id = RoutineId{nextRoutineId_++};
+  RoutineEntry* e = entry.get();
+  routines_.push_back(std::move(entry));
+  // The first pass runs inside the start call, up to the first wait.
+  e->running = true;
+  h.resume();
+  e->running = false;
+  if (h.done()) e->stopped = true;
+  return e->id;
+}
+
+void Engine::StopRoutine(Component& owner, RoutineId id) {
+  for (auto& r : routines_)
+    if (r->id == id && r->owner.get() == &owner) r->stopped = true;
+}
+
+void Engine::StopRoutinesOf(const Component& owner) {
+  for (auto& r : routines_)
+    if (r->owner.get() == &owner) r->stopped = true;
+}
+
+void Engine::RunRoutines() {
+  const std::size_t count = routines_.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    RoutineEntry* r = routines_[i].get();
+    if (r->stopped) continue;
+    if (!r->owner) {
+      r->stopped = true;
+      continue;
+    }
+    const WaitCondition& w = r->handle.promise().wait;
+    if (time_.frameCount <= w.afterFrame) continue;
+    if (w.kind == WaitCondition::Kind::Scaled && time_.time + kTimeSlack < w.until) continue;
+    if (w.kind == WaitCondition::Kind::Realtime && time_.unscaledTime + kTimeSlack < w.until) continue;
+    r->running = true;
+    r->handle.resume();
+    r->running = false;
+    if (r->handle.done()) r->stopped = true;
+  }
+  // Drop finished and stopped routines (never one that is running further up the stack).
+  auto it = std::remove_if(routines_.begin(), routines_.end(), [](const std::unique_ptr<RoutineEntry>& r) {
+    if (!r->stopped || r->running) return false;
+    r->handle.destroy();
+    return true;
+  });
+  routines_.erase(it, routines_.end());
+}
+
+void Engine::AddDelayedCall(Component& owner, const std::string& name, double delay, double period,
+                            std::function<void()> call) {
+  auto d = std::make_unique<DelayedCall>();
+  d->owner = Ref<Component>(&owner);
+  d->name = name;
+  d->due = time_.time + std::max(0.0, delay);
+  d->period = period;
+  d->afterFrame = time_.frameCount;
+  d->call = std::move(call);
+  delayed_.push_back(std::move(d));
+}
+
+void Engine::CancelDelayedCalls(const Component& owner, const std::string* name) {
+  for (auto& d : delayed_)
+    if (d->owner.get() == &owner && (!name || d->name == *name)) d->cancelled = true;
+}
+
+bool Engine::HasDelayedCall(const Component& owner, const std::string& name) const {
+  for (auto& d : delayed_)
+    if (!d->cancelled && d->owner.get() == &owner && d->name == name) return true;
+  return false;
+}
+
+void Engine::RunDelayedCalls() {
+  const std::size_t count = delayed_.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    DelayedCall* d = delayed_[i].get();
+    if (d->cancelled) continue;
+    if (!d->owner) {
+      d->cancelled = true;
+      continue;
+    }
+    if (time_.frameCount <= d->afterFrame || time_.time + kTimeSlack < d->due) continue;
+    if (d->period >= 0 && time_.timeScale == 0) continue;  // repeating calls never run while paused
+    if (d->period < 0) d->cancelled = true;
+    auto call = d->call;  // the call may add delayed calls and grow the list
+    call();
+    d = delayed_[i].get();
+    if (d->period >= 0 && !d->cancelled) {
+      d->due += d->period;
+      if (d->period <= 0) d->afterFrame = time_.frameCount;  // at most once a frame
+    }
+  }
+  delayed_.erase(std::remove_if(delayed_.begin(), delayed_.end(),
+                                [](const std::unique_ptr<DelayedCall>& d) { return d->cancelled; }),
+                 delayed_.end());
+}
+
+// ---- the frame -------------------------------------------------------------------------------
+
+void Engine::RunPendingStarts() {
+  for (std::size_t i = 0; i < pendingStart_.size(); ++i) {
+    Component* c = pendingStart_[i].get();
+    if (!c || c->started_ || !c->IsActiveAndEnabled()) continue;
+    c->started_ = true;
+    c->Start();
+  }
+  pendingStart_.clear();
+}
+
+void Engine::RunFixedStep() {
+  const float frameDelta = time_.deltaTime;
+  time_.deltaTime = time_.fixedDeltaTime;
+  time_.inFixedStep = true;
+  const std::size_t count = objects_.size();
+  for (std::size_t i = 0; i < count && i < objects_.size(); ++i) {
+    GameObject* go = objects_[i];
+    if (!go->ActiveInHierarchy()) continue;
+    for (std::size_t k = 0; k < go->components_.size(); ++k) {
+      Component* c = go->components_[k].get();
+      if (c->enabled_ && c->started_) c->FixedUpdate();
+      if (!go->ActiveInHierarchy()) break;
+    }
+  }
+  for (auto& s : systems_) s->FixedStep(*this);
+  physics_->Step(*this);
+  time_.inFixedStep = false;
+  time_.deltaTime = frameDelta;
+}
+
+void Engine::Tick(float realDelta) {
+  realDelta = std::max(0.0f, realDelta);
+  ++time_.frameCount;
+  time_.unscaledDeltaTime = realDelta;
+  time_.unscaledTime += realDelta;
+  time_.deltaTime = std::min(realDelta, time_.maximumDeltaTime) * time_.timeScale;
+  time_.time += time_.deltaTime;
+
+  // 1. scene loads
+  ApplySceneLoad();
+  // 2. starts
+  RunPendingStarts();
+  // 3. fixed steps for every 0.02 s boundary crossed
+  if (time_.timeScale > 0) {
+    while (time_.fixedTime + time_.fixedDeltaTime <= time_.time + kTimeSlack) {
+      time_.fixedTime += time_.fixedDeltaTime;
+      RunFixedStep();
+    }
+  }
+  // 4. per-frame step
+  const std::size_t count = objects_.size();
+  for (std::size_t i = 0; i < count && i < objects_.size(); ++i) {
+    GameObject* go = objects_[i];
+    if (!go->ActiveInHierarchy()) continue;
+    for (std::size_t k = 0; k < go->components_.size(); ++k) {
+      Component* c = go->components_[k].get();
+      if (c->enabled_ && c->started_) c->Update();
+      if (!go->ActiveInHierarchy()) break;
+    }
+  }
+  // 5. routines, then delayed calls
+  RunRoutines();
+  RunDelayedCalls();
+  // 6. tweens, agents
+  for (auto& s : systems_) s->FrameStep(*this);
+  // 7. late step, after starting what this frame made
+  RunPendingStarts();
+  const std::size_t lateCount = objects_.size();
+  for (std::size_t i = 0; i < lateCount && i < objects_.size(); ++i) {
+    GameObject* go = objects_[i];
+    if (!go->ActiveInHierarchy()) continue;
+    for (std::size_t k = 0; k < go->components_.size(); ++k) {
+      Component* c = go->components_[k].get();
+      if (c->enabled_ && c->started_) c->LateUpdate();
+      if (!go->ActiveInHierarchy()) break;
+    }
+  }
+  // 8. render, destroy, commit
+  if (render_) render_();
+  DestroyMarked();
+  prefs_->EndFrame();
+  input_.EndFrame();
+}
+
+void Engine::DestroyNow(GameObject* root) {
+  std::vector<GameObject*> tree;
+  std::function<void(GameObject*)> collect = [&](GameObject* g) {
+    tree.push_back(g);
+    for (Transform* c : g->transform().Children()) collect(&c->gameObject());
+  };
+  collect(root);
+  for (GameObject* g : tree) {
+    for (auto& c : g->components_) {
+      if (c->enableCalled_) {
+        c->enableCalled_ = false;
+        c->OnDisable();
+      }
+    }
+  }
+  for (GameObject* g : tree) {
+    for (auto& c : g->components_) {
+      StopRoutinesOf(*c);
+      CancelDelayedCalls(*c, nullptr);
+      if (c->awake_) c->OnDestroy();
+    }
+    g->activeInHierarchy_ = false;
+    g->registered_ = false;
+  }
+  if (root->transform().Parent()) {
+    auto& siblings = root->transform().Parent()->children_;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), &root->transform()), siblings.end());
+    root->transform().parent_ = nullptr;
+  }
+  std::unordered_set<GameObject*> gone(tree.begin(), tree.end());
+  objects_.erase(std::remove_if(objects_.begin(), objects_.end(), [&](GameObject* g) { return gone.count(g) > 0; }),
+                 objects_.end());
+  // Routines of the destroyed components must not outlive their frames.
+  auto rit = std::remove_if(routines_.begin(), routines_.end(), [](const std::unique_ptr<RoutineEntry>& r) {
+    if (!r->stopped || r->running) return false;
+    r->handle.destroy();
+    return true;
+  });
+  routines_.erase(rit, routines_.end());
+  owned_.erase(std::remove_if(owned_.begin(), owned_.end(),
+                              [&](const std::unique_ptr<GameObject>& g) { return gone.count(g.get()) > 0; }),
+               owned_.end());
+}
+
+void Engine::DestroyMarked() {
+  while (!componentDestroyQueue_.empty()) {
+    auto queue = std::move(componentDestroyQueue_);
+    componentDestroyQueue_.clear();
+    for (Component* c : queue) {
+      // The component may have gone with its object already.
+      bool alive = false;
+      for (GameObject* go : objects_) {
+        for (auto& own : go->components_) {
+          if (own.get() != c) continue;
+          alive = true;
+          if (c->enableCalled_) {
+            c->enableCalled_ = false;
+            c->OnDisable();
+          }
+          StopRoutinesOf(*c);
+          CancelDelayedCalls(*c, nullptr);
+          if (c->awake_) c->OnDestroy();
+          auto& list = go->components_;
+          list.erase(std::find_if(list.begin(), list.end(), [c](auto& p) { return p.get() == c; }));
+          break;
+        }
+        if (alive) break;
+      }
+    }
+  }
+  while (!destroyQueue_.empty()) {
+    auto queue = std::move(destroyQueue_);
+    destroyQueue_.clear();
+    for (GameObject* go : queue) {
+      bool alive = false;
+      for (auto& own : owned_)
+        if (own.get() == go) alive = true;
+      if (alive && go->registered_) DestroyNow(go);
+      else if (alive) {
+        // A detached template copy that never joined: just free it.
+        owned_.erase(std::remove_if(owned_.begin(), owned_.end(), [go](auto& p) { return p.get() == go; }),
+                     owned_.end());
+      }
+    }
+  }
+}
+
+// ---- scenes ----------------------------------------------------------------------------------
+
+int Engine::BuildIndexOf(const std::string& sceneName) const {
+  for (std::size_t i = 0; i < buildList_.size(); ++i)
+    if (buildList_[i] == sceneName) return int(i);
+  return -1;
+}
+
+void Engine::LoadScene(const std::string& sceneName) { requestedScene_ = sceneName; }
+
+void Engine::LoadScene(int buildIndex) {
+  if (buildIndex < 0 || buildIndex >= int(buildList_.size())) {
+    Log::Error("LoadScene: no scene at build index " + std::to_string(buildIndex));
+    return;
+  }
+  requestedScene_ = buildList_[std::size_t(buildIndex)];
+}
+
+std::shared_ptr<AsyncSceneLoad> Engine::LoadSceneAsync(const std::string& sceneName) {
+  auto op = std::make_shared<AsyncSceneLoad>();
+  op->sceneName = sceneName;
+  auto pending = std::make_unique<PendingAsync>();
+  pending->op = op;
+  const SceneSource* source = sceneSource_.get();
+  pending->future = std::async(std::launch::async, [source, sceneName]() {
+    std::string error;
+    std::shared_ptr<const SceneData> data;
+    if (source) data = source->Read(sceneName, &error);
+    else error = "no scene source";
+    return std::make_pair(data, error);
+  });
+  async_ = std::move(pending);
+  return op;
+}
+
+bool Engine::LoadSceneImmediate(const std::string& sceneName, std::string* error) {
+  std::string err;
+  std::shared_ptr<const SceneData> data = sceneSource_ ? sceneSource_->Read(sceneName, &err) : nullptr;
+  if (!sceneSource_) err = "no scene source";
+  if (!data || !SwapToScene(sceneName, data, &err)) {
+    lastLoadError_ = err;
+    if (error) *error = err;
+    return false;
+  }
+  return true;
+}
+
+void Engine::ApplySceneLoad() {
+  if (async_) {
+    if (!async_->prepared &&
+        async_->future.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+      auto [data, error] = async_->future.get();
+      async_->prepared = true;
+      async_->data = data;
+      if (!data) {
+        Log::Error("Scene '" + async_->op->sceneName + "' could not be loaded: " + error);
+        lastLoadError_ = error;
+        async_->op->isDone = true;
+        async_->op->progress = 1;
+        async_.reset();
+        return;
+      }
+      async_->op->progress = 0.9f;
+    }
+    if (async_ && async_->prepared && async_->op->allowSceneActivation) {
+      auto pending = std::move(async_);
+      std::string error;
+      if (!SwapToScene(pending->op->sceneName, pending->data, &error)) {
+        Log::Error("Scene '" + pending->op->sceneName + "' could not be built: " + error);
+        lastLoadError_ = error;
+      }
+      pending->op->progress = 1;
+      pending->op->isDone = true;
+      requestedScene_.clear();
+      return;
+    }
+  }
+  if (requestedScene_.empty()) return;
+  const std::string name = std::exchange(requestedScene_, {});
+  std::string error;
+  std::shared_ptr<const SceneData> data = sceneSource_ ? sceneSource_->Read(name, &error) : nullptr;
+  if (!data || !SwapToScene(name, data, &error)) {
+    Log::Error("Scene '" + name + "' could not be loaded: " + error);
+    lastLoadError_ = error;
+  }
+}
+
+bool Engine::SwapToScene(const std::string& sceneName, std::shared_ptr<const SceneData> data, std::string* error) {
+  for (auto& s : systems_) s->BeforeSceneUnload(*this);
+  // Everything that does not survive goes now, with its disable and destroy steps.
+  std::vector<GameObject*> roots;
+  for (GameObject* go : objects_)
+    if (!go->transform().Parent() && !go->survivesLoad_) roots.push_back(go);
+  for (GameObject* go : roots) DestroyNow(go);
+  destroyQueue_.erase(std::remove_if(destroyQueue_.begin(), destroyQueue_.end(),
+                                     [this](GameObject* g) {
+                                       for (auto& own : owned_)
+                                         if (own.get() == g) return false;
+                                       return true;
+                                     }),
+                      destroyQueue_.end());
+  ++sceneHandle_;
+  activeScene_ = sceneName;
+  std::vector<GameObject*> newRoots;
+  std::string err;
+  const bool ok = sceneSource_->Build(*data, *this, newRoots, &err);
+  if (!ok) {
+    if (error) *error = err;
+    for (GameObject* g : newRoots) Destroy(g);
+    return false;
+  }
+  // All creation and enable steps of the scene run before any start step.
+  for (GameObject* root : newRoots) {
+    std::vector<GameObject*> tree;
+    std::function<void(GameObject*)> collect = [&](GameObject* g) {
+      tree.push_back(g);
+      for (Transform* c : g->transform().Children()) collect(&c->gameObject());
+    };
+    collect(root);
+    for (GameObject* g : tree) {
+      g->registered_ = true;
+      g->sceneHandle_ = sceneHandle_;
+      objects_.push_back(g);
+    }
+  }
+  for (GameObject* root : newRoots) root->RefreshActiveInHierarchy(true);
+  for (auto& s : systems_) s->AfterSceneLoad(*this);
+  lastLoadError_.clear();
+  return true;
+}
+
+}  // namespace eng

@@ -1,0 +1,81 @@
+#include "engine/physics.h"
+
+#include <algorithm>
+
+#include "engine/engine.h"
+#include "engine/physics/overlap.h"
+
+namespace eng {
+
+bool Collider::HasBody() const { return gameObject().GetComponentInParent<Rigidbody>() != nullptr; }
+
+PhysicsWorld::PhysicsWorld() : tracker_(std::make_unique<physics::OverlapTracker>()) {}
+PhysicsWorld::~PhysicsWorld() = default;
+
+std::size_t PhysicsWorld::PairCount() const { return tracker_->PairCount(); }
+
+namespace {
+void Dispatch(GameObject& go, physics::OverlapEventType type, Collider& other) {
+  if (!go.ActiveInHierarchy() || go.IsMarkedForDestroy()) return;
+  const auto& comps = go.Components();
+  for (std::size_t i = 0; i < comps.size(); ++i) {
+    Component* c = comps[i].get();
+    switch (type) {
+      case physics::OverlapEventType::Enter: c->OnTriggerEnter(other); break;
+      case physics::OverlapEventType::Stay: c->OnTriggerStay(other); break;
+      case physics::OverlapEventType::Leave: c->OnTriggerExit(other); break;
+    }
+    if (!go.ActiveInHierarchy()) return;
+  }
+}
+
+void DispatchToOwners(Collider& self, physics::OverlapEventType type, Collider& other) {
+  GameObject& own = self.gameObject();
+  Dispatch(own, type, other);
+  // A body on an ancestor hears about its child colliders too.
+  if (Rigidbody* body = own.GetComponentInParent<Rigidbody>(); body && &body->gameObject() != &own)
+    Dispatch(body->gameObject(), type, other);
+}
+}  // namespace
+
+void PhysicsWorld::Step(Engine& engine) {
+  shapes_.clear();
+  for (GameObject* go : engine.Objects()) {
+    if (!go->ActiveInHierarchy()) continue;
+    for (auto& c : go->Components()) {
+      auto* col = dynamic_cast<Collider*>(c.get());
+      if (!col || !col->Enabled()) continue;
+      physics::OverlapShape s{};
+      s.id = col->Id().Packed();
+      const Transform& t = col->transform();
+      const glm::vec3 scale = glm::abs(t.LossyScale());
+      s.center = col->WorldCenter();
+      s.rotation = t.Rotation();
+      s.isTrigger = col->isTrigger;
+      s.hasBody = col->HasBody();
+      if (col->shape == Collider::Shape::Box) {
+        s.kind = physics::ShapeKind::Box;
+        s.halfExtents = col->size * scale * 0.5f;
+      } else {
+        s.kind = physics::ShapeKind::Sphere;
+        s.radius = col->radius * std::max({scale.x, scale.y, scale.z});
+      }
+      shapes_.push_back(s);
+    }
+  }
+  events_.clear();
+  tracker_->Step(shapes_, events_);
+  for (const auto& ev : events_) {
+    auto* a = static_cast<Collider*>(ObjectTable::Lookup(ObjectId::FromPacked(ev.a)));
+    auto* b = static_cast<Collider*>(ObjectTable::Lookup(ObjectId::FromPacked(ev.b)));
+    if (!a || !b) continue;
+    DispatchToOwners(*a, ev.type, *b);
+    // The first callback may have destroyed or switched off the second side's partner.
+    b = static_cast<Collider*>(ObjectTable::Lookup(ObjectId::FromPacked(ev.b)));
+    a = static_cast<Collider*>(ObjectTable::Lookup(ObjectId::FromPacked(ev.a)));
+    if (!a || !b) continue;
+    DispatchToOwners(*b, ev.type, *a);
+  }
+}
+
+}  // namespace eng
