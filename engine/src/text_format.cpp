@@ -1,0 +1,175 @@
+// Rounding works on decimal digits rather than on the binary value: a price of 1.005 is meant
+// as 1.005 by whoever typed it, and people expect it to show "1.01".
+#include "engine/text_format.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <fmt/format.h>
+
+namespace eng {
+
+namespace {
+
+constexpr int kSignificantDigits = 15;
+
+const char* NonFiniteText(double value) {
+  if (std::isnan(value)) return "NaN";
+  return value < 0 ? "-Infinity" : "Infinity";
+}
+
+// Integer and fraction digits of |value| rounded half away from zero at `decimals` places.
+struct FixedDigits {
+  bool negative = false;
+  std::string whole;
+  std::string fraction;
+};
+
+FixedDigits RoundDecimal(double value, int decimals) {
+  // "d.dddddddddddddde±XX": 15 significant digits and a decimal exponent.
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value),
+                                    std::chars_format::scientific, kSignificantDigits - 1);
+  const std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
+  std::string digits;
+  digits += text[0];
+  digits.append(text.substr(2, kSignificantDigits - 1));
+  const std::size_t e = text.find('e');
+  int exponent = 0;
+  std::from_chars(text.data() + e + (text[e + 1] == '+' ? 2 : 1), text.data() + text.size(),
+                  exponent);
+
+  int point = exponent + 1; // digits before the decimal point
+  const int keep = point + decimals;
+  std::string kept;
+  if (keep >= kSignificantDigits) {
+    kept = digits + std::string(static_cast<std::size_t>(keep - kSignificantDigits), '0');
+  } else if (keep >= 0) {
+    kept = digits.substr(0, static_cast<std::size_t>(keep));
+    if (digits[static_cast<std::size_t>(keep)] >= '5') {
+      int i = keep - 1;
+      while (i >= 0 && kept[static_cast<std::size_t>(i)] == '9') kept[static_cast<std::size_t>(i--)] = '0';
+      if (i < 0) {
+        kept.insert(kept.begin(), '1');
+        ++point;
+      } else {
+        ++kept[static_cast<std::size_t>(i)];
+      }
+    }
+  } // else: everything is below the last kept place and rounds to zero
+
+  FixedDigits out;
+  if (keep < 0) {
+    out.whole = "0";
+    out.fraction.assign(static_cast<std::size_t>(decimals), '0');
+  } else if (point <= 0) {
+    out.whole = "0";
+    out.fraction = std::string(static_cast<std::size_t>(-point), '0') + kept;
+  } else {
+    out.whole = kept.substr(0, static_cast<std::size_t>(point));
+    out.fraction = kept.substr(static_cast<std::size_t>(point));
+  }
+  const bool nonZero = std::any_of(kept.begin(), kept.end(), [](char c) { return c != '0'; });
+  out.negative = value < 0 && nonZero;
+  return out;
+}
+
+std::string PadWhole(std::string digits, std::size_t width) {
+  if (digits.size() < width) digits.insert(0, width - digits.size(), '0');
+  return digits;
+}
+
+} // namespace
+
+std::string FormatPad2(double value) {
+  if (!std::isfinite(value)) return NonFiniteText(value);
+  const FixedDigits digits = RoundDecimal(value, 0);
+  return (digits.negative ? "-" : "") + PadWhole(digits.whole, 2);
+}
+
+std::string FormatD2(int value) {
+  // Through 64 bits so that the smallest int has a magnitude.
+  const long long wide = value;
+  return (wide < 0 ? "-" : "") + PadWhole(std::to_string(std::llabs(wide)), 2);
+}
+
+std::string FormatInt(int value) { return std::to_string(value); }
+
+std::string FormatFloat(float value) {
+  if (!std::isfinite(value)) return NonFiniteText(value);
+  // Shortest round-trip digits in scientific form, then laid out ourselves.
+  char buffer[32];
+  const auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+  const std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
+  const bool negative = text[0] == '-';
+  const std::size_t e = text.find('e');
+  std::string digits;
+  for (std::size_t i = negative ? 1 : 0; i < e; ++i)
+    if (text[i] != '.') digits += text[i];
+  int exponent = 0;
+  std::from_chars(text.data() + e + (text[e + 1] == '+' ? 2 : 1), text.data() + text.size(),
+                  exponent);
+
+  std::string out = negative ? "-" : "";
+  if (exponent >= 7 || exponent < -4) {
+    out += digits[0];
+    if (digits.size() > 1) out += "." + digits.substr(1);
+    out += exponent < 0 ? "E-" : "E+";
+    out += PadWhole(std::to_string(std::abs(exponent)), 2);
+  } else if (exponent < 0) {
+    out += "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+  } else {
+    const std::size_t whole = static_cast<std::size_t>(exponent) + 1;
+    if (digits.size() <= whole) {
+      out += digits + std::string(whole - digits.size(), '0');
+    } else {
+      out += digits.substr(0, whole) + "." + digits.substr(whole);
+    }
+  }
+  return out;
+}
+
+std::string FormatFixed(double value, int decimals) {
+  if (!std::isfinite(value)) return NonFiniteText(value);
+  decimals = std::clamp(decimals, 0, 20);
+  const FixedDigits digits = RoundDecimal(value, decimals);
+  std::string out = (digits.negative ? "-" : "") + digits.whole;
+  if (decimals > 0) out += "." + digits.fraction;
+  return out;
+}
+
+std::string FormatF0(double value) { return FormatFixed(value, 0); }
+
+std::string FormatF2(double value) { return FormatFixed(value, 2); }
+
+double RoundToEven(double value) {
+  if (!std::isfinite(value)) return value;
+  const double halfAway = std::round(value);
+  if (std::fabs(value - std::trunc(value)) != 0.5) return halfAway;
+  return 2.0 * std::round(value / 2.0);
+}
+
+TimeSpanParts SplitTimeSpan(double seconds) {
+  TimeSpanParts parts;
+  // Negative, NaN and endless durations read as no time left.
+  if (!(seconds > 0) || !std::isfinite(seconds)) return parts;
+  const double whole = std::floor(seconds);
+  const double days = std::floor(whole / 86400.0);
+  // fmod keeps the arithmetic in range for durations too long for any integer type.
+  const double inDay = std::fmod(whole, 86400.0);
+  parts.days = days < 9.2e18 ? static_cast<long long>(days) : std::numeric_limits<long long>::max();
+  parts.hours = static_cast<int>(inDay / 3600.0);
+  parts.minutes = static_cast<int>(std::fmod(inDay, 3600.0) / 60.0);
+  parts.seconds = static_cast<int>(std::fmod(inDay, 60.0));
+  return parts;
+}
+
+std::string FormatTimeSpan(double seconds) {
+  const TimeSpanParts parts = SplitTimeSpan(seconds);
+  return fmt::format("{:02}:{:02}:{:02}", parts.hours, parts.minutes, parts.seconds);
+}
+
+} // namespace eng

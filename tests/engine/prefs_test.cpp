@@ -1,0 +1,313 @@
+#include "engine/log.h"
+#include "engine/prefs.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using eng::PrefType;
+
+// A fresh folder under the system temp folder, removed afterwards.
+struct TempDir {
+  fs::path path;
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "prefs_test_XXXXXX").string();
+    path = mkdtemp(pattern.data());
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+};
+
+// Values at the edges of what the store promises to keep: 32-bit ints, single floats, any text.
+void WriteSamples(eng::Prefs& prefs) {
+  prefs.SetInt("coins", INT_MAX);
+  prefs.SetInt("debt", INT_MIN);
+  prefs.SetInt("", 3); // an empty key is still a key
+  prefs.SetFloat("speed", 0.1f);
+  prefs.SetFloat("tiny", FLT_TRUE_MIN);
+  prefs.SetFloat("huge", FLT_MAX);
+  prefs.SetFloat("endless", INFINITY);
+  prefs.SetFloat("broken", NAN);
+  prefs.SetString("name", "Gemüse & Obst ✓");
+  prefs.SetString("empty", "");
+  prefs.SetString("zero byte", std::string("a\0b", 3));
+}
+
+void ExpectSamples(const eng::Prefs& prefs) {
+  EXPECT_EQ(prefs.GetInt("coins", 0), INT_MAX);
+  EXPECT_EQ(prefs.GetInt("debt", 0), INT_MIN);
+  EXPECT_EQ(prefs.GetInt("", 0), 3);
+  EXPECT_EQ(prefs.GetFloat("speed", 0), 0.1f);
+  EXPECT_EQ(prefs.GetFloat("tiny", 0), FLT_TRUE_MIN);
+  EXPECT_EQ(prefs.GetFloat("huge", 0), FLT_MAX);
+  EXPECT_EQ(prefs.GetFloat("endless", 0), INFINITY);
+  EXPECT_TRUE(std::isnan(prefs.GetFloat("broken", 0)));
+  EXPECT_EQ(prefs.GetString("name", "?"), "Gemüse & Obst ✓");
+  EXPECT_TRUE(prefs.HasKey("empty"));
+  EXPECT_EQ(prefs.GetString("empty", "?"), "");
+  EXPECT_EQ(prefs.GetString("zero byte", "?"), std::string("a\0b", 3));
+}
+
+std::unique_ptr<eng::SqlitePrefs> OpenOrFail(const fs::path& file) {
+  std::string error;
+  auto prefs = eng::SqlitePrefs::Open(file, &error);
+  EXPECT_TRUE(prefs) << error;
+  return prefs;
+}
+
+// --- The contract, over every backend --------------------------------------------------------
+
+struct MemoryBackend {
+  static std::unique_ptr<eng::Prefs> Make(const fs::path&) {
+    return std::make_unique<eng::MemoryPrefs>();
+  }
+};
+
+struct SqliteBackend {
+  static std::unique_ptr<eng::Prefs> Make(const fs::path& dir) {
+    return OpenOrFail(dir / "save" / "prefs.db");
+  }
+};
+
+template <typename Backend>
+class PrefsContract : public testing::Test {
+protected:
+  TempDir dir;
+  std::unique_ptr<eng::Prefs> prefs = Backend::Make(dir.path);
+};
+
+using Backends = testing::Types<MemoryBackend, SqliteBackend>;
+TYPED_TEST_SUITE(PrefsContract, Backends, );
+
+TYPED_TEST(PrefsContract, KeepsEachTypeAndGivesDefaultsForMissingKeys) {
+  eng::Prefs& prefs = *this->prefs;
+  EXPECT_EQ(prefs.GetInt("missing", 42), 42);
+  EXPECT_EQ(prefs.GetFloat("missing", 1.5f), 1.5f);
+  EXPECT_EQ(prefs.GetString("missing", "none"), "none");
+  EXPECT_FALSE(prefs.HasKey("missing"));
+  WriteSamples(prefs);
+  ExpectSamples(prefs);
+  prefs.EndFrame();
+  ExpectSamples(prefs); // a commit leaves memory as it was
+}
+
+TYPED_TEST(PrefsContract, ReadingAnotherTypeGivesTheDefaultAndSetReplacesTheType) {
+  eng::Prefs& prefs = *this->prefs;
+  prefs.SetInt("level", 3);
+  EXPECT_EQ(prefs.GetFloat("level", -1.0f), -1.0f);
+  EXPECT_EQ(prefs.GetString("level", "def"), "def");
+
+  prefs.SetString("level", "three");
+  EXPECT_EQ(prefs.GetInt("level", -1), -1);
+  EXPECT_EQ(prefs.GetString("level", ""), "three");
+
+  prefs.SetFloat("level", 3.0f);
+  EXPECT_EQ(prefs.GetInt("level", -1), -1);
+  EXPECT_EQ(prefs.GetFloat("level", 0), 3.0f);
+  ASSERT_EQ(prefs.Entries().size(), 1u);
+  EXPECT_EQ(prefs.Entries()[0].type, PrefType::Float);
+}
+
+TYPED_TEST(PrefsContract, DeletesActAtOnce) {
+  eng::Prefs& prefs = *this->prefs;
+  prefs.SetString("blank", "");
+  prefs.SetInt("a", 1);
+  prefs.SetInt("b", 2);
+  EXPECT_TRUE(prefs.HasKey("blank"));
+
+  prefs.DeleteKey("a");
+  prefs.DeleteKey("never there");
+  EXPECT_FALSE(prefs.HasKey("a"));
+  EXPECT_EQ(prefs.GetInt("a", -1), -1);
+  EXPECT_TRUE(prefs.HasKey("b"));
+
+  prefs.DeleteAll();
+  EXPECT_FALSE(prefs.HasKey("b"));
+  EXPECT_FALSE(prefs.HasKey("blank"));
+  EXPECT_TRUE(prefs.Entries().empty());
+  prefs.SetInt("b", 5); // usable again straight after
+  EXPECT_EQ(prefs.GetInt("b", 0), 5);
+}
+
+TYPED_TEST(PrefsContract, EntriesListEveryKeySortedWithItsType) {
+  eng::Prefs& prefs = *this->prefs;
+  prefs.SetString("zeta", "z");
+  prefs.SetInt("alpha", 1);
+  prefs.SetFloat("mid", 0.5f);
+  const auto entries = prefs.Entries();
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries[0].key, "alpha");
+  EXPECT_EQ(entries[0].type, PrefType::Int);
+  EXPECT_EQ(std::get<int>(entries[0].value), 1);
+  EXPECT_EQ(entries[1].key, "mid");
+  EXPECT_EQ(entries[1].type, PrefType::Float);
+  EXPECT_EQ(entries[2].key, "zeta");
+  EXPECT_EQ(std::get<std::string>(entries[2].value), "z");
+}
+
+// --- The SQLite file ---------------------------------------------------------------------------
+
+class SqlitePrefsFile : public testing::Test {
+protected:
+  TempDir dir;
+  fs::path file = dir.path / "nested" / "folder" / "prefs.db";
+};
+
+TEST_F(SqlitePrefsFile, ReopenSeesSavedValuesTypesAndDeletes) {
+  {
+    auto prefs = OpenOrFail(file);
+    WriteSamples(*prefs);
+    prefs->SetInt("gone", 1);
+    prefs->SetInt("retyped", 1);
+    prefs->Save();
+    prefs->DeleteKey("gone");
+    prefs->SetString("retyped", "now text");
+    prefs->Save();
+  }
+  auto prefs = OpenOrFail(file);
+  ExpectSamples(*prefs);
+  EXPECT_FALSE(prefs->HasKey("gone"));
+  EXPECT_EQ(prefs->GetInt("retyped", -1), -1);
+  EXPECT_EQ(prefs->GetString("retyped", ""), "now text");
+  EXPECT_EQ(prefs->Entries().size(), 12u);
+}
+
+TEST_F(SqlitePrefsFile, EndFrameCommitsSurviveAKilledProcess) {
+  const pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    // The game process: one committed frame, then changes the kill takes away.
+    auto prefs = eng::SqlitePrefs::Open(file, nullptr);
+    if (!prefs) _exit(1);
+    prefs->SetInt("coins", 150);
+    prefs->SetString("unlocked", "egg");
+    prefs->EndFrame();
+    prefs->SetInt("coins", 999);
+    prefs->SetInt("uncommitted", 1);
+    raise(SIGKILL);
+    _exit(2);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child status " << status;
+
+  auto prefs = OpenOrFail(file);
+  EXPECT_EQ(prefs->GetInt("coins", 0), 150);
+  EXPECT_EQ(prefs->GetString("unlocked", ""), "egg");
+  EXPECT_FALSE(prefs->HasKey("uncommitted"));
+}
+
+TEST_F(SqlitePrefsFile, ClosingCommitsPendingChanges) {
+  {
+    auto prefs = OpenOrFail(file);
+    prefs->SetInt("coins", 10);
+    prefs->SetFloat("volume", 0.5f);
+  }
+  auto prefs = OpenOrFail(file);
+  EXPECT_EQ(prefs->GetInt("coins", 0), 10);
+  EXPECT_EQ(prefs->GetFloat("volume", 0), 0.5f);
+}
+
+TEST_F(SqlitePrefsFile, DeleteAllReachesTheFile) {
+  {
+    auto prefs = OpenOrFail(file);
+    prefs->SetInt("a", 1);
+    prefs->SetInt("b", 2);
+    prefs->EndFrame();
+    prefs->DeleteAll();
+    prefs->SetInt("c", 3); // written after the wipe, so it stays
+    prefs->EndFrame();
+  }
+  auto prefs = OpenOrFail(file);
+  ASSERT_EQ(prefs->Entries().size(), 1u);
+  EXPECT_EQ(prefs->GetInt("c", 0), 3);
+}
+
+TEST_F(SqlitePrefsFile, OpenFailsWithAMessageNamingTheFile) {
+  fs::create_directories(dir.path);
+  const fs::path plainFile = dir.path / "plain.txt";
+  std::ofstream(plainFile) << "this is not a database, just some text that is long enough\n";
+  const fs::path folder = dir.path / "a folder";
+  fs::create_directories(folder);
+  const fs::path otherLayout = dir.path / "other.db";
+  {
+    sqlite3* db = nullptr;
+    sqlite3_open(otherLayout.c_str(), &db);
+    sqlite3_exec(db, "CREATE TABLE prefs(a)", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+  }
+
+  const fs::path bad[] = {
+      plainFile / "prefs.db", // a parent that is a file: no folder can be made
+      plainFile,              // not a database
+      folder,                 // a folder, not a file
+      otherLayout,            // a database whose prefs table has another layout
+  };
+  for (const fs::path& path : bad) {
+    std::string error;
+    EXPECT_EQ(eng::SqlitePrefs::Open(path, &error), nullptr) << path;
+    EXPECT_NE(error.find(path.string()), std::string::npos) << error;
+  }
+  EXPECT_EQ(eng::SqlitePrefs::Open(plainFile, nullptr), nullptr); // no message wanted: no crash
+}
+
+TEST_F(SqlitePrefsFile, UnreadableRowsAreSkippedWithAWarning) {
+  fs::create_directories(file.parent_path());
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    const char* rows =
+        "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value) "
+        "WITHOUT ROWID;"
+        "INSERT INTO prefs VALUES('good', 0, 5), ('float', 1, 2.5), ('int as float', 1, 3),"
+        "('text', 2, 'hi'),"
+        "('text as int', 0, 'abc'), ('too big', 0, 1099511627776), ('mystery', 9, 1),"
+        "(x'6b6579', 0, 1), ('blob text', 2, x'00ff'), ('typeless', 'x', 1),"
+        "('float overflow', 1, 1e300);";
+    ASSERT_EQ(sqlite3_exec(db, rows, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+  }
+
+  eng::LogCapture log;
+  {
+    auto prefs = OpenOrFail(file);
+    ASSERT_TRUE(prefs);
+    EXPECT_EQ(prefs->GetInt("good", 0), 5);
+    EXPECT_EQ(prefs->GetFloat("float", 0), 2.5f);
+    EXPECT_EQ(prefs->GetFloat("int as float", 0), 3.0f);
+    EXPECT_EQ(prefs->GetString("text", ""), "hi");
+    EXPECT_EQ(prefs->Entries().size(), 4u);
+    int warnings = 0;
+    for (const auto& line : log.TakeLines())
+      if (line.level == eng::LogLevel::Warning && line.text.find("skipped") != std::string::npos)
+        ++warnings;
+    EXPECT_EQ(warnings, 7);
+    prefs->SetInt("too big", 1); // a new value replaces the broken row
+  }
+  {
+    auto prefs = OpenOrFail(file);
+    EXPECT_EQ(prefs->GetInt("too big", 0), 1);
+    prefs->DeleteAll(); // also wipes the rows memory never held
+  }
+  log.TakeLines();
+  auto prefs = OpenOrFail(file);
+  EXPECT_TRUE(prefs->Entries().empty());
+  EXPECT_FALSE(log.ContainsFragment(eng::LogLevel::Warning, "skipped"));
+}
+
+} // namespace
