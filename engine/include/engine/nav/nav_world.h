@@ -1,0 +1,184 @@
+#pragma once
+// The walkable surface of a store and everything that moves on it.
+//
+// NavWorld bakes boxes into a tiled navigation mesh, answers point and path queries, moves the
+// shopkeeper with collide-and-slide (MoveAlongSurface) and steers a crowd of agents (customers,
+// helpers) that avoid each other. It knows nothing of scene objects: callers hand it boxes and
+// positions (y is up) and read positions back once per frame.
+//
+// Choices made where the agent contract leaves room (marked [A] below):
+//  - Path pending: true from SetDestination until the first path for that request is ready.
+//    Quiet replans the crowd makes on its own later (a partial path near its end, a tile that
+//    was re-baked under the agent) do not raise it again.
+//  - Remaining distance while pending is infinity (unknown), not the previous path's value.
+//  - Braking: an agent brakes at its acceleration to stop exactly at the path end (or at the
+//    stopping distance from it); velocity is exactly zero from the frame it arrives.
+//  - Agents that are not walking (no path, arrived, halted) stand their ground: walking agents
+//    steer around them and are pushed off them, they are never pushed themselves. So agents
+//    that arrive next to each other settle, however close their spots are.
+//  - An agent jammed close to its end (within two radii plus the stopping distance, no
+//    progress for one second, e.g. its spot is taken) gives up there: it stops and reads as
+//    arrived, like an unreachable destination does.
+//  - Warp clears the path (no destination afterwards); a halted agent stays halted.
+//  - Obstacles no taller than agentMaxClimb above the floor are steps, walkable on top.
+//  - Agents move once per Update (once per frame), never per physics step.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+namespace eng::nav {
+
+/// A box turned about the y axis: world = center + R_y(yaw) * local.
+struct NavBox {
+  glm::vec3 center{0.0f};      ///< world position of the box centre
+  glm::vec3 halfExtents{0.5f}; ///< half size along the box's own axes, world units
+  float yawDegrees = 0.0f;     ///< turn about +y (counter-clockwise seen from above)
+};
+
+/// How the surface is baked; world units unless noted.
+struct NavBuildSettings {
+  float cellSize = 0.2f;       ///< horizontal voxel size
+  float cellHeight = 0.1f;     ///< vertical voxel size (Detour heights are rounded to it)
+  float agentRadius = 0.5f;    ///< walls and obstacles are kept this far from walkable ground
+  float agentHeight = 2.0f;    ///< least head room for walkable ground
+  float agentMaxClimb = 0.3f;  ///< highest step walked up
+  float agentMaxSlope = 45.0f; ///< steepest walkable slope, degrees (box tops are always flat)
+  int tileSizeCells = 64;      ///< tile edge in cells; a later obstacle re-bakes only its tiles
+  int maxAgents = 256;         ///< crowd capacity
+  int maxObstacles = 256;      ///< capacity for obstacles added after the bake
+};
+
+/// Crowd agent tuning, as editor-set on a navigation agent.
+struct AgentParams {
+  float radius = 0.5f;           ///< body radius for avoidance and pushing
+  float height = 2.0f;           ///< body height
+  float speed = 3.5f;            ///< top speed, u/s
+  float acceleration = 8.0f;     ///< u/s²; also the braking rate at the path end
+  float stoppingDistance = 0.0f; ///< stops once this close to the path end
+};
+
+/// Handle of a crowd agent; a removed agent's handle never comes back to life.
+struct AgentId {
+  std::uint32_t value = 0; ///< 0 is "no agent"
+  constexpr bool IsValid() const { return value != 0; }
+  friend constexpr bool operator==(AgentId, AgentId) = default;
+};
+
+/// Handle of an obstacle added after the bake.
+struct ObstacleId {
+  std::uint32_t value = 0; ///< 0 is "no obstacle"
+  constexpr bool IsValid() const { return value != 0; }
+  friend constexpr bool operator==(ObstacleId, ObstacleId) = default;
+};
+
+/// What a navigation agent reports, read once per frame.
+struct AgentState {
+  bool valid = false;               ///< false for an unknown or removed id
+  glm::vec3 position{0.0f};         ///< on the floor (y = the floor box's own top)
+  glm::vec3 velocity{0.0f};         ///< u/s; exactly zero once arrived or halted
+  glm::vec3 destination{0.0f};      ///< walkable point nearest the requested target
+  glm::vec3 pathEnd{0.0f};          ///< where the current path ends (short of destination if partial)
+  bool pathPending = false;         ///< a requested path is not ready yet
+  bool hasPath = false;             ///< a complete or partial path is held (stays after arrival)
+  bool pathPartial = false;         ///< the path ends short of the destination (unreachable)
+  bool isStopped = false;           ///< halted with SetStopped(true)
+  float remainingDistance = 0.0f;   ///< along the path corners; infinity while pending, 0 with no path
+  float stoppingDistance = 0.0f;    ///< the agent's stopping distance, for HasArrived
+
+  /// The arrival test: not pending, within the stopping distance, and not moving.
+  bool HasArrived() const {
+    return valid && !pathPending && remainingDistance <= stoppingDistance &&
+           (!hasPath || (velocity.x == 0.0f && velocity.y == 0.0f && velocity.z == 0.0f));
+  }
+};
+
+/// A path between two points, for previews and reachability checks.
+struct NavPath {
+  std::vector<glm::vec3> corners; ///< from the start point to the path end, both included
+  bool complete = false;          ///< false: the end is only the nearest reachable point
+  float length = 0.0f;            ///< summed length of the corner segments
+};
+
+/// One baked tile, for debugging and for checking which tiles a change re-baked.
+struct NavTileInfo {
+  int x = 0;                  ///< tile column (world x)
+  int z = 0;                  ///< tile row (world z)
+  int layer = 0;              ///< height layer within the tile
+  std::uint64_t revision = 0; ///< changes every time the tile is rebuilt
+};
+
+class NavWorld {
+ public:
+  ~NavWorld();
+  NavWorld(const NavWorld&) = delete;
+  NavWorld& operator=(const NavWorld&) = delete;
+
+  /// Bakes the walkable surface: the tops of `floors` are walkable, `obstacles` are solid and
+  /// kept agentRadius clear. Returns null and sets `error` (when given) on bad input.
+  static std::unique_ptr<NavWorld> Build(std::span<const NavBox> floors, std::span<const NavBox> obstacles,
+                                         const NavBuildSettings& settings, std::string* error);
+
+  /// Adds a solid box after the bake (an unlocked shelf); takes effect at the next Update,
+  /// which re-bakes only the tiles it touches. Returns an invalid id (and logs) when full.
+  ObstacleId AddObstacle(const NavBox& box);
+  /// Removes an added obstacle at the next Update; unknown ids are ignored.
+  void RemoveObstacle(ObstacleId id);
+
+  /// Walkable point nearest `p` within the search box, or nothing.
+  std::optional<glm::vec3> NearestPoint(glm::vec3 p, glm::vec3 searchHalfExtents = {2.0f, 4.0f, 2.0f}) const;
+  /// Shortest path from the surface near `from` to the surface near `to` (empty when either
+  /// point is off the surface).
+  NavPath FindPath(glm::vec3 from, glm::vec3 to) const;
+  /// Collide-and-slide for the walking shopkeeper: moves from `from` by the horizontal part of
+  /// `delta` along the surface, stopping at walls and sliding along them. Returns the new
+  /// position with y = the floor's own height; `from` unchanged when it is off the surface.
+  glm::vec3 MoveAlongSurface(glm::vec3 from, glm::vec3 delta) const;
+
+  /// Adds a crowd agent standing at the walkable point nearest `position`. Returns an invalid
+  /// id (and logs) when the crowd is full or no surface is near.
+  AgentId AddAgent(glm::vec3 position, const AgentParams& params);
+  /// Removes an agent; unknown ids are ignored.
+  void RemoveAgent(AgentId id);
+  /// Changes speed, radius and the like; the path is kept.
+  void SetAgentParams(AgentId id, const AgentParams& params);
+  /// Requests a path to the walkable point nearest `target`. False (and no request, the old
+  /// path kept) when no walkable point is within range.
+  bool SetDestination(AgentId id, glm::vec3 target);
+  /// Clears the path; the agent stands where it is.
+  void ResetPath(AgentId id);
+  /// Halt: true stops at once and keeps the path; false resumes it.
+  void SetStopped(AgentId id, bool stopped);
+  /// Puts the agent on the surface nearest `position` at once and clears its path.
+  void Warp(AgentId id, glm::vec3 position);
+  /// Drives an agent from outside this frame (the shopkeeper moved by MoveAlongSurface): it is
+  /// placed at `position` and others steer around it as moving at `velocity`; the crowd never
+  /// moves or pushes it. SetDestination, ResetPath or Warp hand it back to the crowd.
+  void Drive(AgentId id, glm::vec3 position, glm::vec3 velocity);
+  /// What the agent reports now.
+  AgentState GetAgent(AgentId id) const;
+  /// Number of live agents.
+  int AgentCount() const;
+
+  /// Applies added and removed obstacles, then moves every agent by `dt` seconds. Once a frame.
+  void Update(float dt);
+
+  /// Triangles of the baked surface, three corners each (Detour heights), for drawing.
+  std::vector<glm::vec3> DebugTriangles() const;
+  /// Every baked tile with its revision.
+  std::vector<NavTileInfo> DebugTiles() const;
+  /// Tile column and row that hold a world point.
+  std::pair<int, int> TileAt(glm::vec3 p) const;
+
+ private:
+  struct Impl;
+  explicit NavWorld(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl;
+};
+
+}  // namespace eng::nav

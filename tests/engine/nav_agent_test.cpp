@@ -1,0 +1,260 @@
+// Crowd agents: walking to a destination, arriving for real, halting, queues that settle,
+// unreachable and impossible destinations.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include <glm/geometric.hpp>
+
+#include "engine/nav/nav_world.h"
+
+namespace eng::nav {
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+
+bool Still(const AgentState& s) { return s.velocity == glm::vec3(0.0f); }
+float Flat(glm::vec3 a, glm::vec3 b) { return glm::length(glm::vec3(a.x - b.x, 0, a.z - b.z)); }
+
+// 30x40 floor at y = 0 with walls, a shelf in the middle and a closed room in the north-east
+// corner (x 8..14.6, z 12..19.6, walls 0.4 thick all round).
+class NavAgentTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::vector<NavBox> floors{{{0, -0.25f, 0}, {15, 0.25f, 20}}};
+    const std::vector<NavBox> obstacles{
+        {{14.8f, 1.5f, 0}, {0.2f, 1.5f, 20}},  {{-14.8f, 1.5f, 0}, {0.2f, 1.5f, 20}},
+        {{0, 1.5f, 19.8f}, {15, 1.5f, 0.2f}},  {{0, 1.5f, -19.8f}, {15, 1.5f, 0.2f}},
+        {{0, 1.0f, 0}, {1, 1.0f, 3}},                                           // shelf
+        {{7.8f, 1.5f, 15.8f}, {0.2f, 1.5f, 4}}, {{11.2f, 1.5f, 11.8f}, {3.6f, 1.5f, 0.2f}},  // room
+    };
+    std::string error;
+    world = NavWorld::Build(floors, obstacles, {}, &error);
+    ASSERT_TRUE(world) << error;
+  }
+
+  // Steps frames until `done` holds or `seconds` run out; returns the seconds it took.
+  float RunUntil(float seconds, const std::function<bool()>& done) {
+    float t = 0;
+    while (t < seconds && !done()) {
+      world->Update(kFrame);
+      t += kFrame;
+    }
+    return t;
+  }
+  void Run(float seconds) { RunUntil(seconds, [] { return false; }); }
+
+  std::unique_ptr<NavWorld> world;
+};
+
+TEST_F(NavAgentTest, NewAgentStandsOnTheFloorAndAlreadyPassesTheArrivalTest) {
+  const AgentId id = world->AddAgent({-5, 1.0f, -5}, {});
+  ASSERT_TRUE(id.IsValid());
+  const AgentState s = world->GetAgent(id);
+  EXPECT_TRUE(s.valid);
+  EXPECT_EQ(s.position, glm::vec3(-5, 0, -5));
+  EXPECT_FALSE(s.hasPath);
+  EXPECT_EQ(s.remainingDistance, 0.0f);
+  EXPECT_TRUE(s.HasArrived());
+  EXPECT_FALSE(world->AddAgent({100, 0, 100}, {}).IsValid()) << "nowhere near the floor";
+}
+
+TEST_F(NavAgentTest, WalksRoundTheShelfAndArrivesWithVelocityExactlyZero) {
+  for (float stopping : {0.0f, 1.5f}) {
+    AgentParams params;
+    params.stoppingDistance = stopping;
+    const AgentId id = world->AddAgent({0, 0, -8}, params);
+    const glm::vec3 target{0, 0, 8};
+    ASSERT_TRUE(world->SetDestination(id, target));
+    AgentState s = world->GetAgent(id);
+    EXPECT_TRUE(s.pathPending);
+    EXPECT_FALSE(s.HasArrived());
+    EXPECT_TRUE(std::isinf(s.remainingDistance)) << "unknown while pending";
+
+    RunUntil(1.0f, [&] { return !world->GetAgent(id).pathPending; });
+    s = world->GetAgent(id);
+    ASSERT_FALSE(s.pathPending) << "path ready within a few frames";
+    EXPECT_TRUE(s.hasPath);
+    EXPECT_FALSE(s.pathPartial);
+    EXPECT_GT(s.remainingDistance, 16.3f) << "measured round the shelf, not straight";
+    EXPECT_LT(s.remainingDistance, 18.0f);
+
+    const float took = RunUntil(15.0f, [&] { return world->GetAgent(id).HasArrived(); });
+    s = world->GetAgent(id);
+    ASSERT_TRUE(s.HasArrived()) << "stopping " << stopping;
+    EXPECT_TRUE(Still(s));
+    EXPECT_LE(s.remainingDistance, stopping);
+    EXPECT_NEAR(Flat(s.position, target), stopping, 0.03f);
+    EXPECT_EQ(s.position.y, 0.0f);
+    EXPECT_LT(took, 17.0f / 3.5f + 2.0f) << "walks at about its speed";
+
+    // Stays put and keeps reading arrived.
+    const glm::vec3 at = s.position;
+    Run(1.0f);
+    s = world->GetAgent(id);
+    EXPECT_TRUE(s.HasArrived());
+    EXPECT_EQ(s.position, at);
+    world->RemoveAgent(id);
+  }
+}
+
+TEST_F(NavAgentTest, UnreachableDestinationWalksToTheNearestPointAndGivesUp) {
+  const AgentId id = world->AddAgent({5, 0, 5}, {});
+  const glm::vec3 insideRoom{11, 0, 16};
+  ASSERT_TRUE(world->SetDestination(id, insideRoom)) << "walkable, just not reachable";
+  RunUntil(20.0f, [&] { return world->GetAgent(id).HasArrived(); });
+  const AgentState s = world->GetAgent(id);
+  ASSERT_TRUE(s.HasArrived());
+  EXPECT_TRUE(s.pathPartial);
+  EXPECT_TRUE(Still(s));
+  EXPECT_TRUE(s.position.x < 7.6f || s.position.z < 11.6f) << "outside the room";
+  EXPECT_LT(Flat(s.position, insideRoom), 5.3f) << "as near as it gets, right outside the room";
+  EXPECT_NEAR(s.destination.x, insideRoom.x, 0.05f);
+}
+
+TEST_F(NavAgentTest, DestinationOffTheSurfaceIsRefusedAndKeepsTheOldPath) {
+  const AgentId id = world->AddAgent({-5, 0, -5}, {});
+  ASSERT_TRUE(world->SetDestination(id, {-5, 0, 5}));
+  Run(0.5f);
+  EXPECT_FALSE(world->SetDestination(id, {100, 0, 100}));
+  EXPECT_FALSE(world->SetDestination(id, {0, 30, 0})) << "far above the store";
+  EXPECT_FALSE(world->SetDestination(AgentId{}, {0, 0, 0}));
+  const AgentState s = world->GetAgent(id);
+  EXPECT_FALSE(s.pathPending);
+  EXPECT_NEAR(s.destination.z, 5, 0.05f) << "the earlier request still stands";
+  RunUntil(10.0f, [&] { return world->GetAgent(id).HasArrived(); });
+  EXPECT_NEAR(world->GetAgent(id).position.z, 5, 0.05f);
+}
+
+TEST_F(NavAgentTest, HaltStopsAtOnceKeepsThePathAndResumes) {
+  const AgentId id = world->AddAgent({-10, 0, -10}, {});
+  ASSERT_TRUE(world->SetDestination(id, {-10, 0, 10}));
+  Run(1.0f);
+  world->SetStopped(id, true);
+  AgentState s = world->GetAgent(id);
+  EXPECT_TRUE(s.isStopped);
+  EXPECT_TRUE(Still(s)) << "zero at once";
+  EXPECT_TRUE(s.hasPath);
+  const glm::vec3 at = s.position;
+  Run(1.0f);
+  s = world->GetAgent(id);
+  EXPECT_EQ(s.position, at);
+  EXPECT_TRUE(Still(s));
+  EXPECT_GT(s.remainingDistance, 10.0f);
+  EXPECT_FALSE(s.HasArrived());
+
+  // A new destination while halted is planned but not walked; halt stays on.
+  ASSERT_TRUE(world->SetDestination(id, {-10, 0, 12}));
+  Run(0.5f);
+  s = world->GetAgent(id);
+  EXPECT_FALSE(s.pathPending);
+  EXPECT_TRUE(s.isStopped);
+  EXPECT_EQ(s.position, at);
+
+  world->SetStopped(id, false);
+  RunUntil(10.0f, [&] { return world->GetAgent(id).HasArrived(); });
+  EXPECT_NEAR(world->GetAgent(id).position.z, 12, 0.05f);
+}
+
+TEST_F(NavAgentTest, QueueSpotsSideBySideAllSettle) {
+  // Five customers from scattered places to a queue along x with spots 1.2 apart, the kind of
+  // line that forms at a counter; then the line moves up one spot.
+  std::vector<AgentId> ids;
+  std::vector<glm::vec3> spots;
+  const glm::vec3 starts[] = {{-12, 0, -15}, {10, 0, -15}, {-12, 0, 15}, {3, 0, 8}, {-6, 0, -3}};
+  for (int i = 0; i < 5; ++i) {
+    ids.push_back(world->AddAgent(starts[i], {}));
+    spots.push_back({-6.0f + 1.2f * static_cast<float>(i), 0, -10});
+  }
+  for (int round = 0; round < 2; ++round) {
+    for (size_t i = 0; i < ids.size(); ++i) ASSERT_TRUE(world->SetDestination(ids[i], spots[i]));
+    auto allArrived = [&] {
+      for (AgentId id : ids)
+        if (!world->GetAgent(id).HasArrived()) return false;
+      return true;
+    };
+    RunUntil(20.0f, allArrived);
+    ASSERT_TRUE(allArrived()) << "round " << round;
+    for (size_t i = 0; i < ids.size(); ++i) {
+      const AgentState s = world->GetAgent(ids[i]);
+      EXPECT_LT(Flat(s.position, spots[i]), 0.05f) << "agent " << i << " round " << round;
+      EXPECT_TRUE(Still(s));
+    }
+    Run(1.0f);
+    EXPECT_TRUE(allArrived()) << "still settled a second later";
+    for (glm::vec3& spot : spots) spot.x -= 1.2f;
+  }
+}
+
+TEST_F(NavAgentTest, AgentsSentToOverlappingSpotsStillSettle) {
+  const AgentId a = world->AddAgent({-8, 0, -8}, {});
+  const AgentId b = world->AddAgent({8, 0, -8}, {});
+  ASSERT_TRUE(world->SetDestination(a, {0, 0, -8}));
+  ASSERT_TRUE(world->SetDestination(b, {0.5f, 0, -8}));
+  RunUntil(15.0f, [&] { return world->GetAgent(a).HasArrived() && world->GetAgent(b).HasArrived(); });
+  const AgentState sa = world->GetAgent(a), sb = world->GetAgent(b);
+  EXPECT_TRUE(sa.HasArrived());
+  EXPECT_TRUE(sb.HasArrived());
+  EXPECT_GT(Flat(sa.position, sb.position), 0.8f) << "they do not end up inside each other";
+}
+
+TEST_F(NavAgentTest, WarpMovesAtOnceAndClearsThePath) {
+  const AgentId id = world->AddAgent({-10, 0, -10}, {});
+  ASSERT_TRUE(world->SetDestination(id, {10, 0, -10}));
+  Run(0.5f);
+  world->Warp(id, {5, 0.2f, 5});
+  AgentState s = world->GetAgent(id);
+  EXPECT_NEAR(Flat(s.position, {5, 0, 5}), 0, 1e-3f);
+  EXPECT_EQ(s.position.y, 0.0f);
+  EXPECT_FALSE(s.hasPath);
+  EXPECT_TRUE(Still(s));
+  Run(0.5f);
+  EXPECT_NEAR(Flat(world->GetAgent(id).position, {5, 0, 5}), 0, 1e-3f);
+  world->Warp(id, {100, 0, 100});  // nowhere: ignored
+  EXPECT_NEAR(Flat(world->GetAgent(id).position, {5, 0, 5}), 0, 1e-3f);
+}
+
+TEST_F(NavAgentTest, RemovedIdsStayDeadWhenTheSlotIsReused) {
+  const AgentId first = world->AddAgent({0, 0, -10}, {});
+  world->RemoveAgent(first);
+  const AgentId second = world->AddAgent({0, 0, -12}, {});
+  ASSERT_TRUE(second.IsValid());
+  EXPECT_NE(first, second);
+  EXPECT_FALSE(world->GetAgent(first).valid);
+  EXPECT_FALSE(world->SetDestination(first, {0, 0, -5}));
+  world->RemoveAgent(first);  // no effect on the new one
+  EXPECT_TRUE(world->GetAgent(second).valid);
+  EXPECT_EQ(world->AgentCount(), 1);
+}
+
+TEST_F(NavAgentTest, ObstacleDroppedOnAnAgentPutsItBackOnTheGround) {
+  const AgentId id = world->AddAgent({-8, 0, 8}, {});
+  world->AddObstacle({{-8, 1, 8}, {0.6f, 1, 0.6f}});
+  Run(0.2f);
+  const AgentState s = world->GetAgent(id);
+  ASSERT_TRUE(s.valid);
+  EXPECT_GT(Flat(s.position, {-8, 0, 8}), 1.0f) << "moved off the new shelf";
+  ASSERT_TRUE(world->SetDestination(id, {-8, 0, 12}));
+  RunUntil(10.0f, [&] { return world->GetAgent(id).HasArrived(); });
+  EXPECT_NEAR(world->GetAgent(id).position.z, 12, 0.05f);
+}
+
+TEST_F(NavAgentTest, DrivenShopkeeperIsAvoidedButNeverPushed) {
+  // The shopkeeper stands in a corridor-wide path of a customer walking past.
+  const AgentId keeper = world->AddAgent({-5, 0, -12}, {});
+  const AgentId customer = world->AddAgent({-12, 0, -12}, {});
+  ASSERT_TRUE(world->SetDestination(customer, {2, 0, -12}));
+  float closest = 100;
+  for (int i = 0; i < 60 * 8; ++i) {
+    world->Drive(keeper, {-5, 0, -12}, {0, 0, 0});
+    world->Update(kFrame);
+    closest = std::min(closest, Flat(world->GetAgent(customer).position, {-5, 0, -12}));
+    EXPECT_EQ(world->GetAgent(keeper).position, glm::vec3(-5, 0, -12));
+  }
+  EXPECT_GT(closest, 0.7f) << "went round the shopkeeper";
+  EXPECT_TRUE(world->GetAgent(customer).HasArrived());
+}
+
+}  // namespace
+}  // namespace eng::nav
