@@ -1,1 +1,37 @@
-int main() { return 0; }
+// shopgame: the idle shop game. Plays in a window, or headless for scripts and tests.
+#include <engine/log.h>
+
+#include <iostream>
+
+#include "runtime/driver.h"
+#include "runtime/game_runtime.h"
+#include "runtime/options.h"
+#include "runtime/window_runner.h"
+
+int main(int argc, char** argv) {
+  eng::Log::Install();
+  app::Options options;
+  std::string error;
+  if (!app::ParseOptions(argc, argv, options, &error)) {
+    std::cerr << "shopgame: " << error << "\n" << app::UsageText();
+    return 2;
+  }
+  if (options.help) {
+    std::cout << app::UsageText();
+    return 0;
+  }
+  if (!options.headless) return app::RunWindow(options);
+
+  auto runtime = app::GameRuntime::Create(options, &error);
+  if (!runtime) {
+    std::cerr << "shopgame: " << error << "\n";
+    return 1;
+  }
+  if (options.driver) {
+    app::Driver driver(*runtime);
+    driver.Run(std::cin, std::cout);
+    return 0;
+  }
+  runtime->Advance(options.seconds.value_or(60.0));
+  return 0;
+}

@@ -523,8 +523,10 @@ bool Engine::LoadSceneImmediate(const std::string& sceneName, std::string* error
 
 void Engine::ApplySceneLoad() {
   if (async_) {
-    if (!async_->prepared &&
-        async_->future.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+    // Once activation is allowed the loop waits for the preparation to finish, so that a
+    // headless run swaps scenes on the same frame whatever the worker thread's speed.
+    if (!async_->prepared && (async_->op->allowSceneActivation ||
+                              async_->future.wait_for(std::chrono::seconds(0)) == std::future_status::ready)) {
       auto [data, error] = async_->future.get();
       async_->prepared = true;
       async_->data = data;

@@ -1,0 +1,241 @@
+#include "runtime/driver.h"
+
+#include <engine/hud.h>
+#include <engine/prefs.h>
+#include <engine/registry.h>
+
+#include <cmath>
+#include <istream>
+#include <ostream>
+
+#include "core/CanvasUiManager.h"
+#include "core/GameManager.h"
+
+namespace app {
+
+using nlohmann::json;
+
+namespace {
+std::vector<Driver::StateExtension>& Extensions() {
+  static std::vector<Driver::StateExtension> list;
+  return list;
+}
+
+json Fail(const std::string& message) { return {{"ok", false}, {"error", message}}; }
+json Vec(glm::vec3 v) { return json::array({v.x, v.y, v.z}); }
+
+constexpr long kMaxFrames = 60L * 60 * 60;  // one simulated hour per command
+}  // namespace
+
+void Driver::AddStateExtension(StateExtension extension) { Extensions().push_back(std::move(extension)); }
+
+void Driver::Run(std::istream& in, std::ostream& out) {
+  std::string line;
+  bool quit = false;
+  while (!quit && std::getline(in, line)) {
+    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+    out << Handle(line, quit).dump() << '\n' << std::flush;
+  }
+}
+
+json Driver::Handle(const std::string& line, bool& quit) {
+  json cmd;
+  try {
+    cmd = json::parse(line);
+  } catch (const json::parse_error&) {
+    return Fail("not a JSON object");
+  }
+  if (!cmd.is_object() || !cmd.contains("cmd") || !cmd["cmd"].is_string()) return Fail("expected {\"cmd\": ...}");
+  const std::string name = cmd["cmd"].get<std::string>();
+  eng::Engine& engine = rt_.engine();
+  auto number = [&](const char* key, double& out) {
+    if (!cmd.contains(key) || !cmd[key].is_number()) return false;
+    out = cmd[key].get<double>();
+    return std::isfinite(out);
+  };
+  try {
+    if (name == "step") {
+      double s = 0;
+      if (!number("seconds", s) || s < 0) return Fail("step needs \"seconds\" >= 0");
+      return Step(std::lround(s / GameRuntime::kFrameSeconds));
+    }
+    if (name == "frames") {
+      double n = 0;
+      if (!number("n", n) || n < 0 || n != std::floor(n)) return Fail("frames needs a whole \"n\" >= 0");
+      return Step(long(n));
+    }
+    if (name == "key") {
+      if (!cmd.contains("key") || !cmd["key"].is_string()) return Fail("key needs \"key\"");
+      std::string key = cmd["key"].get<std::string>();
+      if (key == "space") key = " ";
+      if (key.size() != 1) return Fail("unknown key '" + key + "' (P, R, M, space or one character)");
+      engine.input().PressKey(key[0]);
+      return {{"ok", true}};
+    }
+    if (name == "pointer") {
+      double x = 0, y = 0;
+      if (!cmd.contains("action") || !cmd["action"].is_string() || !number("x", x) || !number("y", y))
+        return Fail("pointer needs \"action\", \"x\" and \"y\"");
+      const std::string action = cmd["action"].get<std::string>();
+      const glm::vec2 p(x, y);
+      if (action == "down") engine.input().PointerDown(p);
+      else if (action == "move") engine.input().PointerMove(p);
+      else if (action == "up") engine.input().PointerUp(p);
+      else return Fail("pointer action must be down, move or up");
+      return {{"ok", true}};
+    }
+    if (name == "tap") {
+      if (!cmd.contains("object") || !cmd["object"].is_string()) return Fail("tap needs \"object\"");
+      return Tap(cmd["object"].get<std::string>());
+    }
+    if (name == "call") return Call(cmd);
+    if (name == "state") return State();
+    if (name == "inspect") {
+      if (!cmd.contains("name") || !cmd["name"].is_string()) return Fail("inspect needs \"name\"");
+      return Inspect(cmd["name"].get<std::string>());
+    }
+    if (name == "prefs") return Prefs();
+    if (name == "log") return Log();
+    if (name == "load") {
+      if (!cmd.contains("scene") || !cmd["scene"].is_string()) return Fail("load needs \"scene\"");
+      const std::string scene = cmd["scene"].get<std::string>();
+      if (engine.BuildIndexOf(scene) < 0) return Fail("no scene named '" + scene + "'");
+      engine.LoadScene(scene);
+      rt_.Frame(GameRuntime::kFrameSeconds);
+      return {{"ok", true}, {"scene", engine.ActiveSceneName()}};
+    }
+    if (name == "quit") {
+      quit = true;
+      return {{"ok", true}};
+    }
+  } catch (const std::exception& e) {
+    return Fail(std::string("command failed: ") + e.what());
+  }
+  return Fail("unknown command '" + name + "'");
+}
+
+json Driver::Step(long frames) {
+  if (frames > kMaxFrames) return Fail("at most " + std::to_string(kMaxFrames) + " frames per command");
+  for (long i = 0; i < frames; ++i) rt_.Frame(GameRuntime::kFrameSeconds);
+  const eng::Time& t = rt_.engine().time();
+  return {{"ok", true}, {"time", t.time}, {"frames", t.frameCount}};
+}
+
+json Driver::Tap(const std::string& name) {
+  eng::Engine& engine = rt_.engine();
+  eng::GameObject* go = engine.Find(name);
+  if (!go) {
+    eng::GameObject* any = engine.FindIncludingInactive(name);
+    return Fail(any ? "object '" + name + "' is inactive" : "no object named '" + name + "'");
+  }
+  auto* button = go->GetComponent<eng::Button>();
+  auto* rect = go->GetComponent<eng::RectTransform>();
+  if (!button || !rect) return Fail("object '" + name + "' is not a HUD button");
+  if (!button->Enabled()) return Fail("button '" + name + "' is disabled");
+  if (!button->interactable) return Fail("button '" + name + "' is not interactable");
+  // Press and release at the button's centre, as a finger would.
+  const glm::vec4 r = rect->ScreenRect();
+  const glm::vec2 centre(r.x + r.z * 0.5f, r.y + r.w * 0.5f);
+  auto hits = eng::HudHitTest(engine, centre);
+  eng::Button* top = hits.empty() ? nullptr : hits.front().object->GetComponentInParent<eng::Button>();
+  if (top != button)
+    return Fail("button '" + name + "' is covered by '" + (hits.empty() ? std::string("nothing") : hits.front().object->name) + "'");
+  engine.input().PointerDown(centre);
+  rt_.Frame(GameRuntime::kFrameSeconds);
+  engine.input().PointerUp(centre);
+  rt_.Frame(GameRuntime::kFrameSeconds);
+  return {{"ok", true}};
+}
+
+json Driver::Call(const json& cmd) {
+  if (!cmd.contains("type") || !cmd["type"].is_string() || !cmd.contains("op") || !cmd["op"].is_string())
+    return Fail("call needs \"type\" and \"op\"");
+  const std::string type = cmd["type"].get<std::string>();
+  const std::string op = cmd["op"].get<std::string>();
+  std::optional<int> arg;
+  if (cmd.contains("arg")) {
+    if (!cmd["arg"].is_number_integer()) return Fail("arg must be an integer");
+    arg = cmd["arg"].get<int>();
+  }
+  eng::Engine& engine = rt_.engine();
+  if (!engine.registry().Find(type)) return Fail("unknown component type '" + type + "'");
+  eng::Component* found = nullptr;
+  for (bool includeInactive : {false, true}) {
+    for (eng::GameObject* go : engine.Objects()) {
+      if (!includeInactive && !go->ActiveInHierarchy()) continue;
+      for (auto& c : go->Components())
+        if (c->TypeName() == type) {
+          found = c.get();
+          break;
+        }
+      if (found) break;
+    }
+    if (found) break;
+  }
+  if (!found) return Fail("no " + type + " in the running scene");
+  std::string error;
+  if (!eng::CallOperation(*found, op, arg, &error)) return Fail(error);
+  return {{"ok", true}};
+}
+
+json Driver::State() {
+  eng::Engine& engine = rt_.engine();
+  json s = {{"ok", true},
+            {"scene", engine.ActiveSceneName()},
+            {"time", engine.time().time},
+            {"frames", engine.time().frameCount},
+            {"timeScale", engine.time().timeScale}};
+  auto* ledger = engine.FindObjectOfType<game::GameManager>();
+  s["money"] = ledger ? json(ledger->collectedMoney) : json(nullptr);
+  auto* ui = engine.FindObjectOfType<game::CanvasUiManager>();
+  auto* label = ui ? ui->collectedMoney.get() : nullptr;
+  s["moneyText"] = label ? json(label->text) : json(nullptr);
+  for (auto& ext : Extensions()) ext(engine, s);
+  return s;
+}
+
+json Driver::Inspect(const std::string& name) {
+  eng::GameObject* go = rt_.engine().FindIncludingInactive(name);
+  if (!go) return Fail("no object named '" + name + "'");
+  json types = json::array();
+  for (auto& c : go->Components()) types.push_back(c->TypeName().empty() ? "?" : c->TypeName());
+  json out = {{"ok", true},
+              {"name", go->name},
+              {"active", go->ActiveInHierarchy()},
+              {"activeSelf", go->ActiveSelf()},
+              {"tag", go->tag},
+              {"layer", go->layer},
+              {"position", Vec(go->transform().Position())},
+              {"rotation", Vec(go->transform().EulerAngles())},
+              {"components", types}};
+  if (auto* text = go->GetComponent<eng::Text>()) out["text"] = text->text;
+  if (auto* button = go->GetComponent<eng::Button>()) out["interactable"] = button->interactable;
+  if (auto* image = go->GetComponent<eng::Image>()) out["sprite"] = image->sprite;
+  return out;
+}
+
+json Driver::Prefs() {
+  json entries = json::object();
+  for (const eng::PrefEntry& e : rt_.engine().prefs().Entries()) {
+    json v;
+    std::string type;
+    switch (e.type) {
+      case eng::PrefType::Int: type = "int", v = std::get<int>(e.value); break;
+      case eng::PrefType::Float: type = "float", v = std::get<float>(e.value); break;
+      case eng::PrefType::String: type = "string", v = std::get<std::string>(e.value); break;
+    }
+    entries[e.key] = {{"type", type}, {"value", v}};
+  }
+  return {{"ok", true}, {"prefs", entries}};
+}
+
+json Driver::Log() {
+  json lines = json::array();
+  for (const eng::LogLine& l : rt_.log().TakeLines()) {
+    const char* level = l.level == eng::LogLevel::Info ? "info" : l.level == eng::LogLevel::Warning ? "warning" : "error";
+    lines.push_back({{"level", level}, {"text", l.text}});
+  }
+  return {{"ok", true}, {"lines", lines}};
+}
+
+}  // namespace app

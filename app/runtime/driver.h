@@ -1,0 +1,39 @@
+#pragma once
+// The driver protocol: one JSON command per line in, one JSON answer per line out, so that a
+// script (or a test) can play the game headless. Every answer is {"ok":true,...} or
+// {"ok":false,"error":"..."}; a bad line gets an error answer and the game carries on.
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <iosfwd>
+#include <string>
+
+#include "runtime/game_runtime.h"
+
+namespace app {
+
+class Driver {
+ public:
+  explicit Driver(GameRuntime& runtime) : rt_(runtime) {}
+  /// Answers one command line; sets `quit` on {"cmd":"quit"}.
+  nlohmann::json Handle(const std::string& line, bool& quit);
+  /// Reads commands until quit or end of input.
+  void Run(std::istream& in, std::ostream& out);
+
+  /// The "state" answer; later subsystems add their own fields through StateExtension.
+  nlohmann::json State();
+  using StateExtension = std::function<void(eng::Engine&, nlohmann::json&)>;
+  static void AddStateExtension(StateExtension extension);
+
+ private:
+  nlohmann::json Step(long frames);
+  nlohmann::json Tap(const std::string& name);
+  nlohmann::json Call(const nlohmann::json& cmd);
+  nlohmann::json Inspect(const std::string& name);
+  nlohmann::json Prefs();
+  nlohmann::json Log();
+
+  GameRuntime& rt_;
+};
+
+}  // namespace app

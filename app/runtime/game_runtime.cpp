@@ -1,0 +1,73 @@
+#include "runtime/game_runtime.h"
+
+#include <engine/camera.h>
+#include <engine/hud.h>
+#include <engine/prefs.h>
+#include <engine/random.h>
+#include <engine/registry.h>
+#include <engine/scene_loader.h>
+
+#include <cmath>
+
+#include "register.h"
+
+namespace app {
+
+std::filesystem::path DefaultDataDir() {
+  // Next to the program first (an installed copy), then the source tree it was built from.
+  std::error_code ec;
+  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    const auto beside = exe.parent_path() / "data";
+    if (std::filesystem::exists(beside / "build.json")) return beside;
+  }
+  return SHOPGAME_DATA_DIR;
+}
+
+GameRuntime::~GameRuntime() {
+  if (engine_) engine_->prefs().Save();
+}
+
+std::unique_ptr<GameRuntime> GameRuntime::Create(const Options& options, std::string* error) {
+  std::unique_ptr<GameRuntime> rt(new GameRuntime());
+  rt->engine_ = std::make_unique<eng::Engine>();
+  eng::Engine& engine = *rt->engine_;
+
+  const std::filesystem::path saveDir = options.saveDir.value_or(DefaultSaveDir());
+  std::string err;
+  auto prefs = eng::SqlitePrefs::Open(saveDir / "prefs.sqlite3", &err);
+  if (!prefs) {
+    *error = "cannot open the saved progress in " + saveDir.string() + ": " + err;
+    return nullptr;
+  }
+  engine.SetPrefs(std::move(prefs));
+  if (options.seed) eng::Random::InitState(*options.seed);
+  engine.screen().SetSize(options.width, options.height);
+
+  const std::filesystem::path dataDir = options.dataDir.empty() ? DefaultDataDir() : options.dataDir;
+  std::vector<std::string> scenes;
+  if (!eng::JsonSceneSource::ReadBuildList(dataDir, scenes, &err)) {
+    *error = err;
+    return nullptr;
+  }
+  engine.SetBuildList(scenes);
+  auto source = std::make_unique<eng::JsonSceneSource>(dataDir);
+  game::AddSceneChecks(*source);
+  engine.SetSceneSource(std::move(source));
+  eng::RegisterCamera(engine.registry());
+  game::RegisterGameComponents(engine.registry());
+  engine.AddSystem(std::make_shared<eng::HudEventSystem>());
+
+  if (!engine.LoadSceneImmediate(scenes.front(), &err)) {
+    *error = err;
+    return nullptr;
+  }
+  return rt;
+}
+
+void GameRuntime::Advance(double seconds) {
+  const long frames = std::lround(seconds / kFrameSeconds);
+  for (long i = 0; i < frames; ++i) Frame(kFrameSeconds);
+}
+
+}  // namespace app

@@ -1,0 +1,37 @@
+#pragma once
+// Puts the game together: engine, scene files, game components, saved progress, and the systems
+// that run every frame. The headless runner, the driver, the window and the tests all start here.
+#include <engine/engine.h>
+#include <engine/log.h>
+
+#include <memory>
+#include <string>
+
+#include "runtime/options.h"
+
+namespace app {
+
+class GameRuntime {
+ public:
+  /// Opens the save, reads the build list and loads the first scene; nullptr and a message on failure.
+  static std::unique_ptr<GameRuntime> Create(const Options& options, std::string* error);
+  ~GameRuntime();
+
+  eng::Engine& engine() { return *engine_; }
+  eng::LogCapture& log() { return log_; }
+  /// One frame of `seconds` (headless runs use 1/60).
+  void Frame(float seconds) { engine_->Tick(seconds); }
+  /// Advances simulated time in frames of 1/60 s.
+  void Advance(double seconds);
+  static constexpr float kFrameSeconds = 1.0f / 60.0f;
+
+ private:
+  GameRuntime() = default;
+  std::unique_ptr<eng::Engine> engine_;
+  eng::LogCapture log_;
+};
+
+/// Where the game's data folder is when none is given.
+std::filesystem::path DefaultDataDir();
+
+}  // namespace app

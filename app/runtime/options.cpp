@@ -1,0 +1,86 @@
+#include "runtime/options.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+namespace app {
+
+namespace {
+bool ParseNumber(const char* text, double& out) {
+  char* end = nullptr;
+  out = std::strtod(text, &end);
+  return end && *end == '\0' && end != text;
+}
+}  // namespace
+
+std::string UsageText() {
+  return "Usage: shopgame [flags]\n"
+         "  (no flags)                 play in a window (540x960)\n"
+         "  --headless                 run without a window at 60 simulated frames a second\n"
+         "  --seconds N                stop after N simulated seconds\n"
+         "  --driver                   with --headless: JSON commands on stdin, answers on stdout\n"
+         "  --save-dir DIR             keep the saved progress in DIR\n"
+         "  --seed N                   seed the random numbers\n"
+         "  --data-dir DIR             scenes and templates (default: the game's data folder)\n"
+         "  --size WxH                 window or headless screen size in pixels (default 540x960)\n"
+         "  --screenshot-after S FILE  window: save a PNG of the window after S seconds and exit\n"
+         "  --help                     this text\n";
+}
+
+std::filesystem::path DefaultSaveDir() {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "shopgame";
+  if (const char* home = std::getenv("HOME"); home && *home)
+    return std::filesystem::path(home) / ".local" / "share" / "shopgame";
+  return std::filesystem::current_path() / "shopgame-save";
+}
+
+bool ParseOptions(int argc, char** argv, Options& o, std::string* error) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view a = argv[i];
+    auto need = [&](int n) {
+      if (i + n < argc) return true;
+      *error = std::string(a) + " needs " + (n == 1 ? "a value" : std::to_string(n) + " values");
+      return false;
+    };
+    double number = 0;
+    if (a == "--headless") o.headless = true;
+    else if (a == "--driver") o.driver = true;
+    else if (a == "--help" || a == "-h") o.help = true;
+    else if (a == "--seconds") {
+      if (!need(1)) return false;
+      if (!ParseNumber(argv[++i], number) || number < 0) return *error = "--seconds needs a number of seconds", false;
+      o.seconds = number;
+    } else if (a == "--save-dir") {
+      if (!need(1)) return false;
+      o.saveDir = argv[++i];
+    } else if (a == "--data-dir") {
+      if (!need(1)) return false;
+      o.dataDir = argv[++i];
+    } else if (a == "--seed") {
+      if (!need(1)) return false;
+      if (!ParseNumber(argv[++i], number) || number < 0 || number > 4294967295.0 || number != double(unsigned(number)))
+        return *error = "--seed needs a whole number", false;
+      o.seed = unsigned(number);
+    } else if (a == "--size") {
+      if (!need(1)) return false;
+      int w = 0, h = 0;
+      if (std::sscanf(argv[++i], "%dx%d", &w, &h) != 2 || w < 64 || h < 64 || w > 8192 || h > 8192)
+        return *error = "--size needs WIDTHxHEIGHT, e.g. 540x960", false;
+      o.width = w;
+      o.height = h;
+    } else if (a == "--screenshot-after") {
+      if (!need(2)) return false;
+      if (!ParseNumber(argv[++i], number) || number < 0) return *error = "--screenshot-after needs seconds and a file", false;
+      o.screenshotAfter = number;
+      o.screenshotFile = argv[++i];
+    } else {
+      *error = "unknown flag " + std::string(a) + " (see --help)";
+      return false;
+    }
+  }
+  if (o.driver && !o.headless) return *error = "--driver needs --headless", false;
+  return true;
+}
+
+}  // namespace app

@@ -1,0 +1,49 @@
+#include "core/CanvasUiManager.h"
+
+#include <engine/prefs.h>
+
+#include "core/SavedKeys.h"
+
+namespace game {
+
+void CanvasUiManager::SetMoneyText(int amount) {
+  if (auto* label = collectedMoney.get()) label->text = "$" + std::to_string(amount);
+}
+
+void CanvasUiManager::Reload() {
+  // The interstitial request before the reload joins once the ad service exists.
+  engine().LoadScene(engine().ActiveSceneBuildIndex());
+}
+
+void CanvasUiManager::GetRewardCash() {
+  // Asks the ad service for a rewarded video; without an ad service there is nothing to ask.
+}
+
+void CanvasUiManager::OpenSettingsWindow() {
+  if (auto* panel = settingsPanel.get()) panel->SetActive(true);
+}
+
+void CanvasUiManager::Start() {
+  if (engine().prefs().HasKey(keys::DragWindow))
+    if (auto* hint = dragToMoveWindow.get()) engine().Destroy(hint);
+}
+
+void CanvasUiManager::Update() {
+  auto* hint = dragToMoveWindow.get();
+  if (engine().input().PointerHeld() && hint && !hint->IsMarkedForDestroy()) {
+    engine().prefs().SetString(keys::DragWindow, "");
+    engine().Destroy(hint);
+  }
+}
+
+void RegisterCanvasUiManager(eng::ComponentRegistry& r) {
+  r.Register<CanvasUiManager>("CanvasUiManager")
+      .Field("collectedMoney", &CanvasUiManager::collectedMoney)
+      .Field("dragToMoveWindow", &CanvasUiManager::dragToMoveWindow)
+      .Field("settingsPanel", &CanvasUiManager::settingsPanel)
+      .Op("Reload", &CanvasUiManager::Reload)
+      .Op("GetRewardCash", &CanvasUiManager::GetRewardCash)
+      .Op("OpenSettingsWindow", &CanvasUiManager::OpenSettingsWindow);
+}
+
+}  // namespace game

@@ -1,0 +1,28 @@
+#pragma once
+// The store HUD's money label, the first-run drag-to-move hint, the settings window and the
+// reload button.
+#include <engine/engine.h>
+#include <engine/hud.h>
+#include <engine/registry.h>
+
+namespace game {
+
+class CanvasUiManager : public eng::Component {
+ public:
+  eng::Ref<eng::Text> collectedMoney;        ///< the money label
+  eng::Ref<eng::GameObject> dragToMoveWindow; ///< hint shown until the first touch of the first run
+  eng::Ref<eng::GameObject> settingsPanel;
+
+  /// "$" then the amount in plain digits ("$100", "$-2").
+  void SetMoneyText(int amount);
+  void Reload();
+  void GetRewardCash();
+  void OpenSettingsWindow();
+
+  void Start() override;
+  void Update() override;
+};
+
+void RegisterCanvasUiManager(eng::ComponentRegistry& registry);
+
+}  // namespace game

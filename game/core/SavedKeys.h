@@ -1,0 +1,14 @@
+#pragma once
+// Saved progress keys shared by several components. Keys are global to the whole game: a key
+// written in one store scene is the same key in every other.
+namespace game::keys {
+
+inline constexpr const char* MoneyAmount = "MoneyAmount";      ///< int, ledger default 100
+inline constexpr const char* DragWindow = "DragWindow";        ///< text presence: hint dismissed
+inline constexpr const char* LastScene = "LastScene";          ///< text: store scene to resume
+inline constexpr const char* HasVisitedStore_2 = "HasVisitedStore_2";  ///< int 1: store 2 open
+inline constexpr const char* HasVisitedStore_3 = "HasVisitedStore_3";  ///< int 1: store 3 open
+inline constexpr const char* Music = "Music";                  ///< text presence: music off
+inline constexpr const char* Sound = "Sound";                  ///< text presence: sound off
+
+}  // namespace game::keys

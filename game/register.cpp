@@ -1,0 +1,26 @@
+#include "register.h"
+
+#include <engine/registry.h>
+#include <engine/scene_loader.h>
+
+#include "ads/UISpeed.h"
+#include "core/AudioManager.h"
+#include "core/CanvasUiManager.h"
+#include "core/GameManager.h"
+#include "core/ScreenAdapters.h"
+#include "core/StoreMenus.h"
+
+namespace game {
+
+void RegisterGameComponents(eng::ComponentRegistry& r) {
+  RegisterGameManager(r);
+  RegisterCanvasUiManager(r);
+  RegisterStoreMenus(r);
+  RegisterAudioManager(r);
+  RegisterScreenAdapters(r);
+  RegisterUISpeed(r);
+}
+
+void AddSceneChecks(eng::JsonSceneSource&) {}
+
+}  // namespace game
