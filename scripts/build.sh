@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Installs what is missing, then configures and builds everything into ./build.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSHOPGAME_WERROR="${SHOPGAME_WERROR:-OFF}" >/dev/null
+cmake --build build -j"$(nproc)"

@@ -1,0 +1,82 @@
+#pragma once
+// Runs `shopgame --headless --driver` as a child process and talks to it line by line, exactly as
+// a script would.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+class DriverProcess {
+ public:
+  explicit DriverProcess(const std::string& saveDir, std::vector<std::string> extra = {}) {
+    int in[2], out[2];
+    if (pipe(in) != 0 || pipe(out) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(in[0], 0);
+      dup2(out[1], 1);
+      close(in[1]);
+      close(out[0]);
+      std::vector<std::string> args = {SHOPGAME_BINARY, "--headless", "--driver", "--save-dir", saveDir, "--seed", "7"};
+      args.insert(args.end(), extra.begin(), extra.end());
+      std::vector<char*> argv;
+      for (auto& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    to_ = fdopen(in[1], "w");
+    from_ = fdopen(out[0], "r");
+  }
+  ~DriverProcess() {
+    if (to_) fclose(to_);
+    if (from_) fclose(from_);
+    if (pid_ > 0) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, &status, 0);
+      }
+    }
+  }
+  /// Sends one line and returns the parsed answer (null on a broken pipe).
+  nlohmann::json Send(const std::string& line) {
+    if (!to_ || !from_) return nullptr;
+    fprintf(to_, "%s\n", line.c_str());
+    fflush(to_);
+    std::string answer;
+    char buf[65536];
+    while (fgets(buf, sizeof buf, from_)) {
+      answer += buf;
+      if (!answer.empty() && answer.back() == '\n') break;
+    }
+    if (answer.empty()) return nullptr;
+    return nlohmann::json::parse(answer, nullptr, false);
+  }
+  nlohmann::json Send(const char* line) { return Send(std::string(line)); }
+  nlohmann::json SendJson(const nlohmann::json& cmd) { return Send(cmd.dump()); }
+  /// Quits and returns the exit status.
+  int Quit() {
+    Send(R"({"cmd":"quit"})");
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  FILE* to_ = nullptr;
+  FILE* from_ = nullptr;
+};
+
+}  // namespace e2e

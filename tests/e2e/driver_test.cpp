@@ -1,0 +1,115 @@
+// The program end to end through its driver protocol: loading, money keys, buying a store and
+// resuming it in a new run.
+#include "driver_process.h"
+
+#include <filesystem>
+#include <random>
+
+namespace e2e {
+namespace {
+
+using nlohmann::json;
+
+std::string FreshDir() {
+  std::random_device rd;
+  auto dir = std::filesystem::temp_directory_path() / ("shopgame-e2e-" + std::to_string(rd()));
+  std::filesystem::remove_all(dir);
+  return dir.string();
+}
+
+TEST(Driver, LoadsTheGrocerKeysMoneyBuysStoreThreeAndResumesThere) {
+  const std::string save = FreshDir();
+  {
+    DriverProcess game(save);
+    json s = game.Send(R"({"cmd":"state"})");
+    ASSERT_TRUE(s["ok"]);
+    EXPECT_EQ(s["scene"], "Loading");
+    EXPECT_TRUE(s["money"].is_null());
+
+    game.Send(R"({"cmd":"step","seconds":9.1})");
+    s = game.Send(R"({"cmd":"state"})");
+    EXPECT_EQ(s["scene"], "Game");
+    EXPECT_EQ(s["money"], 100);
+    EXPECT_EQ(s["moneyText"], "$100");
+
+    game.Send(R"({"cmd":"key","key":"M"})");
+    game.Send(R"({"cmd":"frames","n":1})");
+    s = game.Send(R"({"cmd":"state"})");
+    EXPECT_EQ(s["money"], 600);
+    json prefs = game.Send(R"({"cmd":"prefs"})");
+    EXPECT_EQ(prefs["prefs"]["MoneyAmount"], (json{{"type", "int"}, {"value", 600}}));
+
+    game.Send(R"({"cmd":"key","key":"P"})");
+    game.Send(R"({"cmd":"frames","n":1})");
+    EXPECT_TRUE(game.Send(R"({"cmd":"prefs"})")["prefs"].empty());
+    EXPECT_EQ(game.Send(R"({"cmd":"state"})")["money"], 600) << "the wipe leaves the balance";
+
+    // 600 + 1900 = 2500, then buy store 3 through the menu.
+    EXPECT_TRUE(game.Send(R"({"cmd":"call","type":"GameManager","op":"AddMoney","arg":1900})")["ok"]);
+    EXPECT_TRUE(game.Send(R"({"cmd":"tap","object":"StoreButton"})")["ok"]);
+    json tap = game.Send(R"({"cmd":"tap","object":"Pizza_Store"})");
+    ASSERT_TRUE(tap["ok"]) << tap.dump();
+    game.Send(R"({"cmd":"frames","n":2})");
+    s = game.Send(R"({"cmd":"state"})");
+    EXPECT_EQ(s["scene"], "Store_3");
+    EXPECT_EQ(s["money"], 500);
+    prefs = game.Send(R"({"cmd":"prefs"})")["prefs"];
+    EXPECT_EQ(prefs["HasVisitedStore_3"]["value"], 1);
+    EXPECT_EQ(prefs["LastScene"], (json{{"type", "string"}, {"value", "Store_3"}}));
+    EXPECT_EQ(game.Quit(), 0);
+  }
+  {
+    DriverProcess game(save);
+    game.Send(R"({"cmd":"step","seconds":9.1})");
+    json s = game.Send(R"({"cmd":"state"})");
+    EXPECT_EQ(s["scene"], "Store_3");
+    EXPECT_EQ(s["money"], 500);
+    game.Quit();
+  }
+  std::filesystem::remove_all(save);
+}
+
+TEST(Driver, BadCommandsGetErrorAnswersAndTheGameCarriesOn) {
+  const std::string save = FreshDir();
+  DriverProcess game(save);
+  // (command line, error fragment)
+  const std::pair<const char*, const char*> cases[] = {
+      {"not json", "not a JSON object"},
+      {"[1,2]", "expected {\"cmd\""},
+      {R"({"cmd":"fly"})", "unknown command"},
+      {R"({"cmd":"step"})", "seconds"},
+      {R"({"cmd":"step","seconds":-1})", "seconds"},
+      {R"({"cmd":"frames","n":1.5})", "whole"},
+      {R"({"cmd":"key","key":"F12"})", "unknown key"},
+      {R"({"cmd":"pointer","action":"wave","x":1,"y":2})", "down, move or up"},
+      {R"({"cmd":"tap","object":"Nope"})", "no object"},
+      {R"({"cmd":"tap","object":"Progress_text"})", "not a HUD button"},
+      {R"({"cmd":"call","type":"Nope","op":"X"})", "unknown component type"},
+      {R"({"cmd":"call","type":"GameManager","op":"AddMoney"})", "no GameManager"},
+      {R"({"cmd":"load","scene":"../../etc"})", "no scene"},
+      {R"({"cmd":"inspect","name":"Nope"})", "no object"},
+  };
+  for (auto& [line, fragment] : cases) {
+    json answer = game.Send(std::string(line));
+    ASSERT_TRUE(answer.is_object()) << line;
+    EXPECT_EQ(answer["ok"], false) << line;
+    EXPECT_NE(answer.value("error", "").find(fragment), std::string::npos) << line << " -> " << answer.dump();
+  }
+  json s = game.Send(R"({"cmd":"step","seconds":9.1})");
+  EXPECT_TRUE(s["ok"]);
+  // A locked store's button cannot be tapped; an inactive panel's button neither.
+  EXPECT_NE(game.Send(R"({"cmd":"tap","object":"Pizza_Store"})")["error"].get<std::string>().find("inactive"), std::string::npos);
+  game.Send(R"({"cmd":"tap","object":"StoreButton"})");
+  EXPECT_NE(game.Send(R"({"cmd":"tap","object":"Pizza_Store"})")["error"].get<std::string>().find("not interactable"),
+            std::string::npos);
+  json log = game.Send(R"({"cmd":"log"})");
+  EXPECT_TRUE(log["ok"]);
+  json inspect = game.Send(R"({"cmd":"inspect","name":"MoneyLabel"})");
+  EXPECT_EQ(inspect["text"], "$100");
+  EXPECT_EQ(inspect["layer"], 5);
+  EXPECT_EQ(game.Quit(), 0);
+  std::filesystem::remove_all(save);
+}
+
+}  // namespace
+}  // namespace e2e
