@@ -1,0 +1,82 @@
+#pragma once
+// The OpenGL 3.3 core renderer behind fe::Window: instanced flat-coloured primitives with a
+// sun and sky light, then world labels, then the HUD. Needs its GL context current.
+
+#include "render/render_list.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace fe {
+
+class TextCache;
+
+/// Counters of the last drawn frame.
+struct RenderStats {
+  int drawCalls = 0;            ///< GL draw calls issued
+  int itemsDrawn = 0;           ///< scene primitives drawn
+  int textsDrawn = 0;           ///< world and HUD labels drawn
+  size_t cachedTexts = 0;       ///< label textures held by the cache
+  uint64_t textUploads = 0;     ///< label textures made since start
+};
+
+class GlRenderer {
+ public:
+  /// Builds shaders, meshes and the text cache; nullptr and `error` on failure.
+  static std::unique_ptr<GlRenderer> Create(const std::string& fontDir, std::string* error);
+  ~GlRenderer();
+  GlRenderer(const GlRenderer&) = delete;
+  GlRenderer& operator=(const GlRenderer&) = delete;
+
+  /// Draws `list` into the bound framebuffer of `size` pixels.
+  void Draw(const RenderList& list, glm::ivec2 size);
+  /// Reads the back buffer as tightly packed RGB rows, bottom row first.
+  bool ReadBackBuffer(glm::ivec2 size, std::vector<uint8_t>& rgb);
+  /// Counters of the last frame.
+  const RenderStats& Stats() const { return stats_; }
+
+ private:
+  struct Instance {
+    float model[16];
+    float normal[9];
+    float color[4];
+  };
+  struct MeshRange {
+    uint32_t firstIndex = 0;
+    uint32_t indexCount = 0;
+  };
+  static constexpr int kShapeCount = 4;
+  static constexpr int kLodCount = 3;                     // meshes per shape, fine to coarse
+  static constexpr int kMeshCount = kShapeCount * kLodCount;
+  static constexpr int kBucketCount = kMeshCount * 2;  // opaque, then blended
+
+  GlRenderer() = default;
+  bool Init(const std::string& fontDir, std::string* error);
+  void DrawScene(const RenderList& list, const glm::mat4& viewProjection, glm::ivec2 size);
+  void DrawLabel(const std::string& text, glm::vec2 origin, glm::vec2 box, glm::vec4 color,
+                 float fontPx, int align, bool bold, glm::vec2 screen);
+  void DrawPanel(const HudRect& rect, glm::vec2 screen);
+
+  unsigned sceneProgram_ = 0, panelProgram_ = 0, textProgram_ = 0;
+  unsigned meshVao_ = 0, meshVbo_ = 0, meshIbo_ = 0, instanceVbo_ = 0;
+  unsigned quadVao_ = 0, quadVbo_ = 0;
+  size_t instanceCapacity_ = 0;
+  MeshRange meshes_[kMeshCount];
+  struct {
+    int viewProjection = -1, toLight = -1;
+  } sceneUniforms_;
+  struct {
+    int rect = -1, screen = -1, size = -1, radius = -1, fillWidth = -1, color = -1;
+  } panelUniforms_;
+  struct {
+    int rect = -1, screen = -1, color = -1, texture = -1;
+  } textUniforms_;
+  std::vector<Instance> instances_;
+  std::vector<uint8_t> itemBuckets_;
+  std::unique_ptr<TextCache> text_;
+  RenderStats stats_;
+};
+
+}  // namespace fe

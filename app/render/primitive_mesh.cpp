@@ -1,0 +1,151 @@
+#include "render/primitive_mesh.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace fe {
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+
+void AddTriangle(Mesh& m, uint32_t a, uint32_t b, uint32_t c) {
+  m.indices.insert(m.indices.end(), {a, b, c});
+}
+
+// Adds a quad a-b-c-d and flips its winding if needed so its face points along `outward`.
+void AddQuad(Mesh& m, uint32_t a, uint32_t b, uint32_t c, uint32_t d, glm::vec3 outward) {
+  const glm::vec3 pa = m.vertices[a].position, pb = m.vertices[b].position,
+                  pc = m.vertices[c].position;
+  if (glm::dot(glm::cross(pb - pa, pc - pa), outward) >= 0.0f) {
+    AddTriangle(m, a, b, c);
+    AddTriangle(m, a, c, d);
+  } else {
+    AddTriangle(m, a, c, b);
+    AddTriangle(m, a, d, c);
+  }
+}
+
+Mesh BuildBox() {
+  Mesh m;
+  for (int axis = 0; axis < 3; ++axis) {
+    for (float sign : {-1.0f, 1.0f}) {
+      glm::vec3 n(0.0f);
+      n[axis] = sign;
+      const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+      const auto base = uint32_t(m.vertices.size());
+      for (auto [su, sv] : {std::pair{-1, -1}, {1, -1}, {1, 1}, {-1, 1}}) {
+        glm::vec3 p = n * 0.5f;
+        p[u] = 0.5f * float(su);
+        p[v] = 0.5f * float(sv);
+        m.vertices.push_back({p, n});
+      }
+      AddQuad(m, base, base + 1, base + 2, base + 3, n);
+    }
+  }
+  return m;
+}
+
+// A ring-and-segment surface of revolution around y: `profile` gives (radius, y, normal)
+// for each ring from bottom to top; the poles of spheres and capsules are rings of radius 0.
+struct ProfilePoint {
+  float radius, y;
+  glm::vec2 normal;  // (radial, y)
+};
+
+void AddRevolution(Mesh& m, const std::vector<ProfilePoint>& profile, int segments) {
+  const auto base = uint32_t(m.vertices.size());
+  const int cols = segments + 1;
+  for (const ProfilePoint& p : profile) {
+    for (int s = 0; s <= segments; ++s) {
+      const float a = 2.0f * kPi * float(s % segments) / float(segments);
+      const glm::vec3 dir(std::cos(a), 0.0f, std::sin(a));
+      const glm::vec3 n = glm::normalize(dir * p.normal.x + glm::vec3(0, p.normal.y, 0));
+      m.vertices.push_back({dir * p.radius + glm::vec3(0, p.y, 0), n});
+    }
+  }
+  for (size_t r = 0; r + 1 < profile.size(); ++r) {
+    for (int s = 0; s < segments; ++s) {
+      const uint32_t a = base + uint32_t(r * cols + s), b = a + 1;
+      const uint32_t c = b + uint32_t(cols), d = a + uint32_t(cols);
+      const glm::vec3 outward = m.vertices[a].normal + m.vertices[c].normal;
+      // Skip the zero-area triangles at the poles.
+      const bool bottomPole = profile[r].radius == 0.0f;
+      const bool topPole = profile[r + 1].radius == 0.0f;
+      const glm::vec3 pa = m.vertices[a].position, pb = m.vertices[b].position,
+                      pc = m.vertices[c].position, pd = m.vertices[d].position;
+      auto tri = [&](uint32_t i, uint32_t j, uint32_t k, glm::vec3 pi, glm::vec3 pj,
+                     glm::vec3 pk) {
+        if (glm::dot(glm::cross(pj - pi, pk - pi), outward) >= 0.0f) AddTriangle(m, i, j, k);
+        else AddTriangle(m, i, k, j);
+      };
+      if (!bottomPole) tri(a, b, c, pa, pb, pc);
+      if (!topPole) tri(a, c, d, pa, pc, pd);
+    }
+  }
+}
+
+void AddDisc(Mesh& m, float y, float sign, int segments) {
+  const glm::vec3 n(0, sign, 0);
+  const auto centre = uint32_t(m.vertices.size());
+  m.vertices.push_back({glm::vec3(0, y, 0), n});
+  for (int s = 0; s < segments; ++s) {
+    const float a = 2.0f * kPi * float(s) / float(segments);
+    m.vertices.push_back({glm::vec3(0.5f * std::cos(a), y, 0.5f * std::sin(a)), n});
+  }
+  for (int s = 0; s < segments; ++s) {
+    const uint32_t i = centre + 1 + uint32_t(s), j = centre + 1 + uint32_t((s + 1) % segments);
+    const glm::vec3 cross = glm::cross(m.vertices[i].position - m.vertices[centre].position,
+                                       m.vertices[j].position - m.vertices[centre].position);
+    if (glm::dot(cross, n) >= 0.0f) AddTriangle(m, centre, i, j);
+    else AddTriangle(m, centre, j, i);
+  }
+}
+
+// Hemisphere rings of radius 0.5 around centre height `cy`, from the pole to the equator
+// (`up` false: bottom half, listed pole first; true: top half, listed equator first).
+void AppendHemisphere(std::vector<ProfilePoint>& profile, float cy, bool up, int rings) {
+  for (int i = 0; i <= rings; ++i) {
+    const float t = float(up ? i : rings - i) / float(rings);  // 0 equator .. 1 pole
+    const float phi = t * 0.5f * kPi;
+    const float ny = std::sin(phi) * (up ? 1.0f : -1.0f);
+    const float nr = std::cos(phi);
+    ProfilePoint p{0.5f * nr, cy + 0.5f * ny, glm::vec2(nr, ny)};
+    if (i == (up ? rings : 0)) p.radius = 0.0f;
+    profile.push_back(p);
+  }
+}
+
+}  // namespace
+
+Mesh BuildPrimitiveMesh(Primitive shape, int segments) {
+  segments = std::max(segments, 6);
+  const int rings = std::max(segments / 4, 3);  // per hemisphere
+  Mesh m;
+  switch (shape) {
+    case Primitive::Box:
+      return BuildBox();
+    case Primitive::Sphere: {
+      std::vector<ProfilePoint> profile;
+      AppendHemisphere(profile, 0.0f, false, rings);
+      profile.pop_back();  // the equator is shared with the top half
+      AppendHemisphere(profile, 0.0f, true, rings);
+      AddRevolution(m, profile, segments);
+      break;
+    }
+    case Primitive::Cylinder:
+      AddRevolution(m, {{0.5f, -1.0f, {1, 0}}, {0.5f, 1.0f, {1, 0}}}, segments);
+      AddDisc(m, -1.0f, -1.0f, segments);
+      AddDisc(m, 1.0f, 1.0f, segments);
+      break;
+    case Primitive::Capsule: {
+      std::vector<ProfilePoint> profile;
+      AppendHemisphere(profile, -0.5f, false, rings);
+      AppendHemisphere(profile, 0.5f, true, rings);
+      AddRevolution(m, profile, segments);
+      break;
+    }
+  }
+  return m;
+}
+
+}  // namespace fe

@@ -1,0 +1,245 @@
+#include "render/window.h"
+
+#include "render/png_writer.h"
+#include "render/text_cache.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <cstdlib>
+
+namespace fe {
+namespace {
+
+bool gWindowOpen = false;  // one GL window per process: the renderer assumes its context
+
+char KeyChar(SDL_Keycode key) {
+  if (key >= SDLK_a && key <= SDLK_z) return char('A' + (key - SDLK_a));
+  if (key >= SDLK_0 && key <= SDLK_9) return char('0' + (key - SDLK_0));
+  if (key == SDLK_SPACE) return ' ';
+  if (key == SDLK_ESCAPE || key == SDLK_AC_BACK) return 27;
+  return 0;
+}
+
+bool IsSoftwareRenderer() {
+  const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  if (!name) return false;
+  const std::string renderer(name);
+  for (const char* soft : {"llvmpipe", "softpipe", "swrast", "SWR"}) {
+    if (renderer.find(soft) != std::string::npos) return true;
+  }
+  return false;
+}
+
+std::string NoDisplayHint() {
+  return " (no display? set SDL_VIDEODRIVER=offscreen to draw without one, or run --headless)";
+}
+
+}  // namespace
+
+std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string* error) {
+  auto fail = [&](std::string message) {
+    if (error) *error = std::move(message);
+    return nullptr;
+  };
+  if (gWindowOpen) return fail("a window is already open");
+#ifdef __linux__
+  // Without any display SDL would quietly fall back to an invisible offscreen window.
+  if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY") &&
+      !std::getenv("WAYLAND_DISPLAY")) {
+    return fail("cannot open a window: no display (DISPLAY and WAYLAND_DISPLAY are unset); "
+                "set SDL_VIDEODRIVER=offscreen to draw without one, or run --headless");
+  }
+#endif
+  std::unique_ptr<Window> w(new Window());
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    return fail(std::string("cannot start SDL video: ") + SDL_GetError() + NoDisplayHint());
+  }
+  w->sdlVideo_ = true;
+
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_SHOWN;
+  if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
+  const int width = options.width > 0 ? options.width : 540;
+  const int height = options.height > 0 ? options.height : 960;
+  std::string lastError;
+  // Multisampled first; some drivers (EGL offscreen among them) may offer no such config.
+  for (int samples : {options.msaaSamples, 0}) {
+    if (samples < 0) continue;
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
+    w->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                  SDL_WINDOWPOS_CENTERED, width, height, flags);
+    if (w->window_) {
+      w->context_ = SDL_GL_CreateContext(w->window_);
+      if (w->context_ && samples > 0 && IsSoftwareRenderer()) {
+        // Multisampling costs a software rasterizer more than the rest of the frame.
+        SDL_GL_DeleteContext(w->context_);
+        w->context_ = nullptr;
+        SDL_DestroyWindow(w->window_);
+        w->window_ = nullptr;
+        continue;
+      }
+      if (w->context_) break;
+      lastError = std::string("cannot create an OpenGL 3.3 core context: ") + SDL_GetError();
+      SDL_DestroyWindow(w->window_);
+      w->window_ = nullptr;
+    } else {
+      lastError = std::string("cannot open a window: ") + SDL_GetError() + NoDisplayHint();
+    }
+    if (samples == 0) break;
+  }
+  if (!w->context_) return fail(lastError);
+  if (SDL_GL_MakeCurrent(w->window_, w->context_) != 0) {
+    return fail(std::string("cannot use the OpenGL context: ") + SDL_GetError());
+  }
+  if (epoxy_gl_version() < 33) {
+    return fail("OpenGL 3.3 is needed, the driver offers " +
+                std::to_string(epoxy_gl_version() / 10) + "." +
+                std::to_string(epoxy_gl_version() % 10));
+  }
+  if (SDL_GL_SetSwapInterval(options.vsync ? 1 : 0) != 0 && options.vsync) {
+    SDL_LogInfo(SDL_LOG_CATEGORY_VIDEO, "vsync unavailable: %s", SDL_GetError());
+  }
+  std::string rendererError;
+  w->renderer_ = GlRenderer::Create(TextCache::DefaultFontDir(), &rendererError);
+  if (!w->renderer_) return fail("renderer set-up failed: " + rendererError);
+  w->readback_.reserve(size_t(width) * size_t(height) * 3);
+  gWindowOpen = true;
+  return w;
+}
+
+Window::~Window() {
+  if (context_) {
+    SDL_GL_MakeCurrent(window_, context_);
+    renderer_.reset();
+    SDL_GL_DeleteContext(context_);
+    gWindowOpen = false;
+  }
+  if (window_) SDL_DestroyWindow(window_);
+  if (sdlVideo_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+glm::ivec2 Window::Size() const {
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(window_, &w, &h);
+  return {w, h};
+}
+
+glm::vec2 Window::ToPixels(float windowX, float windowY) const {
+  int ww = 0, wh = 0;
+  SDL_GetWindowSize(window_, &ww, &wh);
+  const glm::vec2 pixels(Size());
+  const glm::vec2 scale(ww > 0 ? pixels.x / float(ww) : 1.0f, wh > 0 ? pixels.y / float(wh) : 1.0f);
+  return {windowX * scale.x, pixels.y - windowY * scale.y};
+}
+
+bool Window::PollEvents(InputEvents& out) {
+  out.quit = false;
+  out.pointerDown = out.pointerUp = out.resized = false;
+  out.keysDown.clear();
+  auto release = [&] {
+    if (!pointerHeld_) return;
+    pointerHeld_ = false;
+    fingerActive_ = false;
+    out.pointerUp = true;
+  };
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    switch (e.type) {
+      case SDL_QUIT:
+        out.quit = true;
+        break;
+      case SDL_KEYDOWN:
+        if (!e.key.repeat) {
+          if (const char c = KeyChar(e.key.keysym.sym)) out.keysDown.push_back(c);
+        }
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+        // Touches also arrive as synthetic mouse events; the finger events handle them.
+        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+        if (fingerActive_) break;
+        pointer_ = ToPixels(float(e.button.x), float(e.button.y));
+        if (!pointerHeld_) out.pointerDown = true;
+        pointerHeld_ = true;
+        break;
+      case SDL_MOUSEBUTTONUP:
+        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+        if (fingerActive_) break;
+        pointer_ = ToPixels(float(e.button.x), float(e.button.y));
+        release();
+        break;
+      case SDL_MOUSEMOTION:
+        if (e.motion.which == SDL_TOUCH_MOUSEID || fingerActive_) break;
+        pointer_ = ToPixels(float(e.motion.x), float(e.motion.y));
+        break;
+      case SDL_FINGERDOWN:
+        if (pointerHeld_) break;  // a second finger, or the mouse already holds the pointer
+        fingerActive_ = true;
+        fingerId_ = (long long)e.tfinger.fingerId;
+        pointer_ = glm::vec2(e.tfinger.x, 1.0f - e.tfinger.y) * glm::vec2(Size());
+        pointerHeld_ = true;
+        out.pointerDown = true;
+        break;
+      case SDL_FINGERMOTION:
+      case SDL_FINGERUP:
+        if (!fingerActive_ || (long long)e.tfinger.fingerId != fingerId_) break;
+        pointer_ = glm::vec2(e.tfinger.x, 1.0f - e.tfinger.y) * glm::vec2(Size());
+        if (e.type == SDL_FINGERUP) release();
+        break;
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) out.resized = true;
+        // A release outside a window that lost focus never arrives: let go now.
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) release();
+        break;
+      default:
+        break;
+    }
+  }
+  out.pointerHeld = pointerHeld_;
+  out.pointer = pointer_;
+  return !out.quit;
+}
+
+void Window::Draw(const RenderList& list) {
+  SDL_GL_MakeCurrent(window_, context_);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  renderer_->Draw(list, Size());
+  drawnSinceSwap_ = true;
+}
+
+bool Window::SaveScreenshot(const std::string& path) {
+  if (!drawnSinceSwap_) {
+    SDL_LogError(SDL_LOG_CATEGORY_RENDER,
+                 "screenshot %s skipped: take it after Draw and before Present", path.c_str());
+    return false;
+  }
+  const glm::ivec2 size = Size();
+  std::string error;
+  if (!renderer_->ReadBackBuffer(size, readback_) ||
+      !WritePngBottomUp(path, readback_, size, &error)) {
+    SDL_LogError(SDL_LOG_CATEGORY_RENDER, "screenshot failed: %s", error.c_str());
+    return false;
+  }
+  return true;
+}
+
+void Window::Present() {
+  SDL_GL_SwapWindow(window_);
+  drawnSinceSwap_ = false;
+}
+
+void Window::SetWindowSize(int width, int height) {
+  if (width <= 0 || height <= 0) {
+    SDL_LogWarn(SDL_LOG_CATEGORY_VIDEO, "window size %dx%d ignored", width, height);
+    return;
+  }
+  SDL_SetWindowSize(window_, width, height);
+}
+
+}  // namespace fe

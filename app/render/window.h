@@ -1,0 +1,82 @@
+#pragma once
+// The desktop window: an SDL2 window with an OpenGL 3.3 core context, the input events of a
+// frame (mouse and touch as one pointer, development keys) and the renderer that draws a
+// RenderList into it. Runs without an X server through SDL_VIDEODRIVER=offscreen.
+//
+// One frame: PollEvents, Draw, optionally SaveScreenshot, then Present.
+
+#include "render/gl_renderer.h"
+#include "render/render_list.h"
+
+#include <glm/glm.hpp>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+struct SDL_Window;
+
+namespace fe {
+
+/// How the window opens.
+struct WindowOptions {
+  std::string title = "Shop";  ///< window caption
+  int width = 540;             ///< window width in screen units
+  int height = 960;            ///< window height in screen units (portrait 9:16)
+  bool resizable = true;       ///< the player may resize it
+  bool vsync = true;           ///< wait for the display on Present
+  int msaaSamples = 4;         ///< multisampling; none where unavailable or rendered in software
+};
+
+/// What happened since the last poll. The pointer is the first mouse button or the first
+/// finger on the screen; positions are drawable pixels with the origin bottom-left.
+struct InputEvents {
+  bool quit = false;          ///< the window was closed
+  bool pointerDown = false;   ///< the pointer went down since the last poll
+  bool pointerHeld = false;   ///< the pointer is down now
+  bool pointerUp = false;     ///< the pointer went up since the last poll
+  glm::vec2 pointer{0.0f};    ///< last known pointer position
+  std::vector<char> keysDown; ///< keys pressed: 'A'..'Z', '0'..'9', ' ', 27 for Escape/Back
+  bool resized = false;       ///< the drawable size changed
+};
+
+class Window {
+ public:
+  /// Opens the window; nullptr with a readable `error` when there is no display or no GL 3.3.
+  static std::unique_ptr<Window> Create(const WindowOptions& options, std::string* error);
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  /// Fills `out` with the events since the last call; false once quitting was asked for.
+  bool PollEvents(InputEvents& out);
+  /// Drawable size in pixels.
+  glm::ivec2 Size() const;
+  /// Draws a frame into the back buffer.
+  void Draw(const RenderList& list);
+  /// Writes the frame drawn last as PNG; call after Draw and before Present.
+  bool SaveScreenshot(const std::string& path);
+  /// Shows the drawn frame.
+  void Present();
+  /// Resizes the window (screen units).
+  void SetWindowSize(int width, int height);
+  /// Counters of the last drawn frame.
+  const RenderStats& Stats() const { return renderer_->Stats(); }
+
+ private:
+  Window() = default;
+  glm::vec2 ToPixels(float windowX, float windowY) const;
+
+  SDL_Window* window_ = nullptr;
+  void* context_ = nullptr;  // SDL_GLContext
+  bool sdlVideo_ = false;
+  std::unique_ptr<GlRenderer> renderer_;
+  bool drawnSinceSwap_ = false;
+  bool pointerHeld_ = false;
+  long long fingerId_ = -1;  // finger that owns the pointer, -1 for the mouse or none
+  bool fingerActive_ = false;
+  glm::vec2 pointer_{0.0f};
+  std::vector<uint8_t> readback_;
+};
+
+}  // namespace fe

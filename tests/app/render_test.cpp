@@ -1,0 +1,429 @@
+// The desktop renderer drawn offscreen: pixels of saved screenshots, camera handedness,
+// unit meshes, the label cache and the window's pointer and key events.
+
+#include "render/camera_math.h"
+#include "render/primitive_mesh.h"
+#include "render/text_cache.h"
+#include "render/window.h"
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+#include <glm/gtc/matrix_transform.hpp>
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_STATIC
+#include <stb/stb_image.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace fe {
+namespace {
+
+constexpr glm::vec4 kSky{0.53f, 0.74f, 0.86f, 1.0f};
+
+struct Image {
+  int w = 0, h = 0;
+  std::vector<uint8_t> rgb;
+  /// Colour at pixel (x, y), origin bottom-left like the HUD, 0..1.
+  glm::vec3 At(int x, int y) const {
+    const size_t i = (size_t(h - 1 - y) * size_t(w) + size_t(x)) * 3;
+    return glm::vec3(rgb[i], rgb[i + 1], rgb[i + 2]) / 255.0f;
+  }
+};
+
+bool Near(glm::vec3 a, glm::vec3 b, float tolerance = 0.03f) {
+  return glm::all(glm::lessThanEqual(glm::abs(a - b), glm::vec3(tolerance)));
+}
+
+CameraView LookingForward() {
+  CameraView camera;
+  camera.position = {0, 0, -5};
+  return camera;
+}
+
+DrawItem Item(Primitive shape, glm::vec3 at, glm::vec3 scale, glm::vec4 color) {
+  return {shape, glm::scale(glm::translate(glm::mat4(1.0f), at), scale), color};
+}
+
+class RenderTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    std::string error;
+    window_ = Window::Create({.title = "render test", .vsync = false}, &error).release();
+    ASSERT_NE(window_, nullptr) << error;
+  }
+  static void TearDownTestSuite() {
+    delete window_;
+    window_ = nullptr;
+  }
+  void SetUp() override {
+    if (!window_) GTEST_SKIP() << "no window";
+    if (window_->Size() != glm::ivec2(540, 960)) {
+      window_->SetWindowSize(540, 960);
+      InputEvents events;
+      window_->PollEvents(events);
+    }
+  }
+
+  // Draws one frame, saves it as PNG and reads the file back.
+  Image Shot(const RenderList& list, const char* name) {
+    window_->Draw(list);
+    const std::string path = ::testing::TempDir() + name;
+    const bool saved = window_->SaveScreenshot(path);
+    window_->Present();
+    Image image;
+    EXPECT_TRUE(saved) << path;
+    if (!saved) return image;
+    int comp = 0;
+    uint8_t* data = stbi_load(path.c_str(), &image.w, &image.h, &comp, 3);
+    EXPECT_NE(data, nullptr) << path;
+    if (data) {
+      image.rgb.assign(data, data + size_t(image.w) * size_t(image.h) * 3);
+      stbi_image_free(data);
+    }
+    return image;
+  }
+
+  static RenderList EmptyList() {
+    RenderList list;
+    list.camera = LookingForward();
+    list.clearColor = kSky;
+    return list;
+  }
+
+  static Window* window_;
+};
+Window* RenderTest::window_ = nullptr;
+
+TEST_F(RenderTest, ScreenshotShowsTheBoxTheHudAndTheLabels) {
+  RenderList list = EmptyList();
+  list.items.push_back(Item(Primitive::Box, {0, 0, 0}, {1.5f, 1.5f, 1.5f}, {0.9f, 0.1f, 0.1f, 1}));
+  // World +x must land on the right of the screen when the camera looks along +z.
+  list.items.push_back(Item(Primitive::Sphere, {1.6f, 0, 0}, {0.6f, 0.6f, 0.6f}, {0.1f, 0.8f, 0.2f, 1}));
+  list.worldTexts.push_back({"120", {0, 1.4f, 0}, {1, 1, 1, 1}, 40});
+  list.hud.push_back({HudRect{{20, 20, 200, 80}, {0.2f, 0.3f, 0.9f, 1}, 1, 12}});
+  list.hud.push_back({HudText{"$ 1250", {140, 860, 260, 80}, {0.1f, 0.1f, 0.1f, 1}, 48, 0, true}});
+
+  const Image shot = Shot(list, "render_shot.png");
+  ASSERT_EQ(shot.w, 540);
+  ASSERT_EQ(shot.h, 960);
+
+  const glm::vec3 box = shot.At(270, 480);
+  EXPECT_GT(box.r, 0.35f);
+  EXPECT_GT(box.r, 2.5f * box.g);
+  EXPECT_GT(box.r, 2.5f * box.b);
+
+  // The green sphere sits to the right of the box, not to the left.
+  auto greenish = [](glm::vec3 c) { return c.g > 0.3f && c.g > 1.5f * c.r; };
+  int rightGreen = 0, leftGreen = 0;
+  for (int x = 0; x < 540; ++x) {
+    if (greenish(shot.At(x, 480))) (x > 270 ? rightGreen : leftGreen)++;
+  }
+  EXPECT_GT(rightGreen, 10);
+  EXPECT_EQ(leftGreen, 0);
+
+  EXPECT_TRUE(Near(shot.At(120, 60), {0.2f, 0.3f, 0.9f})) << shot.At(120, 60).b;
+  EXPECT_TRUE(Near(shot.At(21, 21), glm::vec3(kSky), 0.08f)) << "rounded corner";
+  EXPECT_TRUE(Near(shot.At(5, 950), glm::vec3(kSky)));
+
+  // Dark glyph pixels inside the money label's rect, and nothing dark outside it.
+  int dark = 0;
+  for (int y = 860; y < 940; ++y) {
+    for (int x = 140; x < 400; ++x) dark += glm::length(shot.At(x, y)) < 0.4f;
+  }
+  EXPECT_GT(dark, 100);
+  EXPECT_TRUE(Near(shot.At(60, 900), glm::vec3(kSky)));
+
+  // The white price label above the box.
+  glm::ivec2 at;
+  glm::vec2 screen;
+  ASSERT_TRUE(WorldToScreen(ViewProjection(list.camera, {540, 960}), {0, 1.4f, 0}, {540, 960},
+                            &screen));
+  at = glm::ivec2(screen);
+  int white = 0;
+  for (int y = at.y - 15; y < at.y + 15; ++y) {
+    for (int x = at.x - 40; x < at.x + 40; ++x) white += glm::all(glm::greaterThan(shot.At(x, y), glm::vec3(0.95f)));
+  }
+  EXPECT_GT(white, 30);
+}
+
+TEST_F(RenderTest, HudPanelsFillFromTheLeftAndTextFollowsItsAlignment) {
+  RenderList list = EmptyList();
+  const glm::vec4 bar{100, 400, 300, 40};
+  list.hud.push_back({HudRect{bar, {1, 0.8f, 0, 1}, 0.5f, 0}});
+  const glm::vec4 black{0, 0, 0, 1};
+  list.hud.push_back({HudText{"Left", {20, 600, 500, 60}, black, 32, -1}});
+  list.hud.push_back({HudText{"Right", {20, 700, 500, 60}, black, 32, 1}});
+  list.hud.push_back({HudText{"Centre", {20, 800, 500, 60}, black, 32, 0}});
+  // Later items draw on top.
+  list.hud.push_back({HudRect{{20, 100, 100, 100}, {1, 0, 0, 1}}});
+  list.hud.push_back({HudRect{{20, 100, 50, 100}, {0, 0, 1, 1}}});
+  const Image shot = Shot(list, "render_hud.png");
+  ASSERT_EQ(shot.w, 540);
+
+  EXPECT_TRUE(Near(shot.At(160, 420), {1, 0.8f, 0}));
+  EXPECT_TRUE(Near(shot.At(330, 420), glm::vec3(kSky)));
+  EXPECT_TRUE(Near(shot.At(40, 150), {0, 0, 1}));
+  EXPECT_TRUE(Near(shot.At(100, 150), {1, 0, 0}));
+
+  struct Row {
+    int y;
+    float minX, maxX;  // where the ink must lie
+  };
+  for (const Row& row : {Row{630, 20, 140}, Row{730, 400, 520}, Row{830, 200, 340}}) {
+    int inkMin = 540, inkMax = -1;
+    for (int x = 0; x < 540; ++x) {
+      for (int y = row.y - 20; y < row.y + 20; ++y) {
+        if (glm::length(shot.At(x, y)) < 0.4f) {
+          inkMin = std::min(inkMin, x);
+          inkMax = std::max(inkMax, x);
+        }
+      }
+    }
+    SCOPED_TRACE(row.y);
+    ASSERT_GE(inkMax, 0);
+    EXPECT_GE(inkMin, row.minX);
+    EXPECT_LE(inkMax, row.maxX);
+  }
+}
+
+TEST_F(RenderTest, BadValuesInTheListDrawWithoutCrashing) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  RenderList list = EmptyList();
+  list.camera.rotation = glm::quat(0, 0, 0, 0);
+  list.camera.fovYDegrees = nan;
+  list.camera.nearZ = -1;
+  list.camera.farZ = -5;
+  list.lightDirection = {0, 0, 0};
+  list.items.push_back({Primitive::Capsule, glm::mat4(nan), {1, 0, 0, 1}});
+  list.items.push_back({Primitive(17), glm::mat4(1.0f), {1, 0, 0, 1}});
+  list.items.push_back(Item(Primitive::Box, {0, -1, 0}, {4, 0, 4}, {0.5f, 0.5f, 0.5f, 1}));
+  list.worldTexts.push_back({"behind", {0, 0, -50}, {1, 1, 1, 1}, 30});
+  list.worldTexts.push_back({"", {0, 0, 0}, {1, 1, 1, 1}, 30});
+  list.hud.push_back({HudRect{{nan, 0, 10, 10}, {1, 1, 1, 1}}});
+  list.hud.push_back({HudRect{{0, 0, -10, 10}, {1, 1, 1, 1}, inf, -3}});
+  list.hud.push_back({HudText{"\xff\xfe broken", {0, 0, 100, 40}, {1, 1, 1, 1}, -20}});
+  list.hud.push_back({HudText{std::string(5000, 'W'), {0, 0, 100, 40}, {1, 1, 1, 1}, 400}});
+  list.hud.push_back({HudText{"two\nlines", {0, 0, 100, 40}, {1, 1, 1, 1}, nan}});
+  const Image shot = Shot(list, "render_bad.png");
+  EXPECT_EQ(shot.w, 540);
+}
+
+TEST_F(RenderTest, ScreenshotNeedsAFreshFrameAndAWritablePath) {
+  window_->Draw(EmptyList());
+  EXPECT_FALSE(window_->SaveScreenshot("/nonexistent-folder/shot.png"));
+  window_->Present();
+  EXPECT_FALSE(window_->SaveScreenshot(::testing::TempDir() + "render_late.png"));
+}
+
+TEST_F(RenderTest, TextCacheReusesLabelsAndEvictsTheOldest) {
+  std::string error;
+  auto cache = TextCache::Create(TextCache::DefaultFontDir(), {.maxEntries = 4}, &error);
+  ASSERT_NE(cache, nullptr) << error;
+  const TextTexture* first = cache->Get("100", 32, false);
+  ASSERT_NE(first, nullptr);
+  EXPECT_GT(first->size.x, 0);
+  EXPECT_EQ(cache->Get("100", 32, false), first);
+  EXPECT_NE(cache->Get("100", 32, true), first);  // bold is its own label
+  EXPECT_EQ(cache->UploadCount(), 2u);
+  EXPECT_EQ(cache->Get("", 32, false), nullptr);
+
+  for (int i = 0; i < 20; ++i) {
+    cache->NextFrame();
+    cache->Get(std::to_string(i), 24, false);
+    EXPECT_LE(cache->EntryCount(), 4u);
+  }
+  // Labels all on screen in one frame are kept even over the limit.
+  cache->NextFrame();
+  for (int i = 0; i < 6; ++i) cache->Get("now" + std::to_string(i), 24, false);
+  EXPECT_EQ(cache->EntryCount(), 6u);
+  // A size that pulses by a pixel reuses one rendering above 32 px.
+  EXPECT_EQ(TextCache::RenderPx(47.6f), TextCache::RenderPx(48.4f));
+}
+
+TEST_F(RenderTest, PointerAndKeysArriveAsInputEvents) {
+  InputEvents events;
+  window_->PollEvents(events);  // drain
+  auto push = [](SDL_Event e) { SDL_PushEvent(&e); };
+  SDL_Event e{};
+  e.type = SDL_MOUSEBUTTONDOWN;
+  e.button.button = SDL_BUTTON_LEFT;
+  e.button.x = 100;
+  e.button.y = 200;
+  push(e);
+  e = {};
+  e.type = SDL_KEYDOWN;
+  e.key.keysym.sym = SDLK_p;
+  push(e);
+  e.key.keysym.sym = SDLK_SPACE;
+  push(e);
+  ASSERT_TRUE(window_->PollEvents(events));
+  EXPECT_TRUE(events.pointerDown);
+  EXPECT_TRUE(events.pointerHeld);
+  EXPECT_FALSE(events.pointerUp);
+  EXPECT_EQ(events.pointer, glm::vec2(100, 960 - 200));
+  EXPECT_EQ(events.keysDown, (std::vector<char>{'P', ' '}));
+
+  // Still held on the next frame, with no new press.
+  window_->PollEvents(events);
+  EXPECT_FALSE(events.pointerDown);
+  EXPECT_TRUE(events.pointerHeld);
+  EXPECT_TRUE(events.keysDown.empty());
+
+  e = {};
+  e.type = SDL_MOUSEBUTTONUP;
+  e.button.button = SDL_BUTTON_LEFT;
+  e.button.x = 150;
+  e.button.y = 210;
+  push(e);
+  window_->PollEvents(events);
+  EXPECT_TRUE(events.pointerUp);
+  EXPECT_FALSE(events.pointerHeld);
+  EXPECT_EQ(events.pointer, glm::vec2(150, 750));
+
+  // Touch: the first finger drives the pointer, a second finger is ignored.
+  auto finger = [&](Uint32 type, SDL_FingerID id, float x, float y) {
+    SDL_Event f{};
+    f.type = type;
+    f.tfinger.fingerId = id;
+    f.tfinger.x = x;
+    f.tfinger.y = y;
+    push(f);
+  };
+  finger(SDL_FINGERDOWN, 7, 0.25f, 0.75f);
+  finger(SDL_FINGERDOWN, 8, 0.9f, 0.1f);
+  window_->PollEvents(events);
+  EXPECT_TRUE(events.pointerDown);
+  EXPECT_EQ(events.pointer, glm::vec2(135, 240));
+  finger(SDL_FINGERUP, 8, 0.9f, 0.1f);
+  finger(SDL_FINGERMOTION, 7, 0.5f, 0.5f);
+  window_->PollEvents(events);
+  EXPECT_TRUE(events.pointerHeld);
+  EXPECT_EQ(events.pointer, glm::vec2(270, 480));
+  finger(SDL_FINGERUP, 7, 0.5f, 0.5f);
+  window_->PollEvents(events);
+  EXPECT_TRUE(events.pointerUp);
+  EXPECT_FALSE(events.pointerHeld);
+
+  e = {};
+  e.type = SDL_QUIT;
+  push(e);
+  EXPECT_FALSE(window_->PollEvents(events));
+  EXPECT_TRUE(events.quit);
+}
+
+TEST(WindowOpen, WithoutADisplayTheErrorSaysWhatToDo) {
+  struct Unset {
+    const char* name;
+    std::string old;
+    bool had;
+  };
+  std::vector<Unset> saved;
+  for (const char* name : {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* old = std::getenv(name);
+    saved.push_back({name, old ? old : "", old != nullptr});
+    unsetenv(name);
+  }
+  std::string error;
+  EXPECT_EQ(Window::Create({}, &error), nullptr);
+  EXPECT_NE(error.find("SDL_VIDEODRIVER=offscreen"), std::string::npos) << error;
+  for (const Unset& u : saved) {
+    if (u.had) setenv(u.name, u.old.c_str(), 1);
+  }
+}
+
+TEST(CameraMath, WorldAxesLandWhereThePlayerExpects) {
+  const glm::ivec2 size(540, 960);
+  CameraView behind;  // from behind and above, pitched 45° down, as the shop camera
+  behind.position = {0, 10, -10};
+  behind.rotation = glm::angleAxis(glm::radians(45.0f), glm::vec3(1, 0, 0));
+  CameraView sideways;  // turned 90° right: looking along +x, with −z on its right
+  sideways.rotation = glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 1, 0));
+  struct Case {
+    const char* what;
+    CameraView camera;
+    glm::vec3 point;
+    bool visible;
+    int side;    // -1 left of centre, 0 centre, 1 right
+    int height;  // -1 below centre, 0 centre, 1 above
+  };
+  const Case cases[] = {
+      {"ahead on +x", LookingForward(), {1, 0, 0}, true, 1, 0},
+      {"ahead on +y", LookingForward(), {0, 1, 0}, true, 0, 1},
+      {"behind the eye", LookingForward(), {0, 0, -8}, false, 0, 0},
+      {"shop centre", behind, {0, 0, 0}, true, 0, 0},
+      {"shop right", behind, {3, 0, 0}, true, 1, 0},
+      {"far end of the shop", behind, {0, 0, 5}, true, 0, 1},
+      {"sideways, -z", sideways, {5, 0, -1}, true, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    glm::vec2 at;
+    const bool visible = WorldToScreen(ViewProjection(c.camera, size), c.point, size, &at);
+    ASSERT_EQ(visible, c.visible);
+    if (!visible) continue;
+    const glm::vec2 off = at - glm::vec2(size) * 0.5f;
+    EXPECT_EQ(std::abs(off.x) < 1 ? 0 : (off.x > 0 ? 1 : -1), c.side) << off.x;
+    EXPECT_EQ(std::abs(off.y) < 1 ? 0 : (off.y > 0 ? 1 : -1), c.height) << off.y;
+  }
+}
+
+TEST(CameraMath, NormalsStayOutwardForFlatAndMirroredShapes) {
+  struct Case {
+    const char* what;
+    glm::mat4 model;
+    glm::vec3 normal, expected;
+  };
+  const Case cases[] = {
+      {"floor tile of zero height", glm::scale(glm::mat4(1), {4, 0, 4}), {0, 1, 0}, {0, 1, 0}},
+      {"mirrored on x", glm::scale(glm::mat4(1), {-1, 1, 1}), {1, 0, 0}, {-1, 0, 0}},
+      {"stretched box side", glm::scale(glm::mat4(1), {1, 5, 1}), {0, 0, 1}, {0, 0, 1}},
+      {"sheared", glm::mat4({1, 0, 0, 0}, {1, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}), {1, 0, 0},
+       glm::normalize(glm::vec3(1, -1, 0))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const glm::vec3 n = glm::normalize(NormalMatrix(c.model) * c.normal);
+    EXPECT_NEAR(glm::distance(n, c.expected), 0.0f, 1e-5f);
+  }
+}
+
+TEST(PrimitiveMesh, UnitShapesHaveTheirDocumentedSizeAndFaceOutward) {
+  struct Case {
+    Primitive shape;
+    glm::vec3 extent;  // half size on each axis
+  };
+  for (const Case& c : {Case{Primitive::Box, {0.5f, 0.5f, 0.5f}},
+                        Case{Primitive::Sphere, {0.5f, 0.5f, 0.5f}},
+                        Case{Primitive::Cylinder, {0.5f, 1, 0.5f}},
+                        Case{Primitive::Capsule, {0.5f, 1, 0.5f}}}) {
+    SCOPED_TRACE(int(c.shape));
+    const Mesh mesh = BuildPrimitiveMesh(c.shape);
+    ASSERT_EQ(mesh.indices.size() % 3, 0u);
+    glm::vec3 lo(1e9f), hi(-1e9f);
+    for (const MeshVertex& v : mesh.vertices) {
+      lo = glm::min(lo, v.position);
+      hi = glm::max(hi, v.position);
+      EXPECT_NEAR(glm::length(v.normal), 1.0f, 1e-4f);
+    }
+    EXPECT_NEAR(glm::distance(hi, c.extent), 0.0f, 1e-4f);
+    EXPECT_NEAR(glm::distance(lo, -c.extent), 0.0f, 1e-4f);
+    int inward = 0;
+    for (size_t i = 0; i < mesh.indices.size(); i += 3) {
+      const glm::vec3 a = mesh.vertices[mesh.indices[i]].position;
+      const glm::vec3 b = mesh.vertices[mesh.indices[i + 1]].position;
+      const glm::vec3 d = mesh.vertices[mesh.indices[i + 2]].position;
+      const glm::vec3 face = glm::cross(b - a, d - a);
+      ASSERT_GT(glm::length(face), 0.0f) << "degenerate triangle " << i / 3;
+      inward += glm::dot(face, (a + b + d) / 3.0f) <= 0.0f;
+    }
+    EXPECT_EQ(inward, 0);
+  }
+}
+
+}  // namespace
+}  // namespace fe
