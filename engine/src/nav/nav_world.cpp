@@ -359,13 +359,13 @@ std::string NavWorld::Impl::Setup(std::span<const NavBox> floorBoxes, std::span<
   if (!query || dtStatusFailed(query->init(navMesh.get(), 2048))) return "could not set up the path query";
 
   crowd.reset(dtAllocCrowd());
-  if (!crowd || !crowd->init(s.maxAgents, std::max(s.agentRadius, 1.0f), navMesh.get()))
+  if (!crowd || !crowd->init(s.maxAgents, std::max(s.agentRadius, 0.5f), navMesh.get()))
     return "could not set up the crowd";
   dtObstacleAvoidanceParams avoid = *crowd->getObstacleAvoidanceParams(0);
   avoid.velBias = 0.5f;
-  avoid.adaptiveDivs = 7;
+  avoid.adaptiveDivs = 5;
   avoid.adaptiveRings = 2;
-  avoid.adaptiveDepth = 3;
+  avoid.adaptiveDepth = 2;
   crowd->setObstacleAvoidanceParams(0, &avoid);
   agents.resize(static_cast<size_t>(s.maxAgents));
   return {};
@@ -513,7 +513,7 @@ dtCrowdAgentParams NavWorld::Impl::CrowdParams(const Agent& a) const {
   p.height = a.params.height;
   p.maxAcceleration = a.params.acceleration;
   p.maxSpeed = a.params.speed;
-  p.collisionQueryRange = a.params.radius * 8.0f;
+  p.collisionQueryRange = a.params.radius * 6.0f;
   p.pathOptimizationRange = std::max(a.params.radius, 0.1f) * 30.0f;
   p.separationWeight = 1.0f;
   p.obstacleAvoidanceType = 0;

@@ -165,7 +165,8 @@ class NavWorld {
   /// Number of live agents.
   int AgentCount() const;
 
-  /// Applies added and removed obstacles, then moves every agent by `dt` seconds. Once a frame.
+  /// Applies added and removed obstacles, then moves every agent by `dt` seconds. Once a frame;
+  /// a long frame is walked in steps of at most 0.1 s, and at most 1 s of it.
   void Update(float dt);
 
   /// Triangles of the baked surface, three corners each (Detour heights), for drawing.
