@@ -174,11 +174,33 @@ bool HeardOnDisk(const std::function<void(SoundPlayer&)>& play) {
 }
 
 TEST(SoundOutput, AMutedSourceIsSilentInTheMix) {
-  EXPECT_TRUE(HeardOnDisk([](SoundPlayer& p) { p.Play(1, "Unlock", false); }));
-  EXPECT_FALSE(HeardOnDisk([](SoundPlayer& p) {
-    p.Play(1, "Unlock", false);
-    p.SetMuted(1, true);
-  }));
+  struct Case {
+    const char* what;
+    std::function<void(SoundPlayer&)> play;
+    bool heard;
+  };
+  const Case cases[] = {
+      {"plain effect", [](SoundPlayer& p) { p.Play(1, "Unlock", false); }, true},
+      {"muted while playing",
+       [](SoundPlayer& p) {
+         p.Play(1, "Unlock", false);
+         p.SetMuted(1, true);
+       },
+       false},
+      {"muted before playing",
+       [](SoundPlayer& p) {
+         p.SetMuted(1, true);
+         p.Play(1, "Unlock", false);
+       },
+       false},
+      {"another source muted",
+       [](SoundPlayer& p) {
+         p.SetMuted(2, true);
+         p.Play(1, "Unlock", false);
+       },
+       true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(HeardOnDisk(c.play), c.heard) << c.what;
 }
 
 TEST(SoundOpen, FailsCleanlyWithoutADevice) {
