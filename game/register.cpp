@@ -9,6 +9,8 @@
 #include "core/GameManager.h"
 #include "core/ScreenAdapters.h"
 #include "core/StoreMenus.h"
+#include "player/Joystick.h"
+#include "player/PlayerController.h"
 
 namespace game {
 
@@ -19,6 +21,8 @@ void RegisterGameComponents(eng::ComponentRegistry& r) {
   RegisterAudioManager(r);
   RegisterScreenAdapters(r);
   RegisterUISpeed(r);
+  RegisterJoystick(r);
+  RegisterPlayerMovement(r);
 }
 
 void AddSceneChecks(eng::JsonSceneSource&) {}

@@ -10,6 +10,10 @@
 
 #include "core/CanvasUiManager.h"
 #include "core/GameManager.h"
+#include "player/PlayerController.h"
+
+#include <engine/animator.h>
+#include <engine/navigation.h>
 
 namespace app {
 
@@ -89,6 +93,17 @@ json Driver::Handle(const std::string& line, bool& quit) {
       return Tap(cmd["object"].get<std::string>());
     }
     if (name == "call") return Call(cmd);
+    if (name == "walk") {
+      double dx = 0, dy = 0, s = 0;
+      if (!number("dx", dx) || !number("dy", dy) || !number("seconds", s) || s < 0)
+        return Fail("walk needs \"dx\", \"dy\" and \"seconds\" >= 0");
+      return Walk(glm::vec2(dx, dy), s);
+    }
+    if (name == "teleport") {
+      double x = 0, z = 0;
+      if (!number("x", x) || !number("z", z)) return Fail("teleport needs \"x\" and \"z\"");
+      return Teleport(float(x), float(z));
+    }
     if (name == "state") return State();
     if (name == "inspect") {
       if (!cmd.contains("name") || !cmd["name"].is_string()) return Fail("inspect needs \"name\"");
@@ -147,6 +162,35 @@ json Driver::Tap(const std::string& name) {
   return {{"ok", true}};
 }
 
+json Driver::Walk(glm::vec2 drag, double seconds) {
+  eng::Engine& engine = rt_.engine();
+  const glm::vec2 middle(engine.screen().width * 0.5f, engine.screen().height * 0.5f);
+  // A real joystick gesture: press, drag, hold, release.
+  engine.input().PointerDown(middle);
+  rt_.Frame(GameRuntime::kFrameSeconds);
+  engine.input().PointerMove(middle + drag);
+  json held = Step(std::lround(seconds / GameRuntime::kFrameSeconds));
+  engine.input().PointerUp(middle + drag);
+  rt_.Frame(GameRuntime::kFrameSeconds);
+  if (!held["ok"].get<bool>()) return held;
+  return State();
+}
+
+json Driver::Teleport(float x, float z) {
+  eng::Engine& engine = rt_.engine();
+  auto* player = engine.FindObjectOfType<game::PlayerControllerBase>();
+  if (!player || !player->controller) return Fail("no shopkeeper in the running scene");
+  glm::vec3 target(x, player->transform().Position().y, z);
+  if (auto* nav = eng::Navigation(engine); nav && nav->World()) {
+    auto point = nav->World()->NearestPoint(target);
+    if (!point) return Fail("no walkable floor near that point");
+    target = *point;
+  }
+  player->transform().SetPosition(target);
+  player->controller->Move({0, -0.01f, 0});  // settle on the floor through the mover
+  return State();
+}
+
 json Driver::Call(const json& cmd) {
   if (!cmd.contains("type") || !cmd["type"].is_string() || !cmd.contains("op") || !cmd["op"].is_string())
     return Fail("call needs \"type\" and \"op\"");
@@ -190,6 +234,17 @@ json Driver::State() {
   auto* ui = engine.FindObjectOfType<game::CanvasUiManager>();
   auto* label = ui ? ui->collectedMoney.get() : nullptr;
   s["moneyText"] = label ? json(label->text) : json(nullptr);
+  if (auto* player = engine.FindObjectOfType<game::PlayerControllerBase>()) {
+    auto* mover = player->controller.get();
+    auto* anim = player->anim.get();
+    s["player"] = {{"position", Vec(player->transform().Position())},
+                   {"facing", player->FacingDegrees()},
+                   {"speed", player->speed},
+                   {"grounded", mover && mover->IsGrounded()},
+                   {"run", anim && anim->GetBool("Run")}};
+  } else {
+    s["player"] = nullptr;
+  }
   for (auto& ext : Extensions()) ext(engine, s);
   return s;
 }

@@ -2,6 +2,7 @@
 // The driver protocol: one JSON command per line in, one JSON answer per line out, so that a
 // script (or a test) can play the game headless. Every answer is {"ok":true,...} or
 // {"ok":false,"error":"..."}; a bad line gets an error answer and the game carries on.
+#include <glm/glm.hpp>
 #include <nlohmann/json.hpp>
 
 #include <functional>
@@ -28,6 +29,8 @@ class Driver {
  private:
   nlohmann::json Step(long frames);
   nlohmann::json Tap(const std::string& name);
+  nlohmann::json Walk(glm::vec2 drag, double seconds);
+  nlohmann::json Teleport(float x, float z);
   nlohmann::json Call(const nlohmann::json& cmd);
   nlohmann::json Inspect(const std::string& name);
   nlohmann::json Prefs();

@@ -2,6 +2,7 @@
 
 #include <engine/camera.h>
 #include <engine/hud.h>
+#include <engine/navigation.h>
 #include <engine/prefs.h>
 #include <engine/random.h>
 #include <engine/registry.h>
@@ -55,8 +56,10 @@ std::unique_ptr<GameRuntime> GameRuntime::Create(const Options& options, std::st
   game::AddSceneChecks(*source);
   engine.SetSceneSource(std::move(source));
   eng::RegisterCamera(engine.registry());
+  eng::RegisterNavigationComponents(engine.registry());
   game::RegisterGameComponents(engine.registry());
   engine.AddSystem(std::make_shared<eng::HudEventSystem>());
+  engine.AddSystem(std::make_shared<eng::NavigationSystem>());
 
   if (!engine.LoadSceneImmediate(scenes.front(), &err)) {
     *error = err;

@@ -1,0 +1,110 @@
+#pragma once
+// Navigation in the scene: objects with a NavSurface are the walkable floor, objects with a
+// NavObstacle are solid (shelves, counters, walls). NavigationSystem bakes them when a scene has
+// loaded; an obstacle that switches on later (an unlocked shelf) joins by re-baking only the
+// tiles it touches, and leaves again when it switches off. NavMeshAgent walks a crowd agent;
+// CharacterMover moves the shopkeeper with collide-and-slide on the same surface.
+#include <memory>
+
+#include "engine/engine.h"
+#include "engine/nav/nav_world.h"
+#include "engine/physics.h"
+#include "engine/registry.h"
+
+namespace eng {
+
+class NavSurface : public Component {
+ public:
+  glm::vec3 size{0.0f};  ///< box size in the object's space; zero takes the object's Visual size
+  nav::NavBox WorldBox() const;
+};
+
+class NavObstacle : public Component {
+ public:
+  glm::vec3 size{0.0f};  ///< as NavSurface
+  nav::NavBox WorldBox() const;
+  void OnEnable() override;
+  void OnDisable() override;
+
+ private:
+  friend class NavigationSystem;
+  nav::ObstacleId added_;  // set when it joined after the bake
+  bool baked_ = false;     // part of the scene's bake
+};
+
+class NavigationSystem : public EngineSystem {
+ public:
+  nav::NavBuildSettings settings;
+  nav::NavWorld* World() const { return world_.get(); }
+  void AfterSceneLoad(Engine& engine) override;
+  void BeforeSceneUnload(Engine& engine) override;
+  void FrameStep(Engine& engine) override;
+  /// Bake time of the last scene, in milliseconds (for the benchmarks).
+  double LastBakeMilliseconds() const { return bakeMs_; }
+
+ private:
+  friend class NavObstacle;
+  std::unique_ptr<nav::NavWorld> world_;
+  double bakeMs_ = 0;
+};
+
+/// Finds the navigation of an engine (nullptr when it has none).
+NavigationSystem* Navigation(Engine& engine);
+
+class NavMeshAgent : public Component {
+ public:
+  float speed = 3.5f;
+  float acceleration = 8.0f;
+  float angularSpeed = 120.0f;  ///< degrees per second while turning along the path
+  float stoppingDistance = 0.0f;
+  float radius = 0.5f;
+  float height = 2.0f;
+  bool updateRotation = true;   ///< turn the body toward its motion
+
+  /// Requests a path; false when no walkable point is near the target.
+  bool SetDestination(glm::vec3 target);
+  void ResetPath();
+  void Warp(glm::vec3 position);
+  bool PathPending() const;
+  bool HasPath() const;
+  float RemainingDistance() const;
+  glm::vec3 Velocity() const;
+  bool IsStopped() const;
+  void SetStopped(bool stopped);
+  /// Not pending, within the stopping distance, and no path or not moving.
+  bool HasArrived() const;
+  /// Pushes changed speed or stopping distance to the crowd.
+  void ApplyParams();
+
+  void OnEnable() override;
+  void OnDisable() override;
+
+ private:
+  friend class NavigationSystem;
+  nav::AgentState State() const;
+  nav::AgentId id_;
+  nav::NavWorld* world_ = nullptr;
+};
+
+/// Moves its object by a displacement with collide-and-slide on the walkable surface; counts as a
+/// physics body for trigger volumes (its own collider is a box of radius and height).
+class CharacterMover : public Collider {
+ public:
+  CharacterMover();
+  float height = 2.0f;
+  float stepOffset = 0.3f;
+  float minMoveDistance = 0.001f;
+  /// Moves by `delta`; the horizontal part slides along walls, the vertical part lands on the floor.
+  void Move(glm::vec3 delta);
+  bool IsGrounded() const { return grounded_; }
+  bool HasBody() const override { return true; }
+  glm::vec3 Velocity() const { return velocity_; }
+
+ private:
+  bool grounded_ = false;
+  glm::vec3 velocity_{0.0f};
+};
+
+void RegisterNavigationComponents(ComponentRegistry& registry);
+
+}  // namespace eng

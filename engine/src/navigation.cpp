@@ -1,0 +1,221 @@
+#include "engine/navigation.h"
+
+#include <chrono>
+#include <cmath>
+
+#include "engine/log.h"
+#include "engine/visual.h"
+
+namespace eng {
+
+namespace {
+nav::NavBox BoxOf(const Component& c, glm::vec3 size) {
+  const Transform& t = c.transform();
+  glm::vec3 local = size;
+  glm::vec3 offset{0.0f};
+  if (local == glm::vec3(0.0f)) {
+    if (const Visual* v = c.gameObject().GetComponent<Visual>()) {
+      local = v->size;
+      offset = v->offset;
+    } else {
+      local = glm::vec3(1.0f);
+    }
+  }
+  nav::NavBox box;
+  box.center = t.TransformPoint(offset);
+  box.halfExtents = glm::abs(local * t.LossyScale()) * 0.5f;
+  // Yaw about +y, counter-clockwise from above, as NavBox reads it.
+  const glm::vec3 fwd = t.Rotation() * glm::vec3(0, 0, 1);
+  box.yawDegrees = -glm::degrees(std::atan2(fwd.x, fwd.z));
+  return box;
+}
+}  // namespace
+
+nav::NavBox NavSurface::WorldBox() const { return BoxOf(*this, size); }
+nav::NavBox NavObstacle::WorldBox() const { return BoxOf(*this, size); }
+
+NavigationSystem* Navigation(Engine& engine) { return engine.GetSystem<NavigationSystem>(); }
+
+void NavObstacle::OnEnable() {
+  NavigationSystem* nav = Navigation(engine());
+  if (!nav || !nav->world_ || baked_ || added_.IsValid()) return;
+  added_ = nav->world_->AddObstacle(WorldBox());
+}
+
+void NavObstacle::OnDisable() {
+  NavigationSystem* nav = Navigation(engine());
+  if (!nav || !nav->world_) return;
+  if (added_.IsValid()) {
+    nav->world_->RemoveObstacle(added_);
+    added_ = {};
+  } else if (baked_) {
+    // Part of the bake: carve-outs are not undone; it would need a re-bake of the whole floor.
+    baked_ = false;
+  }
+}
+
+void NavigationSystem::BeforeSceneUnload(Engine& engine) {
+  for (NavMeshAgent* a : engine.FindObjectsOfType<NavMeshAgent>(true)) {
+    a->id_ = {};
+    a->world_ = nullptr;
+  }
+  world_.reset();
+}
+
+void NavigationSystem::AfterSceneLoad(Engine& engine) {
+  std::vector<nav::NavBox> floors, obstacles;
+  for (NavSurface* s : engine.FindObjectsOfType<NavSurface>()) floors.push_back(s->WorldBox());
+  if (floors.empty()) return;  // the loading scene and HUD-only scenes walk nowhere
+  std::vector<NavObstacle*> solid = engine.FindObjectsOfType<NavObstacle>();
+  for (NavObstacle* o : solid) obstacles.push_back(o->WorldBox());
+  const auto start = std::chrono::steady_clock::now();
+  std::string error;
+  world_ = nav::NavWorld::Build(floors, obstacles, settings, &error);
+  bakeMs_ = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  if (!world_) {
+    Log::Error("Navigation bake failed for scene '" + engine.ActiveSceneName() + "': " + error);
+    return;
+  }
+  for (NavObstacle* o : solid) o->baked_ = true;
+  // Agents woke before the bake: place them now.
+  for (NavMeshAgent* a : engine.FindObjectsOfType<NavMeshAgent>()) a->OnEnable();
+}
+
+void NavigationSystem::FrameStep(Engine& engine) {
+  if (!world_) return;
+  const float dt = engine.time().deltaTime;
+  world_->Update(dt);
+  for (NavMeshAgent* a : engine.FindObjectsOfType<NavMeshAgent>()) {
+    if (!a->id_.IsValid() || !a->Enabled()) continue;
+    const nav::AgentState s = world_->GetAgent(a->id_);
+    if (!s.valid) continue;
+    a->transform().SetPosition(s.position);
+    const glm::vec3 flat(s.velocity.x, 0, s.velocity.z);
+    if (a->updateRotation && glm::dot(flat, flat) > 1e-6f && dt > 0) {
+      const glm::quat goal = LookRotation(flat);
+      const glm::quat now = a->transform().Rotation();
+      const float angle = glm::degrees(glm::angle(glm::normalize(glm::inverse(now) * goal)));
+      const float step = a->angularSpeed * dt;
+      a->transform().SetRotation(angle <= step || angle < 1e-3f ? goal : glm::slerp(now, goal, step / angle));
+    }
+  }
+}
+
+// ---- NavMeshAgent ----------------------------------------------------------------------------
+
+void NavMeshAgent::OnEnable() {
+  NavigationSystem* nav = Navigation(engine());
+  if (!nav || !nav->World() || id_.IsValid()) return;
+  world_ = nav->World();
+  id_ = world_->AddAgent(transform().Position(), {radius, height, speed, acceleration, stoppingDistance});
+}
+
+void NavMeshAgent::OnDisable() {
+  if (world_ && id_.IsValid()) world_->RemoveAgent(id_);
+  id_ = {};
+  world_ = nullptr;
+}
+
+nav::AgentState NavMeshAgent::State() const {
+  if (!world_ || !id_.IsValid()) return {};
+  return world_->GetAgent(id_);
+}
+
+bool NavMeshAgent::SetDestination(glm::vec3 target) {
+  if (!world_ || !id_.IsValid()) {
+    Log::Warning("\"SetDestination\" can only be called on an active agent that has been placed on a NavMesh.");
+    return false;
+  }
+  return world_->SetDestination(id_, target);
+}
+
+void NavMeshAgent::ResetPath() {
+  if (world_ && id_.IsValid()) world_->ResetPath(id_);
+}
+
+void NavMeshAgent::Warp(glm::vec3 position) {
+  if (world_ && id_.IsValid()) world_->Warp(id_, position);
+  const nav::AgentState s = State();
+  transform().SetPosition(s.valid ? s.position : position);
+}
+
+bool NavMeshAgent::PathPending() const { return State().pathPending; }
+bool NavMeshAgent::HasPath() const { return State().hasPath; }
+float NavMeshAgent::RemainingDistance() const { return State().valid ? State().remainingDistance : 0.0f; }
+glm::vec3 NavMeshAgent::Velocity() const { return State().velocity; }
+bool NavMeshAgent::IsStopped() const { return State().isStopped; }
+
+void NavMeshAgent::SetStopped(bool stopped) {
+  if (world_ && id_.IsValid()) world_->SetStopped(id_, stopped);
+}
+
+bool NavMeshAgent::HasArrived() const {
+  const nav::AgentState s = State();
+  // An agent off the surface has nowhere to walk: it reads as arrived, like a new agent does.
+  return !s.valid || s.HasArrived();
+}
+
+void NavMeshAgent::ApplyParams() {
+  if (world_ && id_.IsValid()) world_->SetAgentParams(id_, {radius, height, speed, acceleration, stoppingDistance});
+}
+
+// ---- CharacterMover --------------------------------------------------------------------------
+
+CharacterMover::CharacterMover() {
+  shape = Shape::Box;
+  size = {1.0f, 2.0f, 1.0f};
+  center = {0, 1, 0};
+}
+
+void CharacterMover::Move(glm::vec3 delta) {
+  Transform& t = transform();
+  const glm::vec3 from = t.Position();
+  const float dt = engine().time().deltaTime;
+  glm::vec3 to = from;
+  const glm::vec3 flat(delta.x, 0, delta.z);
+  NavigationSystem* nav = Navigation(engine());
+  nav::NavWorld* world = nav ? nav->World() : nullptr;
+  float floorY = 0;
+  if (glm::length(flat) >= minMoveDistance) {
+    if (world) {
+      const glm::vec3 moved = world->MoveAlongSurface(from, flat);
+      to.x = moved.x;
+      to.z = moved.z;
+      floorY = moved.y;
+    } else {
+      to += flat;
+    }
+  } else if (world) {
+    floorY = world->MoveAlongSurface(from, glm::vec3(0)).y;
+  }
+  // Vertical part: fall until the floor stops it.
+  to.y = from.y + delta.y;
+  grounded_ = false;
+  if (to.y <= floorY + 1e-4f) {
+    grounded_ = delta.y <= 0 || to.y < floorY;
+    to.y = floorY;
+  }
+  velocity_ = dt > 0 ? (to - from) / dt : glm::vec3(0);
+  t.SetPosition(to);
+}
+
+void RegisterNavigationComponents(ComponentRegistry& r) {
+  r.Register<NavSurface>("NavSurface").Field("size", &NavSurface::size);
+  r.Register<NavObstacle>("NavObstacle").Field("size", &NavObstacle::size);
+  r.Register<NavMeshAgent>("NavMeshAgent")
+      .Field("speed", &NavMeshAgent::speed)
+      .Field("acceleration", &NavMeshAgent::acceleration)
+      .Field("angularSpeed", &NavMeshAgent::angularSpeed)
+      .Field("stoppingDistance", &NavMeshAgent::stoppingDistance)
+      .Field("radius", &NavMeshAgent::radius)
+      .Field("height", &NavMeshAgent::height)
+      .Field("updateRotation", &NavMeshAgent::updateRotation);
+  r.Register<CharacterMover>("CharacterMover")
+      .Field("center", &CharacterMover::center)
+      .Field("size", &CharacterMover::size)
+      .Field("height", &CharacterMover::height)
+      .Field("stepOffset", &CharacterMover::stepOffset)
+      .Field("minMoveDistance", &CharacterMover::minMoveDistance);
+}
+
+}  // namespace eng
