@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <filesystem>
+#include <random>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -78,5 +80,13 @@ class DriverProcess {
   FILE* to_ = nullptr;
   FILE* from_ = nullptr;
 };
+
+/// A new, empty temporary folder for a save.
+inline std::string FreshDir() {
+  std::random_device rd;
+  auto dir = std::filesystem::temp_directory_path() / ("shopgame-e2e-" + std::to_string(rd()));
+  std::filesystem::remove_all(dir);
+  return dir.string();
+}
 
 }  // namespace e2e

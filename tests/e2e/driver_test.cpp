@@ -10,12 +10,6 @@ namespace {
 
 using nlohmann::json;
 
-std::string FreshDir() {
-  std::random_device rd;
-  auto dir = std::filesystem::temp_directory_path() / ("shopgame-e2e-" + std::to_string(rd()));
-  std::filesystem::remove_all(dir);
-  return dir.string();
-}
 
 TEST(Driver, LoadsTheGrocerKeysMoneyBuysStoreThreeAndResumesThere) {
   const std::string save = FreshDir();
@@ -108,6 +102,36 @@ TEST(Driver, BadCommandsGetErrorAnswersAndTheGameCarriesOn) {
   EXPECT_EQ(inspect["text"], "$100");
   EXPECT_EQ(inspect["layer"], 5);
   EXPECT_EQ(game.Quit(), 0);
+  std::filesystem::remove_all(save);
+}
+
+}  // namespace
+}  // namespace e2e
+
+namespace e2e {
+namespace {
+
+TEST(Driver, AJoystickWalkMovesSeventeenUnitsASecondAndWallsStopIt) {
+  const std::string save = FreshDir();
+  DriverProcess game(save);
+  game.Send(R"({"cmd":"step","seconds":9.2})");
+  nlohmann::json s = game.Send(R"({"cmd":"state"})");
+  const auto start = s["player"]["position"];
+  s = game.Send(R"({"cmd":"walk","dx":100,"dy":0,"seconds":1})");
+  ASSERT_TRUE(s["ok"]) << s.dump();
+  EXPECT_NEAR(s["player"]["position"][0].get<double>() - start[0].get<double>(), 17, 0.5);
+  EXPECT_NEAR(s["player"]["position"][2].get<double>(), start[2].get<double>(), 1e-3);
+  EXPECT_NEAR(s["player"]["facing"].get<double>(), 90, 0.01);
+  EXPECT_TRUE(s["player"]["grounded"]);
+  s = game.Send(R"({"cmd":"walk","dx":100,"dy":0,"seconds":2})");
+  EXPECT_LT(s["player"]["position"][0].get<double>(), 15) << "the east wall stops it";
+  s = game.Send(R"({"cmd":"teleport","x":-5,"z":-5})");
+  EXPECT_NEAR(s["player"]["position"][0].get<double>(), -5, 1e-3);
+  EXPECT_FALSE(game.Send(R"({"cmd":"teleport","x":500,"z":0})")["ok"]);
+  game.Send(R"({"cmd":"load","scene":"Store_2"})");
+  auto prefs = game.Send(R"({"cmd":"prefs"})")["prefs"];
+  EXPECT_EQ(prefs["speed2"], (nlohmann::json{{"type", "float"}, {"value", 17.0}}));
+  game.Quit();
   std::filesystem::remove_all(save);
 }
 

@@ -1,0 +1,152 @@
+// Joystick, walking and camera in the real store scenes.
+#include <engine/animator.h>
+#include <engine/navigation.h>
+
+#include "core/StoreMenus.h"
+#include "game_test_context.h"
+#include "player/Joystick.h"
+#include "player/PlayerController.h"
+
+namespace testing_game {
+namespace {
+
+using game::Joystick;
+using game::PlayerControllerBase;
+
+class WalkTest : public GameTest {
+ protected:
+  void SetUp() override { LaunchIntoStore(); }
+  PlayerControllerBase* Player() { return Find<PlayerControllerBase>(); }
+  glm::vec3 PlayerPos() { return Player()->transform().Position(); }
+  glm::vec2 Middle() { return {engine().screen().width / 2.0f, engine().screen().height / 2.0f}; }
+  void Drag(glm::vec2 by, double seconds) {
+    engine().input().PointerDown(Middle());
+    Frames(1);
+    engine().input().PointerMove(Middle() + by);
+    Simulate(seconds);
+  }
+  void Release() {
+    engine().input().PointerUp(engine().input().PointerPosition());
+    Frames(1);
+  }
+};
+
+TEST_F(WalkTest, ADragWalksAtFullSpeedWhateverTheKnobDistanceAndFacesTheWay) {
+  const glm::vec3 start = PlayerPos();
+  Drag({10, 0}, 0.5);  // a short drag walks as fast as a long one
+  EXPECT_NEAR(PlayerPos().x - start.x, 17 * 0.5, 0.5);
+  EXPECT_NEAR(PlayerPos().z, start.z, 1e-3);
+  EXPECT_NEAR(Player()->FacingDegrees(), 90, 0.01);
+  EXPECT_TRUE(Player()->anim->GetBool("Run"));
+  Release();
+  Frames(1);
+  const glm::vec3 stopped = PlayerPos();
+  Simulate(0.5);
+  EXPECT_NEAR(glm::distance(PlayerPos(), stopped), 0, 1e-4) << "released: stands still";
+  EXPECT_NEAR(Player()->FacingDegrees(), 90, 0.01) << "keeps its last facing";
+  EXPECT_FALSE(Player()->anim->GetBool("Run"));
+}
+
+TEST_F(WalkTest, WallsStopTheShopkeeperAndItSlidesAlongThem) {
+  Drag({-100, 0}, 2.0);  // west wall at x = -15
+  EXPECT_GT(PlayerPos().x, -15.0f);
+  EXPECT_LT(PlayerPos().x, -13.5f);
+  Release();
+  const float z = PlayerPos().z;
+  Drag({-100, 100}, 0.5);  // diagonal into the wall: slides north
+  EXPECT_GT(PlayerPos().z, z + 4);
+  EXPECT_GT(PlayerPos().x, -15.0f);
+  Release();
+}
+
+TEST_F(WalkTest, ShelvesAreSolid) {
+  Player()->transform().SetPosition({0, 0, 2});
+  Drag({0, 100}, 1.0);  // ShelfRowA spans z 5.25..6.75
+  EXPECT_LT(PlayerPos().z, 5.25f);
+  Release();
+}
+
+TEST_F(WalkTest, JoystickShowsOnOpenScreenOnlyAndHidesOnRelease) {
+  auto* joy = Find<Joystick>();
+  ASSERT_NE(joy, nullptr);
+  EXPECT_FALSE(joy->center->gameObject().ActiveSelf()) << "hidden until the first touch";
+  // A touch on a HUD control (layer 5) does not show the stick.
+  auto* store = engine().Find("MoneyPanel")->GetComponent<eng::RectTransform>();
+  const glm::vec4 r = store->ScreenRect();
+  engine().input().PointerDown({r.x + r.z / 2, r.y + r.w / 2});
+  Frames(1);
+  EXPECT_FALSE(joy->center->gameObject().ActiveSelf());
+  engine().input().PointerUp({r.x + r.z / 2, r.y + r.w / 2});
+  Frames(2);
+
+  engine().input().PointerDown(Middle());
+  Frames(1);
+  EXPECT_TRUE(joy->center->gameObject().ActiveSelf());
+  EXPECT_EQ(joy->center->Position(), Middle());
+  // Far beyond the reach: the base trails so the knob is at the rim under the finger.
+  engine().input().PointerMove(Middle() + glm::vec2(0, 300));
+  Frames(1);
+  const float reach = joy->center->Size().x * joy->range;
+  EXPECT_NEAR(glm::distance(joy->knob->Position(), Middle() + glm::vec2(0, 300)), 0, 1e-3);
+  EXPECT_NEAR(glm::distance(joy->knob->Position(), joy->center->Position()), reach, 1e-3);
+  EXPECT_NEAR(joy->direction.y, 1, 1e-5);
+  // Knob back exactly on the base: no direction.
+  engine().input().PointerMove(joy->center->Position());
+  Frames(1);
+  EXPECT_EQ(joy->direction, glm::vec2(0));
+  engine().input().PointerUp(Middle());
+  Frames(1);
+  EXPECT_FALSE(joy->center->gameObject().ActiveSelf());
+  EXPECT_EQ(joy->direction, glm::vec2(0));
+}
+
+TEST_F(WalkTest, AFixedJoystickKeepsItsBase) {
+  auto* joy = Find<Joystick>();
+  joy->fixedJoystick = true;
+  engine().input().PointerDown(Middle());
+  Frames(1);
+  engine().input().PointerMove(Middle() + glm::vec2(300, 0));
+  Frames(1);
+  EXPECT_EQ(joy->center->Position(), Middle());
+  EXPECT_NEAR(joy->knob->Position().x - Middle().x, joy->center->Size().x * joy->range, 1e-3);
+}
+
+TEST_F(WalkTest, EachStoreKeepsItsOwnSpeedKey) {
+  EXPECT_FLOAT_EQ(prefs().GetFloat("speed1", 0), 17);
+  EXPECT_FALSE(prefs().HasKey("speed2"));
+  Find<game::PlayerController_Store1>()->SetAndSaveSpeed(19);
+  EXPECT_FLOAT_EQ(prefs().GetFloat("speed1", 0), 19);
+  engine().LoadScene("Store_2");
+  Frames(2);
+  EXPECT_FLOAT_EQ(prefs().GetFloat("speed2", 0), 17) << "written on the first run of store 2";
+  EXPECT_FLOAT_EQ(Find<PlayerControllerBase>()->speed, 17);
+  engine().LoadScene("Game");
+  Frames(2);
+  EXPECT_FLOAT_EQ(Find<PlayerControllerBase>()->speed, 19);
+}
+
+TEST_F(WalkTest, SidePosPushesThroughTheMoverTwiceFiveUnits) {
+  const glm::vec3 start = PlayerPos();
+  Player()->SidePos();
+  Player()->SidePos();
+  EXPECT_NEAR(PlayerPos().x - start.x, 5, 1e-3);
+  Player()->transform().SetPosition({13, 0, -8});
+  Player()->SidePos();
+  EXPECT_LT(PlayerPos().x, 15.0f) << "never through the wall";
+}
+
+TEST_F(WalkTest, TheCameraFollowsWithSmoothing) {
+  auto* cam = Find<game::CameraFollow>();
+  ASSERT_NE(cam, nullptr);
+  Simulate(2);
+  const glm::vec3 goal = PlayerPos() + glm::vec3(0, cam->height, -cam->distance);
+  EXPECT_NEAR(glm::distance(cam->transform().Position(), goal), 0, 0.05);
+  const glm::quat rot = cam->transform().Rotation();
+  Drag({100, 0}, 0.05);
+  EXPECT_LT(cam->transform().Position().x, PlayerPos().x) << "lags behind";
+  EXPECT_EQ(cam->transform().Rotation(), rot) << "rotation never changes";
+  Release();
+}
+
+}  // namespace
+}  // namespace testing_game
