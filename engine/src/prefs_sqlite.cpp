@@ -20,6 +20,8 @@
 #include <limits>
 #include <system_error>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 namespace eng {
 
@@ -41,7 +43,8 @@ struct Statement {
   Statement& operator=(const Statement&) = delete;
   ~Statement() { sqlite3_finalize(stmt); }
   bool Prepare(sqlite3* db, const char* sql) {
-    return sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) == SQLITE_OK;
+    return sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) ==
+           SQLITE_OK;
   }
   // Runs a statement that returns no rows and makes it ready to run again.
   bool Run() {
@@ -51,9 +54,34 @@ struct Statement {
   }
 };
 
+// Rows per multi-row upsert: one statement step costs about as much as the rows it writes, so a
+// frame that changes many keys runs a few steps instead of one per key (60 keys: 3 + 3 steps).
+constexpr std::size_t kBatchRows = 16;
+constexpr std::size_t kSmallBatchRows = 4;
+
+std::string UpsertSql(std::size_t rows) {
+  std::string sql = "INSERT INTO prefs(key, type, value) VALUES ";
+  for (std::size_t i = 0; i < rows; ++i) sql += i == 0 ? "(?,?,?)" : ",(?,?,?)";
+  sql += " ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value";
+  return sql;
+}
+
 void BindText(sqlite3_stmt* stmt, int index, const std::string& text) {
   // Static: the strings outlive the step that reads them.
   sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+}
+
+// Binds one (key, type, value) row starting at parameter `first`.
+void BindRow(sqlite3_stmt* stmt, int first, const std::string& key, const PrefValue& value) {
+  BindText(stmt, first, key);
+  sqlite3_bind_int(stmt, first + 1, static_cast<int>(value.index()));
+  if (const int* i = std::get_if<int>(&value)) {
+    sqlite3_bind_int(stmt, first + 2, *i);
+  } else if (const float* f = std::get_if<float>(&value)) {
+    sqlite3_bind_double(stmt, first + 2, static_cast<double>(*f));
+  } else {
+    BindText(stmt, first + 2, std::get<std::string>(value));
+  }
 }
 
 // Reads one row's value, or explains why it cannot be read.
@@ -109,16 +137,35 @@ bool ReadValue(sqlite3_stmt* row, PrefValue& out, std::string& why) {
 struct SqlitePrefs::Impl {
   std::filesystem::path file;
   sqlite3* db = nullptr;
-  Statement begin, commit, rollback, upsert, remove, removeAll, bumpSaves, syncFull, syncNormal;
+  Statement begin, commit, rollback, upsert, upsertSmall, upsertBatch, remove, removeAll,
+      bumpSaves, syncFull, syncNormal;
   std::unordered_set<std::string> dirty; ///< keys whose row must follow memory at next commit
   bool clearAll = false;                 ///< DeleteAll since the last commit
   bool unsynced = false;                 ///< committed without fsync since the last Save
   bool failing = false;                  ///< the last commit failed (logged once per streak)
+  std::vector<std::pair<const std::string*, const PrefValue*>> rows; ///< reused by each commit
+  /// Nodes of committed dirty keys, reused so the same keys each frame allocate nothing.
+  std::vector<std::unordered_set<std::string>::node_type> spareNodes;
+
+  void MarkDirty(const std::string& key) {
+    if (dirty.count(key) != 0) return;
+    if (spareNodes.empty()) {
+      dirty.insert(key);
+      return;
+    }
+    auto node = std::move(spareNodes.back());
+    spareNodes.pop_back();
+    node.value() = key; // reuses the node's string buffer
+    dirty.insert(std::move(node));
+  }
+  void ClearDirty() {
+    while (!dirty.empty()) spareNodes.push_back(dirty.extract(dirty.begin()));
+  }
 
   ~Impl() {
     // Statements go before the connection; sqlite3_close would refuse otherwise.
-    for (Statement* s : {&begin, &commit, &rollback, &upsert, &remove, &removeAll, &bumpSaves,
-                         &syncFull, &syncNormal}) {
+    for (Statement* s : {&begin, &commit, &rollback, &upsert, &upsertSmall, &upsertBatch, &remove,
+                         &removeAll, &bumpSaves, &syncFull, &syncNormal}) {
       sqlite3_finalize(s->stmt);
       s->stmt = nullptr;
     }
@@ -136,7 +183,8 @@ std::unique_ptr<SqlitePrefs> SqlitePrefs::Open(const std::filesystem::path& file
   if (file.has_parent_path()) {
     std::error_code ec;
     std::filesystem::create_directories(file.parent_path(), ec);
-    if (ec) return fail("cannot create folder " + file.parent_path().string() + ": " + ec.message());
+    if (ec)
+      return fail("cannot create folder " + file.parent_path().string() + ": " + ec.message());
   }
 
   auto impl = std::make_unique<Impl>();
@@ -146,26 +194,36 @@ std::unique_ptr<SqlitePrefs> SqlitePrefs::Open(const std::filesystem::path& file
     return fail(ErrorText(impl->db));
   sqlite3_extended_result_codes(impl->db, 1);
 
-  // The first statement reads the header: a file that is not a database fails here.
-  Statement journal;
-  if (!journal.Prepare(impl->db, "PRAGMA journal_mode=WAL") ||
-      sqlite3_step(journal.stmt) != SQLITE_ROW)
+  // One game process owns its save: an exclusive lock spares the file-lock calls on every commit
+  // (a fifth of a small commit) and keeps a second copy of the game from interleaving writes.
+  // It must come before WAL mode so the WAL index lives in memory instead of a shared file.
+  // The first statement that reads the header is the one where a non-database file fails.
+  if (sqlite3_exec(impl->db, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr) !=
+      SQLITE_OK)
     return fail(ErrorText(impl->db));
-  const auto* mode = reinterpret_cast<const char*>(sqlite3_column_text(journal.stmt, 0));
-  if (!mode || std::string(mode) != "wal")
+  std::string mode;
+  {
+    Statement journal;
+    if (!journal.Prepare(impl->db, "PRAGMA journal_mode=WAL") ||
+        sqlite3_step(journal.stmt) != SQLITE_ROW)
+      return fail(ErrorText(impl->db));
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(journal.stmt, 0));
+    mode = text ? text : "?";
+  }
+  if (mode != "wal")
     Log::Warning("prefs {}: WAL journal unavailable (mode {}), commits will be slower",
-                 file.string(), mode ? mode : "?");
-  if (sqlite3_exec(impl->db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr) != SQLITE_OK ||
+                 file.string(), mode);
+  if (sqlite3_exec(impl->db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr) !=
+          SQLITE_OK ||
       sqlite3_exec(impl->db, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK)
     return fail(ErrorText(impl->db));
 
   const bool prepared =
       impl->begin.Prepare(impl->db, "BEGIN") && impl->commit.Prepare(impl->db, "COMMIT") &&
       impl->rollback.Prepare(impl->db, "ROLLBACK") &&
-      impl->upsert.Prepare(impl->db,
-                           "INSERT INTO prefs(key, type, value) VALUES(?1, ?2, ?3) "
-                           "ON CONFLICT(key) DO UPDATE SET type = excluded.type, "
-                           "value = excluded.value") &&
+      impl->upsert.Prepare(impl->db, UpsertSql(1).c_str()) &&
+      impl->upsertBatch.Prepare(impl->db, UpsertSql(kBatchRows).c_str()) &&
+      impl->upsertSmall.Prepare(impl->db, UpsertSql(kSmallBatchRows).c_str()) &&
       impl->remove.Prepare(impl->db, "DELETE FROM prefs WHERE key = ?1") &&
       impl->removeAll.Prepare(impl->db, "DELETE FROM prefs") &&
       impl->bumpSaves.Prepare(impl->db,
@@ -211,11 +269,11 @@ void SqlitePrefs::EndFrame() { Commit(false); }
 
 const std::filesystem::path& SqlitePrefs::File() const { return impl->file; }
 
-void SqlitePrefs::OnKeyChanged(const std::string& key) { impl->dirty.insert(key); }
+void SqlitePrefs::OnKeyChanged(const std::string& key) { impl->MarkDirty(key); }
 
 void SqlitePrefs::OnAllDeleted() {
   impl->clearAll = true;
-  impl->dirty.clear();
+  impl->ClearDirty();
 }
 
 void SqlitePrefs::Commit(bool durable) {
@@ -226,24 +284,30 @@ void SqlitePrefs::Commit(bool durable) {
   if (durable) s.syncFull.Run();
   bool ok = s.begin.Run();
   if (ok && s.clearAll) ok = s.removeAll.Run();
+  // Absent keys are deleted one by one (deletes are rare); present ones are upserted in batches.
+  s.rows.clear();
   for (auto it = s.dirty.begin(); ok && it != s.dirty.end(); ++it) {
-    const std::string& key = *it;
-    if (const PrefValue* value = Find(key)) {
-      sqlite3_stmt* up = s.upsert.stmt;
-      BindText(up, 1, key);
-      sqlite3_bind_int(up, 2, static_cast<int>(value->index()));
-      if (const int* i = std::get_if<int>(value)) {
-        sqlite3_bind_int(up, 3, *i);
-      } else if (const float* f = std::get_if<float>(value)) {
-        sqlite3_bind_double(up, 3, static_cast<double>(*f));
-      } else {
-        BindText(up, 3, std::get<std::string>(*value));
-      }
-      ok = s.upsert.Run();
+    if (const PrefValue* value = Find(*it)) {
+      s.rows.emplace_back(&*it, value);
     } else {
-      BindText(s.remove.stmt, 1, key);
+      BindText(s.remove.stmt, 1, *it);
       ok = s.remove.Run();
     }
+  }
+  for (std::size_t next = 0; ok && next < s.rows.size();) {
+    const std::size_t left = s.rows.size() - next;
+    Statement* batch = &s.upsert;
+    std::size_t size = 1;
+    if (left >= kBatchRows) {
+      batch = &s.upsertBatch;
+      size = kBatchRows;
+    } else if (left >= kSmallBatchRows) {
+      batch = &s.upsertSmall;
+      size = kSmallBatchRows;
+    }
+    for (std::size_t i = 0; i < size; ++i, ++next)
+      BindRow(batch->stmt, static_cast<int>(3 * i + 1), *s.rows[next].first, *s.rows[next].second);
+    ok = batch->Run();
   }
   if (ok && durable) ok = s.bumpSaves.Run();
   if (ok) ok = s.commit.Run();
@@ -256,7 +320,7 @@ void SqlitePrefs::Commit(bool durable) {
   } else {
     if (s.failing) Log::Info("prefs {}: commits work again", s.file.string());
     s.failing = false;
-    s.dirty.clear();
+    s.ClearDirty();
     s.clearAll = false;
     s.unsynced = !durable;
   }

@@ -49,13 +49,13 @@ FixedDigits RoundDecimal(double value, int decimals) {
   } else if (keep >= 0) {
     kept = digits.substr(0, static_cast<std::size_t>(keep));
     if (digits[static_cast<std::size_t>(keep)] >= '5') {
-      int i = keep - 1;
-      while (i >= 0 && kept[static_cast<std::size_t>(i)] == '9') kept[static_cast<std::size_t>(i--)] = '0';
-      if (i < 0) {
-        kept.insert(kept.begin(), '1');
+      auto it = kept.rbegin();
+      while (it != kept.rend() && *it == '9') *it++ = '0';
+      if (it == kept.rend()) {
+        kept.insert(kept.begin(), '1'); // 9.99 → 10.0: one more whole digit
         ++point;
       } else {
-        ++kept[static_cast<std::size_t>(i)];
+        ++*it;
       }
     }
   } // else: everything is below the last kept place and rounds to zero

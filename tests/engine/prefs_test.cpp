@@ -310,4 +310,53 @@ TEST_F(SqlitePrefsFile, UnreadableRowsAreSkippedWithAWarning) {
   EXPECT_FALSE(log.ContainsFragment(eng::LogLevel::Warning, "skipped"));
 }
 
+TEST_F(SqlitePrefsFile, ASecondStoreOnALiveFileIsRefused) {
+  // Two copies of the game writing one save would interleave their commits; the lock is taken
+  // at open, before the first write.
+  auto first = OpenOrFail(file);
+  std::string error;
+  EXPECT_EQ(eng::SqlitePrefs::Open(file, &error), nullptr);
+  EXPECT_NE(error.find("locked"), std::string::npos) << error;
+  first->SetInt("coins", 2);
+  first->Save();
+  first.reset();
+  EXPECT_EQ(OpenOrFail(file)->GetInt("coins", 0), 2); // free again once closed
+}
+
+TEST_F(SqlitePrefsFile, AFailedCommitIsLoggedOnceAndRetried) {
+  // A trigger stands in for a disk that refuses writes while a given key is written.
+  fs::create_directories(file.parent_path());
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    const char* schema =
+        "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value) "
+        "WITHOUT ROWID;"
+        "CREATE TRIGGER refuse BEFORE INSERT ON prefs WHEN NEW.key = 'poison' "
+        "BEGIN SELECT RAISE(ABORT, 'disk says no'); END;";
+    ASSERT_EQ(sqlite3_exec(db, schema, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+  }
+  eng::LogCapture log;
+  {
+    auto prefs = OpenOrFail(file);
+    prefs->SetInt("coins", 7);
+    prefs->SetInt("poison", 1);
+    prefs->EndFrame();
+    prefs->EndFrame(); // still failing: no second line
+    prefs->SetInt("coins", 8);
+    prefs->EndFrame();
+    EXPECT_EQ(prefs->GetInt("coins", 0), 8); // memory is unaffected
+    auto lines = log.TakeLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].level, eng::LogLevel::Error);
+    EXPECT_NE(lines[0].text.find("disk says no"), std::string::npos) << lines[0].text;
+
+    prefs->DeleteKey("poison");
+    prefs->EndFrame(); // the pending coins go out with this commit
+    EXPECT_TRUE(log.ContainsFragment(eng::LogLevel::Info, "work again"));
+  }
+  EXPECT_EQ(OpenOrFail(file)->GetInt("coins", 0), 8);
+}
+
 } // namespace

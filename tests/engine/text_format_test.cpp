@@ -75,7 +75,8 @@ TEST(TextFormat, NonFiniteNumbersPrintAsWords) {
 
 TEST(TextFormat, RoundToEvenBreaksTiesToEven) {
   const std::pair<double, double> cases[] = {
-      {0.5, 0}, {1.5, 2}, {2.5, 2}, {3.5, 4}, {-2.5, -2}, {-3.5, -4}, {2.4, 2}, {2.6, 3}, {-2.6, -3},
+      {0.5, 0}, {1.5, 2},   {2.5, 2}, {3.5, 4},  {-2.5, -2},
+      {-3.5, -4}, {2.4, 2}, {2.6, 3}, {-2.6, -3},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(eng::RoundToEven(in), out) << in;
 }

@@ -106,7 +106,8 @@ private:
 
 /// One SQLite file in WAL mode. Everything is read into memory at open; EndFrame commits with
 /// synchronous=NORMAL (survives a killed process), Save with synchronous=FULL (survives a power
-/// cut). A commit that fails is logged once and retried with the next commit.
+/// cut). A commit that fails is logged once and retried with the next commit. The file is locked
+/// while open: a second store (or program) opening it is refused with "database is locked".
 class SqlitePrefs final : public Prefs {
 public:
   /// Opens or creates the file, creating missing parent folders. On failure returns nullptr
