@@ -113,6 +113,25 @@ TEST_F(NavAgentTest, UnreachableDestinationWalksToTheNearestPointAndGivesUp) {
   EXPECT_NEAR(s.destination.x, insideRoom.x, 0.05f);
 }
 
+TEST_F(NavAgentTest, SpotsAtTheSurfaceEdgeAreReachedAtFullPace) {
+  // A pick spot beside the shelf lies on the edge of the walkable surface.
+  const AgentId id = world->AddAgent({6, 0, 0}, {});
+  ASSERT_TRUE(world->SetDestination(id, {1.0f, 0, 0}));
+  float took = RunUntil(5.0f, [&] { return world->GetAgent(id).HasArrived(); });
+  EXPECT_TRUE(world->GetAgent(id).HasArrived());
+  EXPECT_LT(took, 4.4f / 3.5f + 0.8f) << "no crawl near the shelf";
+
+  // The way is shut while it walks: it re-plans, walks up to the new wall and stops there.
+  ASSERT_TRUE(world->SetDestination(id, {6, 0, 16}));
+  Run(0.5f);
+  world->AddObstacle({{0, 1.5f, 9}, {15, 1.5f, 0.2f}});
+  RunUntil(6.0f, [&] { return world->GetAgent(id).HasArrived(); });
+  const AgentState s = world->GetAgent(id);
+  EXPECT_TRUE(s.HasArrived());
+  EXPECT_TRUE(s.pathPartial);
+  EXPECT_NEAR(s.position.z, 9 - 0.2f - 0.5f, 0.15f);
+}
+
 TEST_F(NavAgentTest, DestinationOffTheSurfaceIsRefusedAndKeepsTheOldPath) {
   const AgentId id = world->AddAgent({-5, 0, -5}, {});
   ASSERT_TRUE(world->SetDestination(id, {-5, 0, 5}));

@@ -366,6 +366,7 @@ std::string NavWorld::Impl::Setup(std::span<const NavBox> floorBoxes, std::span<
   avoid.adaptiveDivs = 5;
   avoid.adaptiveRings = 2;
   avoid.adaptiveDepth = 2;
+  avoid.horizTime = 1.0f;
   crowd->setObstacleAvoidanceParams(0, &avoid);
   agents.resize(static_cast<size_t>(s.maxAgents));
   return {};
@@ -529,8 +530,10 @@ dtCrowdAgentParams NavWorld::Impl::CrowdParams(const Agent& a) const {
     p.maxSpeed = 0.0f;
     p.collisionQueryRange = kStandingQueryRange;
   } else if (a.motion == Motion::Braking) {
-    // Separation would push it off its spot next to a neighbour; avoidance is enough here.
-    p.updateFlags = DT_CROWD_OBSTACLE_AVOIDANCE;
+    // The last metre goes straight in: separation would push it off a spot next to a
+    // neighbour, and avoidance keeps a radius off the surface edge, where spots at shelves and
+    // counters lie. Overlaps with others are still pushed apart.
+    p.updateFlags = 0;
   } else {
     p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
                     DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
