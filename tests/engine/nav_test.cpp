@@ -97,6 +97,32 @@ TEST(NavSurface, ShelfAndWallsAreNotWalkableButTheFloorIsAtItsOwnHeight) {
   EXPECT_GE(std::abs(out->x), 1.0f + 0.5f - 0.01f);
 }
 
+TEST(NavSurface, TurnedFloorsAndLowStepsKeepTheirOwnHeights) {
+  // A floor turned 30 degrees, with a 0.2-high stage on it (a step) and a 0.6-high dais (not).
+  const std::vector<NavBox> floors{
+      {{0, -0.1f, 0}, {8, 0.1f, 8}, 30},
+      {{2, 0.1f, 0}, {1.5f, 0.1f, 1.5f}, 30},  // stage, top 0.2
+      {{-3, 0.3f, 0}, {1.5f, 0.3f, 1.5f}, 30},  // dais, top 0.6
+  };
+  std::string error;
+  auto world = NavWorld::Build(floors, {}, {}, &error);
+  ASSERT_TRUE(world) << error;
+  const glm::vec3 tight{0.1f, 1, 0.1f};
+  EXPECT_TRUE(world->NearestPoint({0, 0, 7.5f}, tight)) << "inside the turned floor";
+  EXPECT_FALSE(world->NearestPoint({7.5f, 0, 7.5f}, tight)) << "past its turned corner";
+
+  // Walking onto the stage climbs it; the dais is a wall to walk along.
+  const glm::vec3 onStage = world->MoveAlongSurface({2, 0, 4}, {0, 0, -4});
+  EXPECT_NEAR(onStage.z, 0, 0.01f);
+  EXPECT_EQ(onStage.y, 0.2f);
+  const glm::vec3 atDais = world->MoveAlongSurface({-3, 0, 5}, {0, 0, -5});
+  EXPECT_GT(atDais.z, 1.5f) << "stopped short of the dais";
+  EXPECT_EQ(atDais.y, 0.0f);
+  const auto top = world->NearestPoint({-3, 0.6f, 0}, tight);
+  ASSERT_TRUE(top) << "the dais top is walkable ground of its own";
+  EXPECT_EQ(top->y, 0.6f);
+}
+
 TEST(NavSurface, TrianglesCoverTheFloorAndFaceUp) {
   auto world = Store().Build();
   ASSERT_TRUE(world);
