@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <random>
+#include <string>
 
 #include "engine/nav/nav_world.h"
 
@@ -81,8 +82,8 @@ void BM_CrowdUpdate100(benchmark::State& state) {
 }
 BENCHMARK(BM_CrowdUpdate100)->Unit(benchmark::kMicrosecond);
 
-// The same, as the game's frame sees it: update, then read every agent and retarget arrivals.
-void BM_CrowdFrame100(benchmark::State& state) {
+// As the game's frame sees it (argument: crowd size): update, read every agent, retarget arrivals.
+void BM_CrowdFrame(benchmark::State& state) {
   Crowd crowd(static_cast<int>(state.range(0)));
   long arrivals = 0;
   for (auto _ : state) {
@@ -94,7 +95,7 @@ void BM_CrowdFrame100(benchmark::State& state) {
   }
   state.counters["arrivals/frame"] = benchmark::Counter(static_cast<double>(arrivals) / static_cast<double>(state.iterations()));
 }
-BENCHMARK(BM_CrowdFrame100)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CrowdFrame)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond);
 
 // (b) Baking the store: floor, walls and twelve shelves.
 void BM_BakeStore(benchmark::State& state) {
@@ -109,13 +110,25 @@ BENCHMARK(BM_BakeStore)->Unit(benchmark::kMillisecond);
 // An unlocked shelf: add it, let the next update re-bake its tiles, remove it again.
 void BM_AddObstacleRebake(benchmark::State& state) {
   auto world = StoreLayout().Build();
+  auto revisions = [&] {
+    std::vector<std::uint64_t> r;
+    for (const auto& t : world->DebugTiles()) r.push_back(t.revision);
+    return r;
+  };
+  const auto before = revisions();
+  world->RemoveObstacle(world->AddObstacle({{-4, 1, 8}, {1, 1, 2}}));
+  world->Update(0);
+  const auto after = revisions();
+  int rebuilt = 0;
+  for (size_t i = 0; i < before.size(); ++i) rebuilt += before[i] != after[i] ? 1 : 0;
   for (auto _ : state) {
     const auto id = world->AddObstacle({{-4, 1, 8}, {1, 1, 2}});
     world->Update(0);
     world->RemoveObstacle(id);
     world->Update(0);
   }
-  state.SetLabel("two tile re-bakes per iteration (add, then remove)");
+  state.SetLabel(std::to_string(rebuilt) + " of " + std::to_string(before.size()) +
+                 " tiles re-baked on each add and each remove");
 }
 BENCHMARK(BM_AddObstacleRebake)->Unit(benchmark::kMicrosecond);
 
