@@ -19,6 +19,8 @@
 //  - An agent jammed close to its end (within two radii plus the stopping distance, no
 //    progress for one second, e.g. its spot is taken) gives up there: it stops and reads as
 //    arrived, like an unreachable destination does.
+//  - Unreachable destination: the path ends in the reachable polygon the search rates nearest
+//    (by its portal-midpoint estimate, so not always the geometrically nearest point).
 //  - Warp clears the path (no destination afterwards); a halted agent stays halted.
 //  - Obstacles no taller than agentMaxClimb above the floor are steps, walkable on top.
 //  - Agents move once per Update (once per frame), never per physics step.
