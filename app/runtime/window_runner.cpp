@@ -1,12 +1,184 @@
+// The desktop game: one window, one loop. Each frame polls the window, feeds the pointer and
+// keys to the engine, ticks it, turns the scene into a render list and draws it. Sound goes
+// through SDL_mixer when a device opens; otherwise the game stays on its silent backend.
+//
+// --screenshot-after S FILE runs fixed 1/60 s frames without vsync, so the picture after S
+// seconds is the same on every machine, then saves it and exits.
 #include "runtime/window_runner.h"
 
+#include <engine/audio.h>
+#include <engine/log.h>
+
+#include <algorithm>
+#include <chrono>
 #include <iostream>
+#include <thread>
+#include <vector>
+
+#include "audio/sound_player.h"
+#include "render/window.h"
+#include "runtime/game_runtime.h"
+#include "runtime/scene_render.h"
+#include "runtime/sdl_audio.h"
 
 namespace app {
+namespace {
 
-int RunWindow(const Options&) {
-  std::cerr << "shopgame: the window is not built yet; run with --headless (see --help).\n";
-  return 1;
+using Clock = std::chrono::steady_clock;
+
+constexpr float kMaxFrameSeconds = 0.25f;  // a stall (window drag, debugger) is not a time jump
+constexpr int kDefaultFrameRate = 60;      // when the game asks for none
+constexpr int kResizeWaitFrames = 5;       // frames a requested window size may take to arrive
+
+// Opens the sound device and moves the sources the first scene already started onto it. The
+// engine begins on its silent backend, so looping music started at load would be lost.
+void OpenSound(eng::Engine& engine) {
+  std::string error;
+  auto player = fe::SoundPlayer::Open(&error);
+  if (!player) {
+    eng::Log::Warning("sound off: {}", error.empty() ? "no audio device" : error);
+    return;
+  }
+  std::vector<eng::AudioSource*> replay;
+  for (eng::AudioSource* source : engine.FindObjectsOfType<eng::AudioSource>(true)) {
+    if (source->loop && source->IsPlaying()) replay.push_back(source);
+  }
+  engine.SetAudio(std::make_unique<SdlAudio>(std::move(player)));
+  for (eng::AudioSource* source : engine.FindObjectsOfType<eng::AudioSource>(true)) {
+    engine.audio().SetMuted(source->SourceId(), source->mute);
+  }
+  for (eng::AudioSource* source : replay) source->Play();
+}
+
+// One poll's pointer and keys, in the order they happened.
+void FeedInput(const fe::InputEvents& events, eng::Input& input) {
+  input.PointerMove(events.pointer);
+  if (events.pointerDown && events.pointerUp && events.pointerHeld) {
+    // Released, then pressed again, within one poll.
+    input.PointerUp(events.pointer);
+    input.PointerDown(events.pointer);
+  } else {
+    if (events.pointerDown) input.PointerDown(events.pointer);
+    if (events.pointerUp) input.PointerUp(events.pointer);
+  }
+  for (char key : events.keysDown) input.PressKey(key);
+}
+
+// The game's screenshot aid (ScreenshotCapture): it asks for a resolution and a file; the window
+// takes that size, saves the frame once it is drawn at that size, and goes back to its own.
+class GameScreenshot {
+ public:
+  // Called after Draw and before Present.
+  void AfterDraw(fe::Window& window, eng::Screen& screen) {
+    const glm::ivec2 requested(screen.requestedWidth, screen.requestedHeight);
+    const bool anyRequest = requested.x > 0 || requested.y > 0 || !screen.pendingScreenshot.empty();
+    if (anyRequest && file_.empty()) {
+      file_ = screen.pendingScreenshot;
+      restore_ = screen.requestFullScreen && !file_.empty();
+      screen.pendingScreenshot.clear();
+      screen.requestedWidth = screen.requestedHeight = 0;
+      screen.requestFullScreen = false;
+      previousSize_ = window.Size();
+      wanted_ = (requested.x > 0 && requested.y > 0) ? requested : previousSize_;
+      waitFrames_ = 0;
+      if (wanted_ != previousSize_) {
+        window.SetWindowSize(wanted_.x, wanted_.y);
+        waitFrames_ = kResizeWaitFrames;
+      }
+      if (file_.empty()) return;  // a resolution request alone
+    }
+    if (file_.empty()) return;
+    if (window.Size() != wanted_ && waitFrames_-- > 0) return;
+    if (window.Size() != wanted_) {
+      eng::Log::Warning("screenshot {}: the window stayed at {}x{} instead of {}x{}", file_,
+                        window.Size().x, window.Size().y, wanted_.x, wanted_.y);
+    }
+    if (window.SaveScreenshot(file_)) eng::Log::Info("screenshot saved to {}", file_);
+    if (restore_ && window.Size() != previousSize_) window.SetWindowSize(previousSize_.x, previousSize_.y);
+    file_.clear();
+  }
+
+ private:
+  std::string file_;
+  glm::ivec2 previousSize_{0}, wanted_{0};
+  bool restore_ = false;
+  int waitFrames_ = 0;
+};
+
+}  // namespace
+
+int RunWindow(const Options& options) {
+  const bool timedShot = options.screenshotAfter.has_value();
+  fe::WindowOptions windowOptions;
+  windowOptions.title = "Little Corner Shop";
+  windowOptions.width = options.width > 0 ? options.width : 540;
+  windowOptions.height = options.height > 0 ? options.height : 960;
+  windowOptions.resizable = true;
+  windowOptions.vsync = !timedShot;
+
+  std::string error;
+  auto window = fe::Window::Create(windowOptions, &error);
+  if (!window) {
+    std::cerr << "shopgame: " << error << "\n";
+    if (error.find("--headless") == std::string::npos) {
+      std::cerr << "shopgame: to play without a window run with --headless, or set "
+                   "SDL_VIDEODRIVER=offscreen to draw off screen.\n";
+    }
+    return 1;
+  }
+  auto runtime = GameRuntime::Create(options, &error);
+  if (!runtime) {
+    std::cerr << "shopgame: " << error << "\n";
+    return 1;
+  }
+  eng::Engine& engine = runtime->engine();
+  OpenSound(engine);
+
+  fe::RenderList list;
+  fe::InputEvents events;
+  GameScreenshot gameShot;
+  double elapsed = 0;
+  Clock::time_point lastFrame = Clock::now();
+
+  while (window->PollEvents(events)) {
+    const Clock::time_point frameStart = Clock::now();
+    float seconds = GameRuntime::kFrameSeconds;
+    if (!timedShot) {
+      seconds = std::clamp(std::chrono::duration<float>(frameStart - lastFrame).count(), 0.0f,
+                           kMaxFrameSeconds);
+    }
+    lastFrame = frameStart;
+
+    // The HUD follows the drawable size, so a resized window keeps its anchors.
+    const glm::ivec2 size = window->Size();
+    eng::Screen& screen = engine.screen();
+    if (size.x > 0 && size.y > 0 && (screen.width != size.x || screen.height != size.y)) {
+      screen.SetSize(size.x, size.y);
+    }
+    FeedInput(events, engine.input());
+    engine.Tick(seconds);
+    elapsed += seconds;
+
+    FillRenderList(engine, list);
+    window->Draw(list);
+    gameShot.AfterDraw(*window, screen);
+    if (timedShot && elapsed + 1e-6 >= *options.screenshotAfter) {
+      if (!window->SaveScreenshot(options.screenshotFile)) {
+        std::cerr << "shopgame: cannot save the screenshot to " << options.screenshotFile << "\n";
+        return 1;
+      }
+      return 0;
+    }
+    window->Present();
+
+    if (!timedShot) {
+      // Present may not wait for the display (vsync off or unavailable): keep to the game's rate.
+      const int rate = engine.time().targetFrameRate > 0 ? engine.time().targetFrameRate : kDefaultFrameRate;
+      std::this_thread::sleep_until(frameStart + std::chrono::duration_cast<Clock::duration>(
+                                                     std::chrono::duration<double>(1.0 / rate)));
+    }
+  }
+  return 0;
 }
 
 }  // namespace app

@@ -1,0 +1,140 @@
+#include "runtime/scene_render.h"
+
+#include <engine/camera.h>
+#include <engine/hud.h>
+#include <engine/visual.h>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+namespace app {
+namespace {
+
+fe::Primitive ToPrimitive(eng::Visual::Shape shape) {
+  switch (shape) {
+    case eng::Visual::Shape::Box: return fe::Primitive::Box;
+    case eng::Visual::Shape::Sphere: return fe::Primitive::Sphere;
+    case eng::Visual::Shape::Cylinder: return fe::Primitive::Cylinder;
+    case eng::Visual::Shape::Capsule: return fe::Primitive::Capsule;
+  }
+  return fe::Primitive::Box;
+}
+
+// Writes HUD entries over last frame's, so label strings keep their buffers between frames.
+class HudWriter {
+ public:
+  explicit HudWriter(std::vector<fe::HudItem>& hud) : hud_(hud) {}
+  ~HudWriter() { hud_.resize(count_); }
+
+  fe::HudRect& Rect() {
+    fe::HudItem& slot = Next();
+    if (auto* r = std::get_if<fe::HudRect>(&slot.item)) return *r;
+    return slot.item.emplace<fe::HudRect>();
+  }
+  fe::HudText& Text() {
+    fe::HudItem& slot = Next();
+    if (auto* t = std::get_if<fe::HudText>(&slot.item)) return *t;
+    return slot.item.emplace<fe::HudText>();
+  }
+
+ private:
+  fe::HudItem& Next() {
+    if (count_ == hud_.size()) hud_.emplace_back();
+    return hud_[count_++];
+  }
+  std::vector<fe::HudItem>& hud_;
+  std::size_t count_ = 0;
+};
+
+void EmitWidget(eng::GameObject& go, HudWriter& out) {
+  auto* rect = go.GetComponent<eng::RectTransform>();
+  if (!rect) return;  // a graphic without a rect has nowhere to be drawn
+  const float scale = rect->ScaleFactor();
+  const eng::Button* button = go.GetComponent<eng::Button>();
+  const bool dimmed = button && !button->interactable;
+  for (auto& c : go.Components()) {
+    if (!c->Enabled()) continue;
+    if (auto* image = dynamic_cast<eng::Image*>(c.get())) {
+      fe::HudRect& r = out.Rect();
+      r.rect = rect->ScreenRect();
+      r.color = dimmed ? DimmedColor(image->color) : image->color;
+      r.fill = image->fillAmount;
+      r.cornerRadius = image->cornerRadius * scale;
+    } else if (auto* text = dynamic_cast<eng::Text*>(c.get())) {
+      fe::HudText& t = out.Text();
+      t.text = text->text;
+      t.rect = rect->ScreenRect();
+      t.color = text->color;
+      t.fontPx = text->fontSize * scale;
+      t.align = text->alignment;
+      t.bold = text->bold;
+    }
+  }
+}
+
+// Depth first in child order; an inactive object hides its whole subtree.
+void WalkHud(eng::GameObject& go, HudWriter& out) {
+  if (!go.ActiveInHierarchy()) return;
+  EmitWidget(go, out);
+  for (eng::Transform* child : go.transform().Children()) WalkHud(child->gameObject(), out);
+}
+
+}  // namespace
+
+glm::vec4 DimmedColor(glm::vec4 color) {
+  const float grey = glm::dot(glm::vec3(color), glm::vec3(0.299f, 0.587f, 0.114f));
+  const glm::vec3 rgb = glm::mix(glm::vec3(color), glm::vec3(grey), 0.7f) * 0.75f;
+  return {rgb, color.a * 0.7f};
+}
+
+void FillRenderList(eng::Engine& engine, fe::RenderList& list) {
+  const fe::RenderList defaults;
+  list.camera = defaults.camera;
+  list.clearColor = defaults.clearColor;
+  list.items.clear();
+  list.worldTexts.clear();
+
+  bool haveCamera = false;
+  for (eng::GameObject* go : engine.Objects()) {
+    if (!go->ActiveInHierarchy()) continue;
+    for (auto& c : go->Components()) {
+      if (!c->Enabled()) continue;
+      if (auto* visual = dynamic_cast<eng::Visual*>(c.get())) {
+        glm::mat4 model = go->transform().LocalToWorld();
+        model = glm::translate(model, visual->offset);
+        model = glm::scale(model, visual->size);
+        list.items.push_back({ToPrimitive(visual->shape), model, visual->color});
+      } else if (auto* text = dynamic_cast<eng::Text*>(c.get())) {
+        if (go->GetComponentInParent<eng::Canvas>()) continue;  // a HUD label, drawn below
+        fe::WorldText& label = list.worldTexts.emplace_back();
+        label.text = text->text;
+        label.position = go->transform().Position();
+        label.color = text->color;
+        label.fontPx = text->fontSize;
+      } else if (auto* camera = dynamic_cast<eng::Camera*>(c.get()); camera && !haveCamera) {
+        haveCamera = true;
+        list.camera.position = go->transform().Position();
+        list.camera.rotation = go->transform().Rotation();
+        list.camera.fovYDegrees = camera->fieldOfView;
+        list.camera.nearZ = camera->nearClip;
+        list.camera.farZ = camera->farClip;
+        list.clearColor = camera->background;
+      }
+    }
+  }
+
+  HudWriter hud(list.hud);
+  for (eng::Canvas* canvas : eng::CanvasesInDrawOrder(engine)) WalkHud(canvas->gameObject(), hud);
+}
+
+fe::RenderList BuildRenderList(eng::Engine& engine, glm::ivec2 screenPixels) {
+  eng::Screen& screen = engine.screen();
+  if (screenPixels.x > 0 && screenPixels.y > 0 &&
+      (screen.width != screenPixels.x || screen.height != screenPixels.y)) {
+    screen.SetSize(screenPixels.x, screenPixels.y);
+  }
+  fe::RenderList list;
+  FillRenderList(engine, list);
+  return list;
+}
+
+}  // namespace app
