@@ -28,7 +28,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr float kMaxFrameSeconds = 0.25f;  // a stall (window drag, debugger) is not a time jump
 constexpr int kDefaultFrameRate = 60;      // when the game asks for none
-constexpr int kResizeWaitFrames = 5;       // frames a requested window size may take to arrive
+constexpr int kResizeWaitFrames = 10;      // frames a requested window size may take to arrive
 
 // Opens the sound device and moves the sources the first scene already started onto it. The
 // engine begins on its silent backend, so looping music started at load would be lost.
@@ -68,8 +68,8 @@ void FeedInput(const fe::InputEvents& events, eng::Input& input) {
 // takes that size, saves the frame once it is drawn at that size, and goes back to its own.
 class GameScreenshot {
  public:
-  // Called after Draw and before Present.
-  void AfterDraw(fe::Window& window, eng::Screen& screen) {
+  // Called after Draw (of a frame `drawnSize` pixels big) and before Present.
+  void AfterDraw(fe::Window& window, eng::Screen& screen, glm::ivec2 drawnSize) {
     const glm::ivec2 requested(screen.requestedWidth, screen.requestedHeight);
     const bool anyRequest = requested.x > 0 || requested.y > 0 || !screen.pendingScreenshot.empty();
     if (anyRequest && file_.empty()) {
@@ -78,31 +78,36 @@ class GameScreenshot {
       screen.pendingScreenshot.clear();
       screen.requestedWidth = screen.requestedHeight = 0;
       screen.requestFullScreen = false;
-      previousSize_ = window.Size();
-      wanted_ = (requested.x > 0 && requested.y > 0) ? requested : previousSize_;
-      waitFrames_ = 0;
-      if (wanted_ != previousSize_) {
+      previousSize_ = drawnSize;
+      wanted_ = (requested.x > 0 && requested.y > 0) ? requested : drawnSize;
+      if (wanted_ != drawnSize) {
         window.SetWindowSize(wanted_.x, wanted_.y);
         waitFrames_ = kResizeWaitFrames;
+        settled_ = 0;
+        return;  // this frame was drawn at the old size
       }
-      if (file_.empty()) return;  // a resolution request alone
+      settled_ = kSettleFrames;
     }
     if (file_.empty()) return;
-    if (window.Size() != wanted_ && waitFrames_-- > 0) return;
-    if (window.Size() != wanted_) {
+    // The window system may report the new size a frame before the back buffer has it.
+    settled_ = drawnSize == wanted_ ? settled_ + 1 : 0;
+    if (settled_ < kSettleFrames && waitFrames_-- > 0) return;
+    if (drawnSize != wanted_) {
       eng::Log::Warning("screenshot {}: the window stayed at {}x{} instead of {}x{}", file_,
-                        window.Size().x, window.Size().y, wanted_.x, wanted_.y);
+                        drawnSize.x, drawnSize.y, wanted_.x, wanted_.y);
     }
     if (window.SaveScreenshot(file_)) eng::Log::Info("screenshot saved to {}", file_);
-    if (restore_ && window.Size() != previousSize_) window.SetWindowSize(previousSize_.x, previousSize_.y);
+    if (restore_ && drawnSize != previousSize_) window.SetWindowSize(previousSize_.x, previousSize_.y);
     file_.clear();
   }
 
  private:
+  static constexpr int kSettleFrames = 2;  // frames drawn at the wanted size before saving
   std::string file_;
   glm::ivec2 previousSize_{0}, wanted_{0};
   bool restore_ = false;
   int waitFrames_ = 0;
+  int settled_ = 0;
 };
 
 }  // namespace
@@ -161,7 +166,7 @@ int RunWindow(const Options& options) {
 
     FillRenderList(engine, list);
     window->Draw(list);
-    gameShot.AfterDraw(*window, screen);
+    gameShot.AfterDraw(*window, screen, size);
     if (timedShot && elapsed + 1e-6 >= *options.screenshotAfter) {
       if (!window->SaveScreenshot(options.screenshotFile)) {
         std::cerr << "shopgame: cannot save the screenshot to " << options.screenshotFile << "\n";
