@@ -1,7 +1,9 @@
 // Cost of the preferences store on the loop, on a real SQLite file.
 //
 //   Frame benchmarks: one iteration is one frame of 60 SetInt calls plus the EndFrame commit;
-//   "per_write" is the frame's time divided by 60 (goal: 1 us or less).
+//   "per_write" is the frame's time divided by 60 (goal: 1 us or less); the argument is how many
+//   different keys the 60 writes touch. "worst_frame_us" is the slowest frame: WAL checkpoints
+//   run on the store's own thread, and this shows whether any still lands on the loop.
 //   Save benchmarks: one write and a durable Save, as on pause; a WAL checkpoint is timed next to
 //   it because it is the other way to make writes durable.
 //
@@ -13,9 +15,12 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -67,12 +72,30 @@ void BM_FrameOfWrites(benchmark::State& state) {
   if (!prefs) return;
   const auto keys = Keys(static_cast<int>(state.range(0)));
   int value = 0;
+  int deferred = 0;
+  std::chrono::steady_clock::duration worst{};
   for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < kWritesPerFrame; ++i)
       prefs->SetInt(keys[static_cast<std::size_t>(i) % keys.size()], ++value);
     prefs->EndFrame();
+    worst = std::max(worst, std::chrono::steady_clock::now() - start);
+    if (prefs->HasPendingChanges()) {
+      // A checkpoint holds the file. A real frame lasts 16 ms, so the next one commits; this
+      // loop would spin through thousands of commit-free frames instead and look cheaper than
+      // the loop is, so the wait is left out of the timing.
+      ++deferred;
+      state.PauseTiming();
+      while (prefs->HasPendingChanges()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        prefs->EndFrame();
+      }
+      state.ResumeTiming();
+    }
   }
   SetPerWrite(state, kWritesPerFrame);
+  state.counters["worst_frame_us"] = std::chrono::duration<double, std::micro>(worst).count();
+  state.counters["deferred_frames"] = deferred;
 }
 BENCHMARK(BM_FrameOfWrites)->Arg(1)->Arg(8)->Arg(60)->Unit(benchmark::kMicrosecond)->UseRealTime();
 

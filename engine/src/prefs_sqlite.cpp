@@ -10,6 +10,11 @@
 // synchronous=FULL commit: that always writes a WAL frame, so the fsync that makes it durable
 // also covers every earlier unsynced commit (fsync flushes the whole file). A FULL commit costs
 // a fraction of a millisecond where a WAL checkpoint costs several (bench/prefs_bench.cpp).
+//
+// Checkpoints (copying the WAL back into the database) stall on disk I/O for milliseconds, which
+// SQLite's automatic checkpoint would spend inside some frame's commit every ~1000 pages. A
+// thread of the store's own runs them instead, woken by the WAL hook; while it holds the
+// connection, EndFrame leaves its changes pending for the next frame rather than wait.
 #include "engine/log.h"
 #include "engine/prefs.h"
 
@@ -17,8 +22,11 @@
 
 #include <cfloat>
 #include <cmath>
+#include <condition_variable>
 #include <limits>
+#include <mutex>
 #include <system_error>
+#include <thread>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -58,6 +66,9 @@ struct Statement {
 // frame that changes many keys runs a few steps instead of one per key (60 keys: 3 + 3 steps).
 constexpr std::size_t kBatchRows = 16;
 constexpr std::size_t kSmallBatchRows = 4;
+
+// WAL pages after which the checkpoint thread is woken (SQLite's own default interval).
+constexpr int kCheckpointPages = 1000;
 
 std::string UpsertSql(std::size_t rows) {
   std::string sql = "INSERT INTO prefs(key, type, value) VALUES ";
@@ -144,6 +155,59 @@ struct SqlitePrefs::Impl {
   bool unsynced = false;                 ///< committed without fsync since the last Save
   bool failing = false;                  ///< the last commit failed (logged once per streak)
   std::vector<std::pair<const std::string*, const PrefValue*>> rows; ///< reused by each commit
+
+  std::mutex dbMutex;               ///< the connection: loop commits or a checkpoint, never both
+  std::mutex signalMutex;           ///< guards the two flags below
+  std::condition_variable signal;   ///< wakes the checkpoint thread
+  bool checkpointWanted = false;    ///< the WAL has grown past kCheckpointPages
+  bool stopping = false;            ///< the store is closing
+  std::thread checkpointer;         ///< runs CheckpointLoop
+
+  void StartCheckpointer() {
+    sqlite3_wal_hook(db, &Impl::OnWalCommit, this); // replaces SQLite's automatic checkpoint
+    checkpointer = std::thread([this] { CheckpointLoop(); });
+  }
+  void StopCheckpointer() {
+    if (!checkpointer.joinable()) return;
+    {
+      std::lock_guard lock(signalMutex);
+      stopping = true;
+    }
+    signal.notify_one();
+    checkpointer.join();
+  }
+  // Called by SQLite on the committing thread, connection held.
+  static int OnWalCommit(void* self, sqlite3*, const char*, int pages) {
+    if (pages >= kCheckpointPages) {
+      auto* impl = static_cast<Impl*>(self);
+      {
+        std::lock_guard lock(impl->signalMutex);
+        impl->checkpointWanted = true;
+      }
+      impl->signal.notify_one();
+    }
+    return SQLITE_OK;
+  }
+  void CheckpointLoop() {
+    bool warned = false;
+    std::unique_lock lock(signalMutex);
+    for (;;) {
+      signal.wait(lock, [this] { return checkpointWanted || stopping; });
+      if (stopping) return;
+      checkpointWanted = false;
+      lock.unlock();
+      int rc;
+      {
+        std::lock_guard connection(dbMutex);
+        // Truncate, so later commits append to fresh pages instead of rewriting old ones.
+        rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+        if (rc != SQLITE_OK && !warned)
+          Log::Warning("prefs {}: WAL checkpoint failed: {}", file.string(), ErrorText(db));
+      }
+      warned = rc != SQLITE_OK;
+      lock.lock();
+    }
+  }
   /// Nodes of committed dirty keys, reused so the same keys each frame allocate nothing.
   std::vector<std::unordered_set<std::string>::node_type> spareNodes;
 
@@ -163,6 +227,7 @@ struct SqlitePrefs::Impl {
   }
 
   ~Impl() {
+    StopCheckpointer();
     // Statements go before the connection; sqlite3_close would refuse otherwise.
     for (Statement* s : {&begin, &commit, &rollback, &upsert, &upsertSmall, &upsertBatch, &remove,
                          &removeAll, &bumpSaves, &syncFull, &syncNormal}) {
@@ -256,18 +321,24 @@ std::unique_ptr<SqlitePrefs> SqlitePrefs::Open(const std::filesystem::path& file
     Log::Warning("prefs {}: skipped unreadable row '{}': {}", file.string(), key, why);
   }
   if (rc != SQLITE_DONE) return fail(ErrorText(prefs->impl->db));
+  prefs->impl->StartCheckpointer();
   return prefs;
 }
 
 SqlitePrefs::SqlitePrefs(std::unique_ptr<Impl> impl_) : impl(std::move(impl_)) {}
 
-SqlitePrefs::~SqlitePrefs() { Commit(true); }
+SqlitePrefs::~SqlitePrefs() {
+  impl->StopCheckpointer();
+  Commit(true);
+}
 
 void SqlitePrefs::Save() { Commit(true); }
 
 void SqlitePrefs::EndFrame() { Commit(false); }
 
 const std::filesystem::path& SqlitePrefs::File() const { return impl->file; }
+
+bool SqlitePrefs::HasPendingChanges() const { return impl->clearAll || !impl->dirty.empty(); }
 
 void SqlitePrefs::OnKeyChanged(const std::string& key) { impl->MarkDirty(key); }
 
@@ -281,6 +352,13 @@ void SqlitePrefs::Commit(bool durable) {
   const bool changed = s.clearAll || !s.dirty.empty();
   if (!changed && !(durable && s.unsynced)) return;
 
+  // A frame's commit never waits for a checkpoint: its changes simply go out next frame.
+  std::unique_lock connection(s.dbMutex, std::defer_lock);
+  if (durable) {
+    connection.lock();
+  } else if (!connection.try_lock()) {
+    return;
+  }
   if (durable) s.syncFull.Run();
   bool ok = s.begin.Run();
   if (ok && s.clearAll) ok = s.removeAll.Run();

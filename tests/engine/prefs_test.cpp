@@ -7,13 +7,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cfloat>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 namespace {
 
@@ -357,6 +360,29 @@ TEST_F(SqlitePrefsFile, AFailedCommitIsLoggedOnceAndRetried) {
     EXPECT_TRUE(log.ContainsFragment(eng::LogLevel::Info, "work again"));
   }
   EXPECT_EQ(OpenOrFail(file)->GetInt("coins", 0), 8);
+}
+
+TEST_F(SqlitePrefsFile, TheWalIsCheckpointedAndStaysBounded) {
+  // SQLite's automatic checkpoint is replaced by the store's thread; without it the WAL would
+  // grow by a page every frame for as long as the game runs.
+  auto prefs = OpenOrFail(file);
+  const fs::path wal = file.string() + "-wal";
+  std::uintmax_t largest = 0;
+  for (int frame = 1; frame <= 3000; ++frame) {
+    prefs->SetInt("coins", frame);
+    prefs->EndFrame();
+    std::error_code ec;
+    largest = std::max(largest, fs::file_size(wal, ec));
+  }
+  for (int tries = 0; prefs->HasPendingChanges() && tries < 2000; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1)); // a checkpoint holds the file
+    prefs->EndFrame();
+  }
+  EXPECT_FALSE(prefs->HasPendingChanges());
+  // 3000 one-page commits would be 12 MB; checkpoints keep it near 1000 pages (4 MB).
+  EXPECT_LT(largest, 8u << 20);
+  prefs.reset();
+  EXPECT_EQ(OpenOrFail(file)->GetInt("coins", 0), 3000);
 }
 
 } // namespace

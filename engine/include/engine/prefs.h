@@ -5,7 +5,7 @@
 //  - A get returns the default when the key is absent or holds another type.
 //  - A set replaces both value and type; HasKey is true for any type, "" included.
 //  - EndFrame (called by the engine loop once per frame) commits what changed this frame in one
-//    transaction, so a killed process loses at most the current frame. Save commits durably
+//    transaction, so a killed process loses at most the last frame or two. Save commits durably
 //    (through a power cut); the game calls it on pause and at exit.
 #pragma once
 
@@ -106,8 +106,10 @@ private:
 
 /// One SQLite file in WAL mode. Everything is read into memory at open; EndFrame commits with
 /// synchronous=NORMAL (survives a killed process), Save with synchronous=FULL (survives a power
-/// cut). A commit that fails is logged once and retried with the next commit. The file is locked
-/// while open: a second store (or program) opening it is refused with "database is locked".
+/// cut). A commit that fails is logged once and retried with the next commit. WAL checkpoints run
+/// on a thread of the store's own; an EndFrame that meets one leaves its changes for the next
+/// frame instead of waiting, Save waits. The file is locked while open: a second store (or
+/// program) opening it is refused with "database is locked".
 class SqlitePrefs final : public Prefs {
 public:
   /// Opens or creates the file, creating missing parent folders. On failure returns nullptr
@@ -122,6 +124,8 @@ public:
 
   /// The file this store writes.
   const std::filesystem::path& File() const;
+  /// True if changes are waiting for a commit (after EndFrame: it was deferred by a checkpoint).
+  bool HasPendingChanges() const;
 
 protected:
   void OnKeyChanged(const std::string& key) override;
