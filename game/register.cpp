@@ -3,6 +3,7 @@
 #include <engine/registry.h>
 #include <engine/scene_loader.h>
 
+#include "ads/DoubleRVUI.h"
 #include "ads/UISpeed.h"
 #include "core/AudioManager.h"
 #include "core/CanvasUiManager.h"
@@ -21,6 +22,7 @@ void RegisterGameComponents(eng::ComponentRegistry& r) {
   RegisterAudioManager(r);
   RegisterScreenAdapters(r);
   RegisterUISpeed(r);
+  RegisterDoubleRVUI(r);
   RegisterJoystick(r);
   RegisterPlayerMovement(r);
 }

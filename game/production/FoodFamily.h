@@ -1,0 +1,110 @@
+#pragma once
+// Production and shelves, written once per behaviour over a store section (core/Sections.h):
+//   FoodItemT        one unit of a good; every move is a jump tween (pickup, shelf, trolley, box, bin)
+//   FoodSpawnerT     a production point holding at most one fresh item; refills 1 s after a pickup
+//   FoodPlaceManagerT a shelf: item list used as a stack, slot positions and the shelf top marker
+//   CustomerPointsT  one customer's standing spot in front of a shelf
+// The named classes of each store are thin (Store_1/, Store_Part2/, Store_Part3/ and the base
+// classes at the end of this file for store 2's first section).
+#include <engine/animator.h>
+#include <engine/engine.h>
+#include <engine/physics.h>
+#include <engine/registry.h>
+
+#include <string>
+#include <vector>
+
+#include "core/Sections.h"
+
+namespace game {
+
+template <class S>
+class FoodItemT : public eng::Component {
+ public:
+  using CustomerType = typename S::CustomerT;
+  using DeskType = typename S::DeskT;
+
+  eng::Ref<eng::GameObject> foodCollectPos;  ///< carry anchor of the carrier that picked it up
+  float foodCollectPlayerYVal = 1;           ///< height of one item in a carry stack
+  bool goToPlayer = true;                    ///< may still be picked up
+  bool goToCustomer = false;                 ///< on a shelf, for customers
+  bool notSpawnAuto = false;                 ///< a machine output: its point does not refill by itself
+  float speed = 0;                           ///< pickup jump duration, s
+  float jumpPower = 0;                       ///< pickup jump height
+  eng::Ref<eng::GameObject> targetPose;      ///< target of the latest pickup or placement jump
+  std::string foodName;
+  eng::Ref<DeskType> _BillingDesk;
+
+  void PlaceFood(eng::Transform& targetPos);
+  void GotoCustomer(eng::Transform& target, CustomerType& customer);
+  void GotoBillingCounterBox(eng::Transform& target);
+  void GotoTrashBin(eng::Transform& target);
+
+  void Start() override;
+  void OnTriggerEnter(eng::Collider& other) override;
+};
+
+template <class S>
+class FoodSpawnerT : public eng::Component {
+ public:
+  using FoodType = typename S::FoodT;
+  eng::TemplateRef food;               ///< the item template this point makes
+  eng::Ref<eng::Animator> anim;        ///< "Play" fired per item made; may be empty
+  eng::Ref<eng::GameObject> foodObj;   ///< the item most recently made
+  bool spawnAtStart = false;
+
+  /// Makes an item one second from now (every call its own).
+  void SpawnFood();
+  /// Makes an item now.
+  void Spawn();
+  /// The template's food name (read by helpers and the farmer).
+  std::string FoodName() const;
+
+  void Awake() override;
+};
+
+template <class S>
+class CustomerPointsT : public eng::Component {
+ public:
+  bool fill = false;  ///< claimed by a customer
+};
+
+template <class S>
+class FoodPlaceManagerT : public eng::Component {
+ public:
+  using FoodType = typename S::FoodT;
+  using PointType = typename S::PointT;
+  using SpawnerType = typename S::FoodSpawnerT;
+
+  eng::Ref<eng::GameObject> HelperPos;
+  int collectFoodCapacity = 6;
+  std::string shelfFoodName;
+  eng::Ref<eng::GameObject> shelfTopTransform;
+  std::vector<eng::Ref<PointType>> customerPoints;
+  std::vector<eng::Ref<FoodType>> collectedFoods;  ///< oldest first; the last is on top
+  std::vector<eng::Ref<eng::GameObject>> shelfPos; ///< slot positions
+  std::vector<eng::Ref<SpawnerType>> availableFoodSpawners;
+
+  /// Puts the shelf top on the slot of the current count (left alone when full).
+  void MoveShelfTopTransform();
+  int Count() const { return int(collectedFoods.size()); }
+  bool IsFull() const { return Count() >= collectFoodCapacity; }
+
+  void Start() override;
+};
+
+/// Registers the four copies of each production family.
+void RegisterProduction(eng::ComponentRegistry& registry);
+
+// ---- store 2, first section: the base classes ----------------------------------------------------
+
+class Food : public FoodItemT<Section2A> {};
+class FoodSpawner : public FoodSpawnerT<Section2A> {};
+class FoodPlaceManager : public FoodPlaceManagerT<Section2A> {};
+class CustomerPoints : public CustomerPointsT<Section2A> {};
+
+}  // namespace game
+
+#include "production/Store_1/Production_Store1.h"
+#include "production/Store_Part2/Production_Part2.h"
+#include "production/Store_Part3/Production_Part3.h"
