@@ -155,6 +155,8 @@ struct SqlitePrefs::Impl {
   bool unsynced = false;                 ///< committed without fsync since the last Save
   bool failing = false;                  ///< the last commit failed (logged once per streak)
   std::vector<std::pair<const std::string*, const PrefValue*>> rows; ///< reused by each commit
+  /// Nodes of committed dirty keys, reused so the same keys each frame allocate nothing.
+  std::vector<std::unordered_set<std::string>::node_type> spareNodes;
 
   std::mutex dbMutex;               ///< the connection: loop commits or a checkpoint, never both
   std::mutex signalMutex;           ///< guards the two flags below
@@ -162,6 +164,21 @@ struct SqlitePrefs::Impl {
   bool checkpointWanted = false;    ///< the WAL has grown past kCheckpointPages
   bool stopping = false;            ///< the store is closing
   std::thread checkpointer;         ///< runs CheckpointLoop
+
+  void MarkDirty(const std::string& key) {
+    if (dirty.count(key) != 0) return;
+    if (spareNodes.empty()) {
+      dirty.insert(key);
+      return;
+    }
+    auto node = std::move(spareNodes.back());
+    spareNodes.pop_back();
+    node.value() = key; // reuses the node's string buffer
+    dirty.insert(std::move(node));
+  }
+  void ClearDirty() {
+    while (!dirty.empty()) spareNodes.push_back(dirty.extract(dirty.begin()));
+  }
 
   void StartCheckpointer() {
     sqlite3_wal_hook(db, &Impl::OnWalCommit, this); // replaces SQLite's automatic checkpoint
@@ -207,23 +224,6 @@ struct SqlitePrefs::Impl {
       warned = rc != SQLITE_OK;
       lock.lock();
     }
-  }
-  /// Nodes of committed dirty keys, reused so the same keys each frame allocate nothing.
-  std::vector<std::unordered_set<std::string>::node_type> spareNodes;
-
-  void MarkDirty(const std::string& key) {
-    if (dirty.count(key) != 0) return;
-    if (spareNodes.empty()) {
-      dirty.insert(key);
-      return;
-    }
-    auto node = std::move(spareNodes.back());
-    spareNodes.pop_back();
-    node.value() = key; // reuses the node's string buffer
-    dirty.insert(std::move(node));
-  }
-  void ClearDirty() {
-    while (!dirty.empty()) spareNodes.push_back(dirty.extract(dirty.begin()));
   }
 
   ~Impl() {
