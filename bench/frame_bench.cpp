@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include <engine/engine.h>
+#include <engine/navigation.h>
 
 #include "runtime/game_runtime.h"
 
@@ -36,5 +37,35 @@ void BM_StoreFrameHeadless(benchmark::State& state) {
   state.SetLabel(rt->engine().ActiveSceneName());
 }
 BENCHMARK(BM_StoreFrameHeadless);
+
+}  // namespace
+
+namespace {
+
+// Bakes the walkable surface of each store scene as it stands after loading.
+void BM_StoreNavBake(benchmark::State& state, const char* scene) {
+  app::Options options;
+  options.headless = true;
+  options.saveDir = std::filesystem::temp_directory_path() / "shopgame-bench-bake";
+  std::string error;
+  auto rt = app::GameRuntime::Create(options, &error);
+  if (!rt) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  eng::Engine& engine = rt->engine();
+  engine.LoadScene(scene);
+  rt->Frame(app::GameRuntime::kFrameSeconds);
+  auto* nav = eng::Navigation(engine);
+  if (!nav || !nav->World()) {
+    state.SkipWithError("no walkable surface");
+    return;
+  }
+  for (auto _ : state) nav->AfterSceneLoad(engine);
+  state.SetLabel(scene);
+}
+BENCHMARK_CAPTURE(BM_StoreNavBake, Game, "Game")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StoreNavBake, Store_2, "Store_2")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StoreNavBake, Store_3, "Store_3")->Unit(benchmark::kMillisecond);
 
 }  // namespace
