@@ -42,7 +42,9 @@ std::unique_ptr<GameRuntime> GameRuntime::Create(const Options& options, std::st
     return nullptr;
   }
   engine.SetPrefs(std::move(prefs));
+  // Headless runs are repeatable by default; a window game plays differently each time.
   if (options.seed) eng::Random::InitState(*options.seed);
+  else if (options.headless) eng::Random::InitState(1);
   engine.screen().SetSize(options.width, options.height);
 
   const std::filesystem::path dataDir = options.dataDir.empty() ? DefaultDataDir() : options.dataDir;
