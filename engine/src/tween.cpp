@@ -290,6 +290,10 @@ void TweenSystem::FrameStep(Engine& engine) {
   const float dt = engine.time().deltaTime;
   if (dt > 0.0f) {  // time scale 0: frozen, nothing starts, moves or completes
     inPass_ = true;
+    struct PassEnd {  // a throwing callback must not leave every tween frozen
+      bool& flag;
+      ~PassEnd() { flag = false; }
+    } passEnd{inPass_};
     const std::size_t count = tweens_.size();  // later arrivals wait for next frame
     for (std::size_t i = 0; i < count && i < tweens_.size(); ++i) {
       const std::shared_ptr<Tween> t = tweens_[i];  // keeps it alive through its callback
@@ -310,7 +314,6 @@ void TweenSystem::FrameStep(Engine& engine) {
       t->finished = true;
       if (auto callback = std::exchange(t->onComplete, nullptr)) callback();
     }
-    inPass_ = false;
   }
   Compact();
 }
