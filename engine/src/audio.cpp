@@ -42,6 +42,8 @@ void AudioSource::Awake() {
 
 void AudioSource::Play() {
   if (clip.empty() || !engine().audio().HasClip(clip)) return;
+  // The mute field may have been set directly since the last call.
+  engine().audio().SetMuted(sourceId_, mute);
   engine().audio().Play(sourceId_, clip, loop);
 }
 

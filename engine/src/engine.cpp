@@ -1,6 +1,7 @@
 #include "engine/engine.h"
 
 #include <algorithm>
+#include <cmath>
 #include <future>
 #include <unordered_set>
 
@@ -17,6 +18,21 @@ namespace eng {
 // Clocks compare with a little slack so that "wait 60 s" is due at the frame whose accumulated
 // time reads 59.99999999 after 3600 steps of 1/60.
 constexpr double kTimeSlack = 1e-7;
+// Beyond this a frame would run thousands of fixed steps; the game only ever pauses or plays.
+constexpr float kMaxTimeScale = 100;
+
+namespace {
+// Destroys finished routine frames after they left the list: a frame's locals may start or stop
+// routines as they go, which must not happen while the list is being rearranged.
+template <class Entries, class Pred>
+void DropRoutines(Entries& routines, Pred drop) {
+  std::vector<Routine::Handle> dead;
+  auto it = std::stable_partition(routines.begin(), routines.end(), [&](const auto& r) { return !drop(*r); });
+  for (auto i = it; i != routines.end(); ++i) dead.push_back((*i)->handle);
+  routines.erase(it, routines.end());
+  for (Routine::Handle h : dead) h.destroy();
+}
+}  // namespace
 
 struct Engine::RoutineEntry {
   Ref<Component> owner;
@@ -62,9 +78,10 @@ Engine::Engine()
 
 Engine::~Engine() {
   // Tear everything down without lifecycle calls into a half-destroyed engine.
-  for (auto& r : routines_)
-    if (r->handle) r->handle.destroy();
+  auto routines = std::move(routines_);
   routines_.clear();
+  for (auto& r : routines)
+    if (r->handle) r->handle.destroy();
   delayed_.clear();
   systems_.clear();
   for (GameObject* go : objects_) go->registered_ = false;
@@ -142,11 +159,11 @@ void Engine::Destroy(GameObject* object) {
     for (Transform* c : g->transform().Children()) mark(&c->gameObject());
   };
   mark(object);
-  destroyQueue_.push_back(object);
+  destroyQueue_.push_back(Ref<GameObject>(object));
 }
 
 void Engine::Destroy(Component* component) {
-  if (component) componentDestroyQueue_.push_back(component);
+  if (component) componentDestroyQueue_.push_back(Ref<Component>(component));
 }
 
 void Engine::DontDestroyOnLoad(GameObject* object) {
@@ -187,7 +204,12 @@ GameObject* Engine::FindIncludingInactive(std::string_view name) const {
 }
 
 void Engine::ObjectDeactivated(GameObject& go) {
-  for (auto& c : go.Components()) StopRoutinesOf(*c);
+  for (auto& c : go.Components()) {
+    StopRoutinesOf(*c);
+    // Its volumes are forgotten at once, so coming back inside gives a fresh enter even when
+    // no fixed step ran in between.
+    if (auto* collider = dynamic_cast<Collider*>(c.get())) physics_->Forget(*collider);
+  }
 }
 
 // ---- routines and delayed calls ----------------------------------------------------------------
@@ -235,6 +257,7 @@ void Engine::RunRoutines() {
       r->stopped = true;
       continue;
     }
+    if (r->owner->gameObject().IsMarkedForDestroy()) continue;  // dies with it at the end of the frame
     const WaitCondition& w = r->handle.promise().wait;
     if (time_.frameCount <= w.afterFrame) continue;
     if (w.kind == WaitCondition::Kind::Scaled && time_.time + kTimeSlack < w.until) continue;
@@ -245,12 +268,7 @@ void Engine::RunRoutines() {
     if (r->handle.done()) r->stopped = true;
   }
   // Drop finished and stopped routines (never one that is running further up the stack).
-  auto it = std::remove_if(routines_.begin(), routines_.end(), [](const std::unique_ptr<RoutineEntry>& r) {
-    if (!r->stopped || r->running) return false;
-    r->handle.destroy();
-    return true;
-  });
-  routines_.erase(it, routines_.end());
+  DropRoutines(routines_, [](const RoutineEntry& r) { return r.stopped && !r.running; });
 }
 
 void Engine::AddDelayedCall(Component& owner, const std::string& name, double delay, double period,
@@ -285,6 +303,7 @@ void Engine::RunDelayedCalls() {
       d->cancelled = true;
       continue;
     }
+    if (d->owner->gameObject().IsMarkedForDestroy()) continue;
     if (time_.frameCount <= d->afterFrame || time_.time + kTimeSlack < d->due) continue;
     if (d->period >= 0 && time_.timeScale == 0) continue;  // repeating calls never run while paused
     if (d->period < 0) d->cancelled = true;
@@ -306,7 +325,7 @@ void Engine::RunDelayedCalls() {
 void Engine::RunPendingStarts() {
   for (std::size_t i = 0; i < pendingStart_.size(); ++i) {
     Component* c = pendingStart_[i].get();
-    if (!c || c->started_ || !c->IsActiveAndEnabled()) continue;
+    if (!c || c->started_ || !c->IsActiveAndEnabled() || c->gameObject().IsMarkedForDestroy()) continue;
     c->started_ = true;
     c->Start();
   }
@@ -320,11 +339,11 @@ void Engine::RunFixedStep() {
   const std::size_t count = objects_.size();
   for (std::size_t i = 0; i < count && i < objects_.size(); ++i) {
     GameObject* go = objects_[i];
-    if (!go->ActiveInHierarchy()) continue;
+    if (!go->ActiveInHierarchy() || go->destroyMarked_) continue;
     for (std::size_t k = 0; k < go->components_.size(); ++k) {
       Component* c = go->components_[k].get();
       if (c->enabled_ && c->started_) c->FixedUpdate();
-      if (!go->ActiveInHierarchy()) break;
+      if (!go->ActiveInHierarchy() || go->destroyMarked_) break;
     }
   }
   for (auto& s : systems_) s->FixedStep(*this);
@@ -334,7 +353,14 @@ void Engine::RunFixedStep() {
 }
 
 void Engine::Tick(float realDelta) {
-  realDelta = std::max(0.0f, realDelta);
+  // A broken frame clock must not run the game backwards or into an endless catch-up.
+  if (!(realDelta >= 0)) realDelta = 0;  // negative or NaN
+  if (!std::isfinite(realDelta)) realDelta = time_.maximumDeltaTime;
+  if (!(time_.timeScale >= 0) || time_.timeScale > kMaxTimeScale) {
+    const float fixed = time_.timeScale > kMaxTimeScale ? kMaxTimeScale : 0.0f;
+    Log::Warning("Time scale " + std::to_string(time_.timeScale) + " is out of range; using " + std::to_string(fixed));
+    time_.timeScale = fixed;
+  }
   ++time_.frameCount;
   time_.unscaledDeltaTime = realDelta;
   time_.unscaledTime += realDelta;
@@ -356,11 +382,11 @@ void Engine::Tick(float realDelta) {
   const std::size_t count = objects_.size();
   for (std::size_t i = 0; i < count && i < objects_.size(); ++i) {
     GameObject* go = objects_[i];
-    if (!go->ActiveInHierarchy()) continue;
+    if (!go->ActiveInHierarchy() || go->destroyMarked_) continue;
     for (std::size_t k = 0; k < go->components_.size(); ++k) {
       Component* c = go->components_[k].get();
       if (c->enabled_ && c->started_) c->Update();
-      if (!go->ActiveInHierarchy()) break;
+      if (!go->ActiveInHierarchy() || go->destroyMarked_) break;
     }
   }
   // 5. routines, then delayed calls
@@ -373,11 +399,11 @@ void Engine::Tick(float realDelta) {
   const std::size_t lateCount = objects_.size();
   for (std::size_t i = 0; i < lateCount && i < objects_.size(); ++i) {
     GameObject* go = objects_[i];
-    if (!go->ActiveInHierarchy()) continue;
+    if (!go->ActiveInHierarchy() || go->destroyMarked_) continue;
     for (std::size_t k = 0; k < go->components_.size(); ++k) {
       Component* c = go->components_[k].get();
       if (c->enabled_ && c->started_) c->LateUpdate();
-      if (!go->ActiveInHierarchy()) break;
+      if (!go->ActiveInHierarchy() || go->destroyMarked_) break;
     }
   }
   // 8. render, destroy, commit
@@ -420,12 +446,7 @@ void Engine::DestroyNow(GameObject* root) {
   objects_.erase(std::remove_if(objects_.begin(), objects_.end(), [&](GameObject* g) { return gone.count(g) > 0; }),
                  objects_.end());
   // Routines of the destroyed components must not outlive their frames.
-  auto rit = std::remove_if(routines_.begin(), routines_.end(), [](const std::unique_ptr<RoutineEntry>& r) {
-    if (!r->stopped || r->running) return false;
-    r->handle.destroy();
-    return true;
-  });
-  routines_.erase(rit, routines_.end());
+  DropRoutines(routines_, [](const RoutineEntry& r) { return r.stopped && !r.running; });
   owned_.erase(std::remove_if(owned_.begin(), owned_.end(),
                               [&](const std::unique_ptr<GameObject>& g) { return gone.count(g.get()) > 0; }),
                owned_.end());
@@ -435,39 +456,44 @@ void Engine::DestroyMarked() {
   while (!componentDestroyQueue_.empty()) {
     auto queue = std::move(componentDestroyQueue_);
     componentDestroyQueue_.clear();
-    for (Component* c : queue) {
-      // The component may have gone with its object already.
-      bool alive = false;
-      for (GameObject* go : objects_) {
-        for (auto& own : go->components_) {
-          if (own.get() != c) continue;
-          alive = true;
-          if (c->enableCalled_) {
-            c->enableCalled_ = false;
-            c->OnDisable();
-          }
-          StopRoutinesOf(*c);
-          CancelDelayedCalls(*c, nullptr);
-          if (c->awake_) c->OnDestroy();
-          auto& list = go->components_;
-          list.erase(std::find_if(list.begin(), list.end(), [c](auto& p) { return p.get() == c; }));
-          break;
-        }
-        if (alive) break;
+    for (const Ref<Component>& ref : queue) {
+      Component* c = ref.get();
+      if (!c) continue;  // gone with its object already, or queued twice
+      if (c->enableCalled_) {
+        c->enableCalled_ = false;
+        c->OnDisable();
       }
+      StopRoutinesOf(*c);
+      CancelDelayedCalls(*c, nullptr);
+      if (c->awake_) c->OnDestroy();
+      if (auto* collider = dynamic_cast<Collider*>(c)) physics_->Forget(*collider);
+      auto& list = c->owner_->components_;
+      auto it = std::find_if(list.begin(), list.end(), [c](auto& p) { return p.get() == c; });
+      if (it != list.end()) list.erase(it);
     }
   }
   while (!destroyQueue_.empty()) {
     auto queue = std::move(destroyQueue_);
     destroyQueue_.clear();
-    for (GameObject* go : queue) {
-      bool alive = false;
-      for (auto& own : owned_)
-        if (own.get() == go) alive = true;
-      if (alive && go->registered_) DestroyNow(go);
-      else if (alive) {
-        // A detached template copy that never joined: just free it.
-        owned_.erase(std::remove_if(owned_.begin(), owned_.end(), [go](auto& p) { return p.get() == go; }),
+    for (const Ref<GameObject>& ref : queue) {
+      GameObject* go = ref.get();
+      if (!go) continue;  // went with its parent
+      if (go->registered_) DestroyNow(go);
+      else {
+        // A detached copy that never joined (a failed build): free it with its children.
+        std::vector<GameObject*> tree;
+        std::function<void(GameObject*)> collect = [&](GameObject* g) {
+          tree.push_back(g);
+          for (Transform* t : g->transform().Children()) collect(&t->gameObject());
+        };
+        collect(go);
+        if (go->transform().Parent()) {
+          auto& siblings = go->transform().Parent()->children_;
+          siblings.erase(std::remove(siblings.begin(), siblings.end(), &go->transform()), siblings.end());
+          go->transform().parent_ = nullptr;
+        }
+        std::unordered_set<GameObject*> gone(tree.begin(), tree.end());
+        owned_.erase(std::remove_if(owned_.begin(), owned_.end(), [&](auto& p) { return gone.count(p.get()) > 0; }),
                      owned_.end());
       }
     }
@@ -482,7 +508,13 @@ int Engine::BuildIndexOf(const std::string& sceneName) const {
   return -1;
 }
 
-void Engine::LoadScene(const std::string& sceneName) { requestedScene_ = sceneName; }
+void Engine::LoadScene(const std::string& sceneName) {
+  if (sceneName.empty()) {
+    Log::Error("Scene '' could not be loaded: '' is not a scene name");
+    return;
+  }
+  requestedScene_ = sceneName;
+}
 
 void Engine::LoadScene(int buildIndex) {
   if (buildIndex < 0 || buildIndex >= int(buildList_.size())) {
@@ -564,29 +596,22 @@ void Engine::ApplySceneLoad() {
 }
 
 bool Engine::SwapToScene(const std::string& sceneName, std::shared_ptr<const SceneData> data, std::string* error) {
+  // The new scene is built (detached, asleep) before the old one goes, so that a scene that
+  // fails its checks leaves the running one as it was.
+  std::vector<GameObject*> newRoots;
+  std::string err;
+  if (!sceneSource_->Build(*data, *this, newRoots, &err)) {
+    if (error) *error = err;
+    return false;
+  }
   for (auto& s : systems_) s->BeforeSceneUnload(*this);
   // Everything that does not survive goes now, with its disable and destroy steps.
   std::vector<GameObject*> roots;
   for (GameObject* go : objects_)
     if (!go->transform().Parent() && !go->survivesLoad_) roots.push_back(go);
   for (GameObject* go : roots) DestroyNow(go);
-  destroyQueue_.erase(std::remove_if(destroyQueue_.begin(), destroyQueue_.end(),
-                                     [this](GameObject* g) {
-                                       for (auto& own : owned_)
-                                         if (own.get() == g) return false;
-                                       return true;
-                                     }),
-                      destroyQueue_.end());
   ++sceneHandle_;
   activeScene_ = sceneName;
-  std::vector<GameObject*> newRoots;
-  std::string err;
-  const bool ok = sceneSource_->Build(*data, *this, newRoots, &err);
-  if (!ok) {
-    if (error) *error = err;
-    for (GameObject* g : newRoots) Destroy(g);
-    return false;
-  }
   // All creation and enable steps of the scene run before any start step.
   for (GameObject* root : newRoots) {
     std::vector<GameObject*> tree;

@@ -10,7 +10,8 @@ namespace eng {
 
 float Canvas::ScaleFactor() const {
   const Screen& s = engine().screen();
-  if (referenceResolution.x <= 0 || referenceResolution.y <= 0) return 1;
+  // No screen yet (a minimised window) or no reference: draw unscaled rather than divide by zero.
+  if (!(referenceResolution.x > 0 && referenceResolution.y > 0) || s.width <= 0 || s.height <= 0) return 1;
   const float logW = std::log2(float(s.width) / referenceResolution.x);
   const float logH = std::log2(float(s.height) / referenceResolution.y);
   return std::exp2(logW + (logH - logW) * matchWidthOrHeight);

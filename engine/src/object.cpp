@@ -8,6 +8,7 @@
 
 #include "engine/engine.h"
 #include "engine/log.h"
+#include "engine/physics.h"
 #include "engine/registry.h"
 
 namespace eng {
@@ -97,7 +98,14 @@ glm::vec3 Transform::InverseTransformPoint(glm::vec3 world) const {
 void Transform::LookAt(glm::vec3 worldPoint) { SetRotation(LookRotation(worldPoint - Position())); }
 
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
-  if (parent == parent_ || parent == this) return;
+  if (parent == parent_) return;
+  for (Transform* up = parent; up; up = up->parent_) {
+    if (up != this) continue;
+    // A loop in the tree would hang every walk over it.
+    Log::Error("SetParent: '" + owner_->name + "' cannot become a child of itself or of its own child '" +
+               parent->owner_->name + "'");
+    return;
+  }
   const glm::vec3 pos = Position();
   const glm::quat rot = Rotation();
   const glm::vec3 scale = LossyScale();
@@ -136,7 +144,7 @@ void GameObject::SetActive(bool active) {
 }
 
 void GameObject::RunAwakeIfNeeded() {
-  if (awake_) return;
+  // Per component: one added while the object was inactive wakes on its next activation.
   awake_ = true;
   for (std::size_t i = 0; i < components_.size(); ++i) {
     Component* c = components_[i].get();
@@ -217,6 +225,9 @@ void Component::SetEnabled(bool enabled) {
     enableCalled_ = false;
     OnDisable();
   }
+  // A volume switched off leaves its pairs silently, even if it is back before the next step.
+  if (!enabled)
+    if (auto* collider = dynamic_cast<Collider*>(this)) engine().physics().Forget(*collider);
 }
 
 RoutineId Component::StartCoroutine(Routine routine) { return engine().StartRoutine(*this, std::move(routine)); }

@@ -14,7 +14,12 @@ PhysicsWorld::~PhysicsWorld() = default;
 
 std::size_t PhysicsWorld::PairCount() const { return tracker_->PairCount(); }
 
+void PhysicsWorld::Forget(const Collider& collider) { tracker_->Forget(collider.Id().Packed()); }
+
 namespace {
+// A side that a callback earlier in this step deactivated or switched off has left silently.
+bool Present(const Collider* c) { return c && c->Enabled() && c->gameObject().ActiveInHierarchy(); }
+
 void Dispatch(GameObject& go, physics::OverlapEventType type, Collider& other) {
   if (!go.ActiveInHierarchy() || go.IsMarkedForDestroy()) return;
   const auto& comps = go.Components();
@@ -68,12 +73,12 @@ void PhysicsWorld::Step(Engine& engine) {
   for (const auto& ev : events_) {
     auto* a = static_cast<Collider*>(ObjectTable::Lookup(ObjectId::FromPacked(ev.a)));
     auto* b = static_cast<Collider*>(ObjectTable::Lookup(ObjectId::FromPacked(ev.b)));
-    if (!a || !b) continue;
+    if (!Present(a) || !Present(b)) continue;
     DispatchToOwners(*a, ev.type, *b);
-    // The first callback may have destroyed or switched off the second side's partner.
+    // The first callback may have deactivated or switched off either side.
     b = static_cast<Collider*>(ObjectTable::Lookup(ObjectId::FromPacked(ev.b)));
     a = static_cast<Collider*>(ObjectTable::Lookup(ObjectId::FromPacked(ev.a)));
-    if (!a || !b) continue;
+    if (!Present(a) || !Present(b)) continue;
     DispatchToOwners(*b, ev.type, *a);
   }
 }

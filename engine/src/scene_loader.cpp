@@ -1,5 +1,6 @@
 #include "engine/scene_loader.h"
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -41,6 +42,9 @@ std::vector<std::string> SplitPath(const std::string& path) {
 }
 }  // namespace
 
+// Templates inside templates deeper than this are taken for a template that contains itself.
+constexpr int kMaxTemplateDepth = 16;
+
 struct JsonSceneSource::Context {
   Engine& engine;
   std::string file;
@@ -48,6 +52,7 @@ struct JsonSceneSource::Context {
   std::vector<GameObject*> roots;
   std::vector<GameObject*> all;
   std::string error;
+  int depth = 0;  // template nesting
 };
 
 JsonSceneSource::JsonSceneSource(std::filesystem::path dataDir) : dataDir_(std::move(dataDir)) {}
@@ -118,17 +123,14 @@ bool JsonSceneSource::BuildObject(const nlohmann::json& j, const std::string& pa
   const std::string path = parentPath + "/" + name;
 
   GameObject* go = nullptr;
+  std::vector<Component*> fromTemplate;  // the copy's root components the scene may tune
   if (j.contains("template")) {
     if (!j["template"].is_string()) return fail(path + ".template", "expected a template name");
     std::string err;
-    const nlohmann::json* tj = TemplateJson(j["template"].get<std::string>(), &err);
-    if (!tj) return fail(path + ".template", err);
-    const std::string savedFile = ctx.file;
-    ctx.file = j["template"].get<std::string>() + ".json";
-    const bool ok = BuildObject(*tj, parentPath, ctx, go);
-    ctx.file = savedFile;
-    if (!ok) return false;
+    go = BuildTemplateTree(j["template"].get<std::string>(), ctx.engine, ctx.depth + 1, ctx.all, &err);
+    if (!go) return fail(path + ".template", err);
     go->name = name;
+    for (auto& c : go->Components()) fromTemplate.push_back(c.get());
   } else {
     go = ctx.engine.NewDetached(name);
     ctx.all.push_back(go);
@@ -172,10 +174,13 @@ bool JsonSceneSource::BuildObject(const nlohmann::json& j, const std::string& pa
   auto addComponent = [&](const std::string& typeName, const nlohmann::json& fields, const std::string& where) {
     const TypeInfo* type = ctx.engine.registry().Find(typeName);
     if (!type) return fail(where, "unknown component type '" + typeName + "'");
-    // A template's component may be tuned by the scene: same type on the same object is reused.
+    // A template's component may be tuned by the scene: the copy's first one of that type is reused.
     Component* c = nullptr;
-    for (auto& existing : go->Components())
-      if (existing->Type() == type) c = existing.get();
+    auto reuse = std::find_if(fromTemplate.begin(), fromTemplate.end(), [type](Component* t) { return t->Type() == type; });
+    if (reuse != fromTemplate.end()) {
+      c = *reuse;
+      fromTemplate.erase(reuse);
+    }
     if (!c) c = go->Attach(ctx.engine.registry().Create(*type));
     for (auto& [key, value] : fields.items()) {
       if (key == "type" || key == "comment") continue;
@@ -264,7 +269,7 @@ GameObject* ResolvePath(const std::vector<GameObject*>& roots, const std::vector
 bool JsonSceneSource::Build(const SceneData& data, Engine& engine, std::vector<GameObject*>& roots,
                             std::string* error) const {
   const auto& scene = static_cast<const JsonScene&>(data);
-  Context ctx{engine, scene.file, LoadContext{engine, {}, {}, {}}, {}, {}, {}};
+  Context ctx{engine, scene.file, LoadContext{engine, {}, {}, {}}, {}, {}, {}, 0};
   ctx.load.resolveObject = [&ctx](const std::string& p, std::string* e) { return ResolvePath(ctx.roots, ctx.all, p, e); };
   ctx.load.templateExists = [this](const std::string& n) {
     std::string e;
@@ -306,10 +311,16 @@ bool JsonSceneSource::Build(const SceneData& data, Engine& engine, std::vector<G
   return true;
 }
 
-GameObject* JsonSceneSource::BuildTemplate(const std::string& templateName, Engine& engine, std::string* error) const {
-  const nlohmann::json* tj = TemplateJson(templateName, error);
+GameObject* JsonSceneSource::BuildTemplateTree(const std::string& name, Engine& engine, int depth,
+                                               std::vector<GameObject*>& made, std::string* error) const {
+  if (depth > kMaxTemplateDepth) {
+    *error = name + ".json: templates nest more than " + std::to_string(kMaxTemplateDepth) +
+             " deep (does it contain itself?)";
+    return nullptr;
+  }
+  const nlohmann::json* tj = TemplateJson(name, error);
   if (!tj) return nullptr;
-  Context ctx{engine, templateName + ".json", LoadContext{engine, {}, {}, {}}, {}, {}, {}};
+  Context ctx{engine, name + ".json", LoadContext{engine, {}, {}, {}}, {}, {}, {}, depth};
   ctx.load.resolveObject = [&ctx](const std::string& p, std::string* e) { return ResolvePath(ctx.roots, ctx.all, p, e); };
   ctx.load.templateExists = [this](const std::string& n) {
     std::string e;
@@ -324,12 +335,20 @@ GameObject* JsonSceneSource::BuildTemplate(const std::string& templateName, Engi
         ok = false;
         break;
       }
+  made.insert(made.end(), ctx.all.begin(), ctx.all.end());
   if (!ok) {
     *error = ctx.error;
-    for (GameObject* g : ctx.all)
-      if (!g->transform().Parent()) engine.Destroy(g);
     return nullptr;
   }
+  return go;
+}
+
+GameObject* JsonSceneSource::BuildTemplate(const std::string& templateName, Engine& engine, std::string* error) const {
+  std::vector<GameObject*> made;
+  GameObject* go = BuildTemplateTree(templateName, engine, 0, made, error);
+  if (!go)
+    for (GameObject* g : made)
+      if (!g->transform().Parent()) engine.Destroy(g);  // detached: freed at the end of the frame
   return go;
 }
 

@@ -18,8 +18,8 @@ class AudioBackend {
   virtual bool IsPlaying(int source) const = 0;
 };
 
-/// Plays nothing and remembers what would have played. Every clip name exists; a clip "plays"
-/// for clipSeconds of real time as measured by Advance (driven by the engine's frames).
+/// Plays nothing and remembers what would have played. Every clip name exists; a clip counts as
+/// playing from Play until Stop.
 class SilentAudio : public AudioBackend {
  public:
   struct Played {
@@ -51,7 +51,7 @@ class AudioSource : public Component {
  public:
   AudioSource();
   std::string clip;  ///< clip name; "" for none
-  bool mute = false;
+  bool mute = false;  ///< applied by SetMute at once, or by the next Play
   bool loop = false;
   bool playOnAwake = false;
 

@@ -4,6 +4,7 @@
 //   2 pending Start steps
 //   3 k fixed steps of 0.02 s scaled time: FixedUpdate, fixed systems, trigger callbacks
 //   4 Update of every active, enabled component
+//     (an object marked for destruction gets no further steps, routines or delayed calls)
 //   5 due routines, then due delayed calls
 //   6 frame systems (tweens, navigation agents)
 //   7 pending Start steps of objects made this frame, then LateUpdate
@@ -137,7 +138,8 @@ class Engine {
   void SetBuildList(std::vector<std::string> sceneNames) { buildList_ = std::move(sceneNames); }
   const std::vector<std::string>& BuildList() const { return buildList_; }
   int BuildIndexOf(const std::string& sceneName) const;
-  /// Loads now, outside the frame (program start, tests). Returns false with a message on failure.
+  /// Loads now, outside the frame (program start, tests). Returns false with a message on failure;
+  /// a scene that fails to build leaves the running one untouched (as do the deferred loads).
   bool LoadSceneImmediate(const std::string& sceneName, std::string* error = nullptr);
   /// Load by name or build index: takes effect at the start of the next frame.
   void LoadScene(const std::string& sceneName);
@@ -171,7 +173,6 @@ class Engine {
 
   void Register(GameObject* go);
   void ObjectDeactivated(GameObject& go);
-  void ComponentEnabled(Component& c);
   void RunPendingStarts();
   void RunFixedStep();
   void RunRoutines();
@@ -196,8 +197,8 @@ class Engine {
   std::vector<std::unique_ptr<GameObject>> owned_;  // roots and children alike
   std::vector<GameObject*> objects_;                // creation order
   std::vector<Ref<Component>> pendingStart_;
-  std::vector<GameObject*> destroyQueue_;
-  std::vector<Component*> componentDestroyQueue_;
+  std::vector<Ref<GameObject>> destroyQueue_;  // Refs: a queued object may go with its parent first
+  std::vector<Ref<Component>> componentDestroyQueue_;
   std::vector<std::unique_ptr<RoutineEntry>> routines_;
   std::vector<std::unique_ptr<DelayedCall>> delayed_;
   std::uint64_t nextRoutineId_ = 1;

@@ -8,7 +8,9 @@
 //                          destroyed or switched off (that pair is just forgotten)
 // A pair reports only when one side is a trigger and one side has a body (a Rigidbody on the
 // object or an ancestor, or a character mover). Callbacks to an object marked for destruction
-// are skipped.
+// are skipped, and so is the rest of a pair's events once a callback has deactivated or
+// switched off one of its sides. A side switched off and on again between two steps is
+// forgotten all the same (the engine tells the world), so it comes back with a fresh enter.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -48,6 +50,8 @@ class PhysicsWorld {
   PhysicsWorld();
   ~PhysicsWorld();
   void Step(Engine& engine);
+  /// Drops every pair of this collider silently (its object was deactivated, it was switched off).
+  void Forget(const Collider& collider);
   std::size_t PairCount() const;
 
  private:

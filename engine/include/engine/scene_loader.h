@@ -7,9 +7,13 @@
 //     "children": [ ... ],
 //     "template": "name"  (start from a template's tree, then apply the rest) }
 // Object references are id paths from the scene's roots ("#desk/packageBoxPos"; a lone name that is
-// not a root matches the one object of that name); templates are "template:NAME". Everything is
-// checked at load, and a failure names the file, the object path and the field:
+// not a root matches the one object of that name); templates are "template:NAME". A template's own
+// references resolve inside the template (its root by the template's name), wherever a copy
+// stands and whatever the scene calls it; the scene's entries on a copy tune the template's
+// components of the same type rather than adding new ones. Everything is checked at load, and a
+// failure names the file, the object path and the field:
 //   "Game.json: /shelves/egg/FoodPlaceManager_Store1.shelfPos: expected 3 numbers"
+//   "Game.json: /HUD.template: store_hud.json: /HUD/SafePanel/Text.fontSize: expected a number"
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -29,7 +33,8 @@ class JsonSceneSource : public SceneSource {
   bool Build(const SceneData& data, Engine& engine, std::vector<GameObject*>& roots, std::string* error) const override;
   GameObject* BuildTemplate(const std::string& templateName, Engine& engine, std::string* error) const override;
 
-  /// A check over a freshly built scene (unique serial numbers, prices...); a failure aborts the load.
+  /// A check over a freshly built scene (unique serial numbers, prices...); a failure aborts the load
+  /// and keeps the running scene. It sees the new scene's roots, not yet joined to the engine.
   using SceneCheck = std::function<bool(Engine&, const std::vector<GameObject*>& roots, std::string* error)>;
   void AddSceneCheck(SceneCheck check) { checks_.push_back(std::move(check)); }
 
@@ -39,6 +44,10 @@ class JsonSceneSource : public SceneSource {
  private:
   struct Context;
   bool BuildObject(const nlohmann::json& j, const std::string& parentPath, Context& ctx, GameObject*& out) const;
+  /// Builds a template's tree with its references resolved inside it; every object made, even on
+  /// failure, is added to `made` so the caller can free it.
+  GameObject* BuildTemplateTree(const std::string& name, Engine& engine, int depth, std::vector<GameObject*>& made,
+                                std::string* error) const;
   const nlohmann::json* TemplateJson(const std::string& name, std::string* error) const;
 
   std::filesystem::path dataDir_;

@@ -1,0 +1,184 @@
+// Trigger volumes on scene objects: enter, stay and exit callbacks as a shopper walks through a
+// volume, what happens when a side vanishes, and which pairs report at all.
+#include <gmock/gmock.h>
+
+#include "scene_test_context.h"
+
+namespace core_test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+/// A 2 m trigger volume at the origin and a 1 m walker with a body, 5 m away.
+class TriggerScene {
+ public:
+  TriggerScene() {
+    volume = c.MakeRecorder("volume");
+    volumeCollider = volume->gameObject().AddComponent<eng::Collider>();
+    volumeCollider->isTrigger = true;
+    volumeCollider->size = {2, 2, 2};
+    walker = c.MakeRecorder("walker");
+    walkerCollider = walker->gameObject().AddComponent<eng::Collider>();
+    walker->gameObject().AddComponent<eng::Rigidbody>();
+    PlaceWalker(5);
+    volume->recordFixed = walker->recordFixed = false;
+  }
+  /// One frame of exactly one fixed step.
+  void Step(int n = 1) { c.Frames(n, 0.02f); }
+  void PlaceWalker(float x) { walker->transform().localPosition = {x, 0, 0}; }
+  /// Trigger callbacks `object` got in the last frame.
+  std::vector<std::string> Heard(const std::string& object) {
+    std::vector<std::string> out;
+    for (const std::string& s : c.journal().StepsIn(c.engine().time().frameCount))
+      if (s.starts_with(object + ".") && s.find('(') != std::string::npos) out.push_back(s.substr(object.size() + 1));
+    return out;
+  }
+  int CountAll(const std::string& what) {
+    int n = 0;
+    for (const std::string& s : c.journal().Steps()) n += s.find(what) != std::string::npos;
+    return n;
+  }
+
+  SceneTestContext c;
+  Recorder* volume;
+  Recorder* walker;
+  eng::Collider* volumeCollider;
+  eng::Collider* walkerCollider;
+};
+
+TEST(CoreTrigger, EnterThenStayInTheSameStepStayEveryStepExitWhenApart) {
+  TriggerScene s;
+  s.Step();
+  EXPECT_THAT(s.Heard("volume"), IsEmpty());
+  s.PlaceWalker(0.5f);
+  s.Step();
+  EXPECT_THAT(s.Heard("volume"), ElementsAre("Enter(walker)", "Stay(walker)"));
+  EXPECT_THAT(s.Heard("walker"), ElementsAre("Enter(volume)", "Stay(volume)"));
+  s.Step();
+  EXPECT_THAT(s.Heard("volume"), ElementsAre("Stay(walker)"));
+  EXPECT_THAT(s.Heard("walker"), ElementsAre("Stay(volume)"));
+  s.PlaceWalker(-5);
+  s.Step();
+  EXPECT_THAT(s.Heard("volume"), ElementsAre("Exit(walker)"));
+  EXPECT_THAT(s.Heard("walker"), ElementsAre("Exit(volume)"));
+  s.Step();
+  EXPECT_THAT(s.Heard("volume"), IsEmpty());
+}
+
+TEST(CoreTrigger, AVanishingSideGetsNoExitAndComesBackWithAFreshEnter) {
+  struct Case {
+    const char* how;
+    std::function<void(TriggerScene&, bool on)> set;  // on = false makes the side vanish
+  } cases[] = {
+      {"walker deactivated", [](TriggerScene& s, bool on) { s.walker->gameObject().SetActive(on); }},
+      {"volume deactivated", [](TriggerScene& s, bool on) { s.volume->gameObject().SetActive(on); }},
+      {"walker collider off", [](TriggerScene& s, bool on) { s.walkerCollider->SetEnabled(on); }},
+      {"volume switched off", [](TriggerScene& s, bool on) { s.volumeCollider->SetEnabled(on); }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.how);
+    // Gone for a few steps.
+    {
+      TriggerScene s;
+      s.PlaceWalker(0);
+      s.Step(2);
+      k.set(s, false);
+      s.Step(3);
+      EXPECT_EQ(s.CountAll("Exit("), 0);
+      k.set(s, true);
+      s.Step();
+      EXPECT_THAT(s.Heard("volume"), ElementsAre("Enter(walker)", "Stay(walker)"));
+      EXPECT_THAT(s.Heard("walker"), ElementsAre("Enter(volume)", "Stay(volume)"));
+    }
+    // Off and on again between two steps.
+    {
+      TriggerScene s;
+      s.PlaceWalker(0);
+      s.Step(2);
+      k.set(s, false);
+      k.set(s, true);
+      s.Step();
+      EXPECT_EQ(s.CountAll("Exit("), 0);
+      EXPECT_THAT(s.Heard("volume"), ElementsAre("Enter(walker)", "Stay(walker)"));
+    }
+  }
+}
+
+TEST(CoreTrigger, ADestroyedSideGetsNoExit) {
+  TriggerScene s;
+  s.PlaceWalker(0);
+  s.Step(2);
+  s.c.engine().Destroy(&s.walker->gameObject());
+  s.Step(3);
+  EXPECT_EQ(s.CountAll("Exit("), 0);
+  EXPECT_EQ(s.c.engine().physics().PairCount(), 0u);
+}
+
+TEST(CoreTrigger, APairReportsOnlyWithABodyOnOneSide) {
+  struct Case {
+    const char* where;
+    bool walkerBody, volumeBody, walkerParentBody;
+    bool reports;
+  } cases[] = {
+      {"no body", false, false, false, false},
+      {"body on the walker", true, false, false, true},
+      {"body on the volume", false, true, false, true},
+      {"body on the walker's parent", false, false, true, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.where);
+    SceneTestContext c;
+    Recorder* volume = c.MakeRecorder("volume");
+    auto* vc = volume->gameObject().AddComponent<eng::Collider>();
+    vc->isTrigger = true;
+    if (k.volumeBody) volume->gameObject().AddComponent<eng::Rigidbody>();
+    eng::GameObject* carrier = c.Make("carrier");
+    if (k.walkerParentBody) carrier->AddComponent<eng::Rigidbody>();
+    Recorder* walker = c.MakeRecorder("walker", carrier);
+    walker->gameObject().AddComponent<eng::Collider>();
+    if (k.walkerBody) walker->gameObject().AddComponent<eng::Rigidbody>();
+    c.Frames(2, 0.02f);
+    EXPECT_EQ(c.journal().Count("volume.Enter(walker)"), k.reports ? 1 : 0);
+    EXPECT_EQ(c.journal().Count("walker.Enter(volume)"), k.reports ? 1 : 0);
+  }
+}
+
+TEST(CoreTrigger, TwoSolidCollidersDoNotReport) {
+  TriggerScene s;
+  s.volumeCollider->isTrigger = false;
+  s.volume->gameObject().AddComponent<eng::Rigidbody>();
+  s.PlaceWalker(0);
+  s.Step(2);
+  EXPECT_EQ(s.CountAll("Enter("), 0);
+}
+
+TEST(CoreTrigger, EveryComponentOfBothObjectsHearsDisabledOnesToo) {
+  TriggerScene s;
+  s.walker->SetEnabled(false);
+  Recorder* second = s.volume->gameObject().AddComponent<Recorder>();
+  second->recordFixed = false;
+  s.PlaceWalker(0);
+  s.Step();
+  EXPECT_THAT(s.Heard("walker"), ElementsAre("Enter(volume)", "Stay(volume)"));
+  EXPECT_EQ(s.c.journal().Count("volume.Enter(walker)"), 2) << "both of the volume's components";
+}
+
+TEST(CoreTrigger, ACallbackThatDeactivatesItsPartnerStopsThatSidesCallbacks) {
+  TriggerScene s;
+  // The volume takes the walker away on entry, like a shelf swallowing a delivered box.
+  struct Swallow : eng::Component {
+    void OnTriggerEnter(eng::Collider& other) override { other.gameObject().SetActive(false); }
+  };
+  s.volume->gameObject().AddComponent<Swallow>();
+  s.PlaceWalker(0);
+  s.Step();
+  EXPECT_FALSE(s.walker->gameObject().ActiveSelf());
+  s.Step(2);
+  EXPECT_EQ(s.CountAll("Exit("), 0);
+  EXPECT_EQ(s.c.journal().Count("walker.Stay(volume)"), 0);
+  EXPECT_EQ(s.c.journal().Count("volume.Stay(walker)"), 0) << "no stay from a partner that just left";
+}
+
+}  // namespace
+}  // namespace core_test
