@@ -21,6 +21,7 @@ class Player;
 template <class S>
 class PlayerManagerT : public eng::Component {
  public:
+  using SectionType = S;
   using FoodType = typename S::FoodT;
 
   std::vector<eng::Ref<FoodType>> collectedFood;  ///< the carry stack, bottom first
@@ -44,26 +45,24 @@ class PlayerManagerT : public eng::Component {
   void ResetAnchor();
 
   void Start() override;
+  /// Trash bin: the stack, top down, jumps into the bin; the anchor goes back to rest.
   void OnTriggerEnter(eng::Collider& other) override;
+};
 
- protected:
-  /// Whether AnimateMoney has a body in this copy.
-  virtual bool HasMoneyEffect() const { return false; }
+/// The hired helper's component derives from this, so that an item can tell a helper (who takes
+/// only its carrier's currentFoodName) from the shopkeeper and the farmer (who take anything).
+class HelperHook {
+ public:
+  virtual ~HelperHook() = default;
 };
 
 /// Store 2, first section; also every hired helper's carrier.
-class PlayerManager : public PlayerManagerT<Section2A> {
- protected:
-  bool HasMoneyEffect() const override { return true; }
-};
+class PlayerManager : public PlayerManagerT<Section2A> {};
 
 /// Store 2, second section: its stack stays empty, the shopkeeper's lives in Player.
 class PlayerManager_Part2 : public PlayerManagerT<Section2B> {
  public:
   std::vector<eng::Ref<Food_Part2>>& collectedFood_Part2 = collectedFood;
-
- protected:
-  bool HasMoneyEffect() const override { return true; }
 };
 
 /// Store 1 ("Game"): the shopkeeper and the farmer.

@@ -21,6 +21,7 @@ namespace game {
 template <class S>
 class FoodItemT : public eng::Component {
  public:
+  using SectionType = S;
   using CustomerType = typename S::CustomerT;
   using DeskType = typename S::DeskT;
 
@@ -41,12 +42,18 @@ class FoodItemT : public eng::Component {
   void GotoTrashBin(eng::Transform& target);
 
   void Start() override;
+  /// Pickup: a carrier of this section walking in takes the item onto its stack.
   void OnTriggerEnter(eng::Collider& other) override;
+
+ private:
+  /// Jumps in the carrier's space to the anchor; on landing the anchor rises one item.
+  void JumpToAnchor();
 };
 
 template <class S>
 class FoodSpawnerT : public eng::Component {
  public:
+  using SectionType = S;
   using FoodType = typename S::FoodT;
   eng::TemplateRef food;               ///< the item template this point makes
   eng::Ref<eng::Animator> anim;        ///< "Play" fired per item made; may be empty
@@ -61,17 +68,24 @@ class FoodSpawnerT : public eng::Component {
   std::string FoodName() const;
 
   void Awake() override;
+
+ private:
+  // The template's food name, read once per template.
+  mutable std::string nameTemplate_;
+  mutable std::string nameCache_;
 };
 
 template <class S>
 class CustomerPointsT : public eng::Component {
  public:
+  using SectionType = S;
   bool fill = false;  ///< claimed by a customer
 };
 
 template <class S>
 class FoodPlaceManagerT : public eng::Component {
  public:
+  using SectionType = S;
   using FoodType = typename S::FoodT;
   using PointType = typename S::PointT;
   using SpawnerType = typename S::FoodSpawnerT;

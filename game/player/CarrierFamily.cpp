@@ -1,0 +1,132 @@
+// The carrier component for the four store sections, and its registration.
+#include "player/CarrierFamily.h"
+
+#include <engine/log.h>
+#include <engine/tween.h>
+
+#include "core/AudioManager.h"
+#include "player/Shopkeeper.h"
+#include "player/Store_Part2/Store2Stack.h"
+#include "production/FoodFamily.h"
+
+namespace game {
+
+template <class S>
+void PlayerManagerT<S>::Start() {
+  if (!foodCollectPos) {
+    if (eng::Transform* child = transform().GetChild(1)) {
+      eng::Log::Warning("Carrier '" + gameObject().name + "' has no foodCollectPos; using its child at index 1");
+      foodCollectPos = eng::Ref<eng::GameObject>(&child->gameObject());
+    } else {
+      eng::Log::Error("Carrier '" + gameObject().name + "' has no carry anchor");
+      return;
+    }
+  }
+  initialFoodCollectPos = foodCollectPos->transform().localPosition;
+}
+
+template <class S>
+void PlayerManagerT<S>::ResetAnchor() {
+  if (eng::GameObject* anchor = foodCollectPos.get()) anchor->transform().localPosition = initialFoodCollectPos;
+}
+
+template <class S>
+void PlayerManagerT<S>::Restack(const std::vector<eng::GameObject*>& stackBottomFirst) {
+  ResetAnchor();
+  eng::GameObject* anchor = foodCollectPos.get();
+  if (!anchor) return;
+  for (eng::GameObject* item : stackBottomFirst) {
+    if (!item) continue;
+    item->transform().SetPosition(anchor->transform().Position());
+    anchor->transform().localPosition.y += 1;
+  }
+}
+
+template <class S>
+void PlayerManagerT<S>::ResetFoodCollectPos() {
+  std::vector<eng::GameObject*> objects;
+  std::erase_if(collectedFood, [](const eng::Ref<FoodType>& item) { return !item; });
+  for (auto& item : collectedFood) objects.push_back(&item->gameObject());
+  Restack(objects);
+}
+
+template <class S>
+void PlayerManagerT<S>::OnTriggerEnter(eng::Collider& other) {
+  if (other.gameObject().tag != "TrashBin") return;
+  eng::Transform& bin = other.gameObject().transform();
+  Player* keeper = nullptr;
+  if constexpr (kStore2Section<S>) keeper = gameObject().GetComponent<Player>();
+  if (keeper) {
+    auto& stack = keeper->collectedFood;
+    while (!stack.empty()) {
+      if (eng::GameObject* object = stack.back().get())
+        WithStore2Item(*object, [&](auto& item) {
+          PlaySound("FoodPlace");
+          item.GotoTrashBin(bin);
+        });
+      stack.pop_back();
+    }
+  } else {
+    while (!collectedFood.empty()) {
+      if (FoodType* item = collectedFood.back().get()) {
+        PlaySound("FoodPlace");
+        item->GotoTrashBin(bin);
+      }
+      collectedFood.pop_back();
+    }
+  }
+  ResetAnchor();
+}
+
+template <class S>
+void PlayerManagerT<S>::AnimateMoney() {
+  if constexpr (kStore2Section<S>) {
+    if (!MoneyPrefab || !moneyPosition || !MovePosition) {
+      eng::Log::Warning("Carrier '" + gameObject().name + "': money effect needs MoneyPrefab, moneyPosition and MovePosition");
+      return;
+    }
+    eng::GameObject* note =
+        engine().Instantiate(MoneyPrefab.name, moneyPosition->transform().Position(), glm::quat(1, 0, 0, 0));
+    if (!note) return;
+    eng::Ref<eng::GameObject> flying(note);
+    eng::tween::Jump(note->transform(), MovePosition->transform().Position(), 4, 1, 0.4f).OnComplete([flying] {
+      if (eng::GameObject* n = flying.get()) n->engine().Destroy(n);
+    });
+  }
+}
+
+template class PlayerManagerT<Section1>;
+template class PlayerManagerT<Section2A>;
+template class PlayerManagerT<Section2B>;
+template class PlayerManagerT<Section3>;
+
+namespace {
+
+template <class T, class S = typename T::SectionType>
+eng::TypeBuilder<T> RegisterCarrier(eng::ComponentRegistry& r, const std::string& name, const std::string& listName) {
+  using Base = PlayerManagerT<S>;
+  auto b = r.Register<T>(name);
+  b.Field(listName, &Base::collectedFood)
+      .Field("maxFoodPlayerCarry", &Base::maxFoodPlayerCarry)
+      .Field("minimumFoodPlayerCarry", &Base::minimumFoodPlayerCarry)
+      .Field("initialFoodCollectPos", &Base::initialFoodCollectPos)
+      .Field("foodCollectPos", &Base::foodCollectPos)
+      .Field("currentFoodName", &Base::currentFoodName)
+      .Op("AnimateMoney", &Base::AnimateMoney);
+  if constexpr (kStore2Section<S>)
+    b.Field("MoneyPrefab", &Base::MoneyPrefab)
+        .Field("moneyPosition", &Base::moneyPosition)
+        .Field("MovePosition", &Base::MovePosition);
+  return b;
+}
+
+}  // namespace
+
+void RegisterCarriers(eng::ComponentRegistry& r) {
+  RegisterCarrier<PlayerManager_Store1>(r, "PlayerManager_Store1", "collectedFood");
+  RegisterCarrier<PlayerManager>(r, "PlayerManager", "collectedFood");
+  RegisterCarrier<PlayerManager_Part2>(r, "PlayerManager_Part2", "collectedFood_Part2");
+  RegisterCarrier<PlayerManager_Store3>(r, "PlayerManager_Store3", "collectedFood");
+}
+
+}  // namespace game

@@ -1,0 +1,248 @@
+// The three shopkeepers: capacity at start, shelf stocking and desk money collection.
+#include "player/Shopkeeper.h"
+
+#include <engine/log.h>
+#include <engine/prefs.h>
+#include <engine/tween.h>
+
+#include "core/AudioManager.h"
+#include "core/GameManager.h"
+#include "customers/CustomerFamily.h"
+#include "player/CarrierFamily.h"
+#include "production/FoodFamily.h"
+
+namespace game {
+
+namespace {
+
+constexpr int kNoteValue = 5;
+constexpr float kMoneyPileBaseHeight = 2;
+
+/// One stocking step at a shelf: the topmost item of the shelf's good leaves the stack for the
+/// shelf top. `itemOf` reads the item of a stack entry (none for a dead entry or another
+/// section's item). True when an item moved.
+template <class Entry, class Shelf, class ItemOf>
+bool StockOneItem(std::vector<Entry>& stack, Shelf& shelf, bool& removedAnyFood, const char* stepLog, ItemOf itemOf) {
+  if (shelf.IsFull() || stack.empty()) return false;
+  if (stepLog) eng::Log::Info(stepLog);
+  eng::GameObject* top = shelf.shelfTopTransform.get();
+  if (!top) {
+    eng::Log::Warning("Shelf '" + shelf.gameObject().name + "' has no shelfTopTransform; nothing is placed");
+    return false;
+  }
+  for (std::size_t i = stack.size(); i-- > 0;) {
+    auto* item = itemOf(stack[i]);
+    if (!item || item->foodName != shelf.shelfFoodName) continue;
+    removedAnyFood = true;
+    item->PlaceFood(top->transform());
+    PlaySound("FoodPlace");
+    shelf.collectedFoods.emplace_back(item);
+    item->transform().SetParent(&shelf.transform(), true);
+    shelf.MoveShelfTopTransform();
+    item->goToCustomer = true;
+    stack.erase(stack.begin() + std::ptrdiff_t(i));
+    return true;
+  }
+  return false;
+}
+
+/// Stores 1 and 3: the stack is the carrier's own list.
+template <class Carrier, class Shelf>
+void StockFromCarrier(Carrier* carrier, Shelf& shelf, bool& removedAnyFood) {
+  if (!carrier) return;
+  StockOneItem(carrier->collectedFood, shelf, removedAnyFood, nullptr, [](auto& entry) { return entry.get(); });
+  if (removedAnyFood) {
+    carrier->ResetFoodCollectPos();
+    removedAnyFood = false;
+  }
+}
+
+/// Every note on the desk's pile flies to the shopkeeper and adds 5 when it lands; the pile starts
+/// again at its bottom layer at once.
+template <class Desk>
+void CollectDeskMoney(ShopkeeperBase& keeper, Desk& desk, const char* sound, bool logEachNote) {
+  if (desk.money.empty()) return;
+  const glm::vec3 to = keeper.transform().Position();
+  const eng::Ref<GameManager> ledger = keeper._GameManager;
+  for (const eng::Ref<eng::GameObject>& entry : desk.money) {
+    eng::GameObject* note = entry.get();
+    if (!note) continue;
+    eng::tween::Jump(note->transform(), to, 4, 1, 0.4f).OnComplete([flying = entry, ledger, sound, logEachNote] {
+      if (logEachNote) eng::Log::Info("CollectMoney++++++++++++++++++++++++++");
+      if (GameManager* gm = ledger.get()) gm->AddMoney(kNoteValue);
+      else eng::Log::Warning("A money note landed but the store has no GameManager");
+      PlaySound(sound);
+      if (eng::GameObject* n = flying.get()) n->engine().Destroy(n);
+    });
+  }
+  desk.money.clear();
+  desk.moneyPosCount = 0;
+  if (eng::GameObject* base = desk.moneyPosParent.get()) {
+    glm::vec3 p = base->transform().Position();
+    p.y = kMoneyPileBaseHeight;
+    base->transform().SetPosition(p);
+  }
+}
+
+/// The carrier on the shopkeeper: the editor-set one, else the one on its own object.
+template <class Carrier>
+Carrier* CarrierOf(eng::Ref<Carrier>& field, eng::GameObject& self) {
+  if (!field) {
+    if (auto* own = self.GetComponent<Carrier>()) {
+      eng::Log::Warning("Shopkeeper '" + self.name + "' has no _PlayerManager set; using its own carrier");
+      field = eng::Ref<Carrier>(own);
+    }
+  }
+  return field.get();
+}
+
+}  // namespace
+
+// ---- shared start-up -----------------------------------------------------------------------------
+
+void ShopkeeperBase::Start() {
+  eng::Prefs& prefs = engine().prefs();
+  if (int* capacity = CapacityField())
+    *capacity = prefs.GetInt(rule_.capacityKey, rule_.fixedDefault ? rule_.defaultCapacity : *capacity);
+  else
+    eng::Log::Error("Shopkeeper '" + gameObject().name + "' has no carrier to load its capacity into");
+  playerCapacityBuyAmount = prefs.GetInt("PlayerCapacityBuyAmount", playerCapacityBuyAmount);
+  if (eng::Text* label = playerCapaciyTest.get()) label->text = std::to_string(playerCapacityBuyAmount);
+  _GameManager = eng::Ref<GameManager>(engine().FindObjectOfType<GameManager>());
+  FindDesks();
+}
+
+// ---- store 2 -------------------------------------------------------------------------------------
+
+eng::Ref<Player> Player::ins;
+
+void Player::Start() {
+  ins = eng::Ref<Player>(this);
+  ShopkeeperBase::Start();
+}
+
+void Player::OnDestroy() {
+  if (ins.get() == this) ins.Reset();
+}
+
+void Player::FindDesks() {
+  _BillingDesk = eng::Ref<BillingDesk>(engine().FindObjectOfType<BillingDesk>());
+  _BillingDesk2 = eng::Ref<BillingDesk_Part2>(engine().FindObjectOfType<BillingDesk_Part2>());
+}
+
+void Player::HandleFoodPlacement(FoodPlaceManager* placeManager) {
+  if (!placeManager) {
+    eng::Log::Error("placeManager or placeManager.collectedFoods is null");
+    return;
+  }
+  StockOneItem(collectedFood, *placeManager, removedAnyFood, "HandleFoodPlacement+++++++++++",
+               [](const eng::Ref<eng::GameObject>& e) { return e ? e->GetComponent<Food>() : nullptr; });
+  if (removedAnyFood) {
+    ResetFoodCollectPos();
+    removedAnyFood = false;
+  }
+}
+
+void Player::HandleFoodPlacement2(FoodPlaceManager_Part2* placeManager) {
+  if (!placeManager) {
+    eng::Log::Error("placeManager is null or placeManager.collectedFoods is null");
+    return;
+  }
+  StockOneItem(collectedFood, *placeManager, removedAnyFood, "HandleFoodPlacement2+++++++++++++++++++++",
+               [](const eng::Ref<eng::GameObject>& e) { return e ? e->GetComponent<Food_Part2>() : nullptr; });
+  if (removedAnyFood) {
+    ResetFoodCollectPos();
+    removedAnyFood = false;
+  }
+}
+
+void Player::ResetFoodCollectPos() {
+  // Both carriers share the shopkeeper's anchor (its child at index 1); the first one restacks.
+  PlayerManager* first = CarrierOf(_PlayerManager, gameObject());
+  std::erase_if(collectedFood, [](const eng::Ref<eng::GameObject>& e) { return !e; });
+  std::vector<eng::GameObject*> objects;
+  for (auto& e : collectedFood) objects.push_back(e.get());
+  if (first) first->Restack(objects);
+  else if (PlayerManager_Part2* second = CarrierOf(_PlayerManager2, gameObject())) second->Restack(objects);
+}
+
+void Player::OnTriggerStay(eng::Collider& other) {
+  eng::GameObject& o = other.gameObject();
+  if (auto* shelf = o.GetComponent<FoodPlaceManager>()) HandleFoodPlacement(shelf);
+  if (auto* shelf = o.GetComponent<FoodPlaceManager_Part2>()) HandleFoodPlacement2(shelf);
+  if (o.tag == Section2A::info.moneyTag || o.tag == Section2B::info.moneyTag) {
+    // The desk on the touched volume's own object; its section picks the sound.
+    if (auto* desk = o.GetComponent<BillingDesk>()) CollectDeskMoney(*this, *desk, Section2A::info.moneySound, false);
+    else if (auto* desk2 = o.GetComponent<BillingDesk_Part2>())
+      CollectDeskMoney(*this, *desk2, Section2B::info.moneySound, false);
+    else eng::Log::Error("Collider is neither BillingDesk nor BillingDesk_Part2.");
+  }
+}
+
+// ---- store 1 -------------------------------------------------------------------------------------
+
+int* Player_Store1::CapacityField() {
+  PlayerManager_Store1* carrier = CarrierOf(_PlayerManager, gameObject());
+  return carrier ? &carrier->maxFoodPlayerCarry : nullptr;
+}
+
+void Player_Store1::FindDesks() {
+  _BillingDesk = eng::Ref<BillingDesk_Store1>(engine().FindObjectOfType<BillingDesk_Store1>());
+}
+
+void Player_Store1::OnTriggerStay(eng::Collider& other) {
+  eng::GameObject& o = other.gameObject();
+  if (auto* shelf = o.GetComponent<FoodPlaceManager_Store1>())
+    StockFromCarrier(CarrierOf(_PlayerManager, gameObject()), *shelf, removedAnyFood);
+  if (o.tag == Section1::info.moneyTag) {
+    if (BillingDesk_Store1* desk = _BillingDesk.get()) CollectDeskMoney(*this, *desk, Section1::info.moneySound, true);
+  }
+}
+
+// ---- store 3 -------------------------------------------------------------------------------------
+
+int* Player_Store3::CapacityField() {
+  PlayerManager_Store3* carrier = CarrierOf(_PlayerManager, gameObject());
+  return carrier ? &carrier->maxFoodPlayerCarry : nullptr;
+}
+
+void Player_Store3::OnTriggerStay(eng::Collider& other) {
+  eng::GameObject& o = other.gameObject();
+  if (auto* shelf = o.GetComponent<FoodPlaceManager_Part3>())
+    StockFromCarrier(CarrierOf(_PlayerManager, gameObject()), *shelf, removedAnyFood);
+  if (o.tag == Section3::info.moneyTag) {
+    if (BillingDesk_Part3* desk = BillingDesk_Part3::ins.get())
+      CollectDeskMoney(*this, *desk, Section3::info.moneySound, true);
+  }
+}
+
+// ---- registration --------------------------------------------------------------------------------
+
+namespace {
+
+template <class T>
+eng::TypeBuilder<T> RegisterShopkeeper(eng::ComponentRegistry& r, const std::string& name) {
+  auto b = r.Register<T>(name);
+  b.Field("playerCapacityBuyAmount", &ShopkeeperBase::playerCapacityBuyAmount)
+      .Field("playerCapaciyTest", &ShopkeeperBase::playerCapaciyTest)
+      .Field("Up_Player_Effect", &ShopkeeperBase::Up_Player_Effect)
+      .Field("CashBag", &ShopkeeperBase::CashBag)
+      .Field("RVShoesPanel", &ShopkeeperBase::RVShoesPanel)
+      .Field("ShoesL", &ShopkeeperBase::ShoesL)
+      .Field("ShoesR", &ShopkeeperBase::ShoesR)
+      .Field("_PlayerManager", &T::_PlayerManager);
+  return b;
+}
+
+}  // namespace
+
+void RegisterShopkeepers(eng::ComponentRegistry& r) {
+  RegisterShopkeeper<Player>(r, "Player")
+      .Field("_PlayerManager2", &Player::_PlayerManager2)
+      .Field("maxFoodPlayerCarry", &Player::maxFoodPlayerCarry)
+      .Op("ResetFoodCollectPos", &Player::ResetFoodCollectPos);
+  RegisterShopkeeper<Player_Store1>(r, "Player_Store1");
+  RegisterShopkeeper<Player_Store3>(r, "Player_Store3");
+}
+
+}  // namespace game

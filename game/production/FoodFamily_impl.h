@@ -1,0 +1,227 @@
+#pragma once
+// Bodies of the production family templates. Included only by FoodFamily.cpp, which instantiates
+// them for the four store sections.
+//
+// Every move of an item is one jump tween. A new move first stops the one still running, so a
+// pickup jump that has not landed yet cannot snap the item back onto the carrier (and lift the
+// anchor) after the item was sent on to a shelf or into the bin.
+#include <engine/log.h>
+#include <engine/scene_source.h>
+#include <engine/tween.h>
+
+#include "core/AudioManager.h"
+#include "core/Device.h"
+#include "customers/CustomerFamily.h"
+#include "player/CarrierFamily.h"
+#include "player/Shopkeeper.h"
+#include "player/Store_Part2/Store2Stack.h"
+#include "production/FoodFamily.h"
+
+namespace game {
+
+namespace detail {
+inline constexpr float kMoveJumpPower = 4.0f;  // shelf, trolley, box and bin jumps
+inline constexpr float kMoveJumpTime = 0.4f;
+inline constexpr int kShopkeeperLayer = 7;
+}  // namespace detail
+
+// ---- FoodItemT -----------------------------------------------------------------------------------
+
+template <class S>
+void FoodItemT<S>::Start() {
+  _BillingDesk = eng::Ref<DeskType>(engine().FindObjectOfType<DeskType>());
+  if constexpr (S::info.foodStartLog != nullptr) eng::Log::Info(S::info.foodStartLog);
+}
+
+template <class S>
+void FoodItemT<S>::OnTriggerEnter(eng::Collider& other) {
+  eng::GameObject& carrierObject = other.gameObject();
+  if (carrierObject.tag != "Player" || !goToPlayer) return;
+  // A "Player"-tagged object without this section's carrier (a cashier, a store-2 helper meeting a
+  // second-section item) has no stack to join: the item stays where it is rather than flying to an
+  // anchor of nobody's stack.
+  auto* carrier = carrierObject.GetComponent<typename S::CarrierT>();
+  if (!carrier) return;
+  if (carrierObject.GetComponent<HelperHook>() && foodName != carrier->currentFoodName) return;
+
+  Player* keeper = nullptr;
+  if constexpr (kStore2Section<S>) keeper = carrierObject.GetComponent<Player>();
+  const int carried = keeper ? int(keeper->collectedFood.size()) : int(carrier->collectedFood.size());
+  const int limit = keeper ? keeper->maxFoodPlayerCarry : carrier->maxFoodPlayerCarry;
+  if (carried >= limit) return;
+
+  if (auto* point = gameObject().GetComponentInParent<typename S::FoodSpawnerT>()) {
+    if (notSpawnAuto) point->foodObj.Reset();
+    else point->SpawnFood();
+  }
+  Vibrate(30);
+  if (carrierObject.layer == detail::kShopkeeperLayer) PlaySound("FoodCollect");
+  transform().SetParent(&carrierObject.transform(), true);
+  if (keeper) keeper->collectedFood.emplace_back(&gameObject());
+  else carrier->collectedFood.emplace_back(static_cast<typename S::FoodT*>(this));
+
+  eng::Transform* anchor = carrierObject.transform().GetChild(1);
+  if (!anchor && carrier->foodCollectPos) {
+    eng::Log::Warning("Carrier '" + carrierObject.name + "' has no child at index 1; using its foodCollectPos");
+    anchor = &carrier->foodCollectPos->transform();
+  }
+  if (anchor) {
+    foodCollectPos = eng::Ref<eng::GameObject>(&anchor->gameObject());
+    targetPose = foodCollectPos;
+    JumpToAnchor();
+  } else {
+    eng::Log::Error("Carrier '" + carrierObject.name + "' has no carry anchor; the item stays where it is");
+  }
+  goToPlayer = false;
+}
+
+template <class S>
+void FoodItemT<S>::JumpToAnchor() {
+  eng::Transform* parent = transform().Parent();
+  const glm::vec3 anchorWorld = foodCollectPos->transform().Position();
+  const glm::vec3 endLocal = parent ? parent->InverseTransformPoint(anchorWorld) : anchorWorld;
+  eng::tween::Kill(transform());
+  eng::Ref<FoodItemT> self(this);
+  eng::tween::LocalJump(transform(), endLocal, jumpPower, 1, speed).OnComplete([self] {
+    FoodItemT* item = self.get();
+    if (!item) return;
+    eng::GameObject* anchorObject = item->foodCollectPos.get();
+    if (!anchorObject) return;
+    // Re-read the anchor: items landing one after another stack up.
+    eng::Transform& t = item->transform();
+    const glm::vec3 anchorNow = anchorObject->transform().Position();
+    t.localPosition = t.Parent() ? t.Parent()->InverseTransformPoint(anchorNow) : anchorNow;
+    t.localRotation = glm::quat(1, 0, 0, 0);
+    anchorObject->transform().SetPosition(anchorNow + glm::vec3(0, item->foodCollectPlayerYVal, 0));
+  });
+}
+
+template <class S>
+void FoodItemT<S>::PlaceFood(eng::Transform& targetPos) {
+  if (transform().Parent()) transform().SetParent(nullptr, true);
+  targetPose = eng::Ref<eng::GameObject>(&targetPos.gameObject());
+  eng::tween::Kill(transform());
+  eng::tween::Jump(transform(), targetPos.Position(), detail::kMoveJumpPower, 1, detail::kMoveJumpTime);
+  if (eng::GameObject* anchor = foodCollectPos.get())
+    anchor->transform().SetPosition(anchor->transform().Position() - glm::vec3(0, foodCollectPlayerYVal, 0));
+}
+
+template <class S>
+void FoodItemT<S>::GotoCustomer(eng::Transform& target, CustomerType& customer) {
+  goToPlayer = false;
+  eng::Ref<FoodItemT> self(this);
+  eng::Ref<eng::GameObject> slot(&target.gameObject());
+  eng::Ref<CustomerType> buyer(&customer);
+  eng::tween::Kill(transform());
+  eng::tween::Jump(transform(), target.Position(), detail::kMoveJumpPower, 1, detail::kMoveJumpTime)
+      .OnComplete([self, slot, buyer] {
+        FoodItemT* item = self.get();
+        if (!item) return;
+        item->goToCustomer = false;
+        if (eng::GameObject* s = slot.get()) {
+          item->transform().SetParent(&s->transform(), true);
+          item->transform().SetPosition(s->transform().Position());
+        }
+        if (CustomerType* c = buyer.get()) c->FoodColected();
+      });
+}
+
+template <class S>
+void FoodItemT<S>::GotoBillingCounterBox(eng::Transform& target) {
+  eng::Ref<FoodItemT> self(this);
+  eng::tween::Kill(transform());
+  eng::tween::Jump(transform(), target.Position(), detail::kMoveJumpPower, 1, detail::kMoveJumpTime)
+      .OnComplete([self] {
+        FoodItemT* item = self.get();
+        if (!item) return;
+        // The desk found at start, whoever sent the item.
+        if (DeskType* desk = item->_BillingDesk.get()) desk->CollectFoodFromCustomer();
+        item->engine().Destroy(&item->gameObject());
+      });
+}
+
+template <class S>
+void FoodItemT<S>::GotoTrashBin(eng::Transform& target) {
+  eng::Ref<FoodItemT> self(this);
+  eng::tween::Kill(transform());
+  eng::tween::Jump(transform(), target.Position(), detail::kMoveJumpPower, 1, detail::kMoveJumpTime)
+      .OnComplete([self] {
+        if (FoodItemT* item = self.get()) item->engine().Destroy(&item->gameObject());
+      });
+}
+
+// ---- FoodSpawnerT --------------------------------------------------------------------------------
+
+template <class S>
+void FoodSpawnerT<S>::Awake() {
+  if constexpr (S::info.foodSpawnerCreateLog != nullptr) eng::Log::Info(S::info.foodSpawnerCreateLog);
+  if (spawnAtStart) SpawnFood();
+}
+
+template <class S>
+void FoodSpawnerT<S>::SpawnFood() {
+  Invoke("Spawn", 1.0, [this] { Spawn(); });
+}
+
+template <class S>
+void FoodSpawnerT<S>::Spawn() {
+  if (eng::Animator* a = anim.get()) a->SetTrigger("Play");
+  if (!food) {
+    eng::Log::Error("FoodSpawner '" + gameObject().name + "' has no food template");
+    return;
+  }
+  eng::GameObject* made = engine().Instantiate(food.name, transform().Position(), transform().Rotation());
+  if (!made) return;  // Instantiate wrote why
+  foodObj = eng::Ref<eng::GameObject>(made);
+  if (auto* item = made->GetComponent<FoodType>()) {
+    // A copy of the template already carries the template's name; remember it for FoodName.
+    nameTemplate_ = food.name;
+    nameCache_ = item->foodName;
+  } else {
+    eng::Log::Error("Template '" + food.name + "' made by '" + gameObject().name + "' holds no item of this store");
+  }
+  made->transform().SetParent(&transform(), true);
+}
+
+template <class S>
+std::string FoodSpawnerT<S>::FoodName() const {
+  if (!food) return {};
+  if (nameTemplate_ != food.name) {
+    // Nothing made yet: read the name off an inactive copy that is thrown away at once.
+    std::string error;
+    eng::GameObject* probe = engine().sceneSource().BuildTemplate(food.name, engine(), &error);
+    if (!probe) {
+      eng::Log::Error("FoodSpawner '" + gameObject().name + "': " + error);
+      return {};
+    }
+    probe->SetActive(false);
+    engine().Join(probe);
+    auto* item = probe->GetComponent<FoodType>();
+    nameTemplate_ = food.name;
+    nameCache_ = item ? item->foodName : std::string();
+    engine().Destroy(probe);
+  }
+  return nameCache_;
+}
+
+// ---- FoodPlaceManagerT ---------------------------------------------------------------------------
+
+template <class S>
+void FoodPlaceManagerT<S>::Start() {
+  if (S::info.shelfSetsFrameRate) engine().time().targetFrameRate = 60;
+}
+
+template <class S>
+void FoodPlaceManagerT<S>::MoveShelfTopTransform() {
+  const int n = Count();
+  if (n >= collectFoodCapacity) return;
+  eng::GameObject* top = shelfTopTransform.get();
+  eng::GameObject* slot = n < int(shelfPos.size()) ? shelfPos[std::size_t(n)].get() : nullptr;
+  if (!top || !slot) {
+    eng::Log::Warning("Shelf '" + gameObject().name + "' has no shelf top or no slot " + std::to_string(n));
+    return;
+  }
+  top->transform().SetPosition(slot->transform().Position());
+}
+
+}  // namespace game
