@@ -7,6 +7,7 @@
 #include <engine/random.h>
 #include <engine/registry.h>
 #include <engine/scene_loader.h>
+#include <engine/tween.h>
 
 #include <cmath>
 
@@ -62,6 +63,7 @@ std::unique_ptr<GameRuntime> GameRuntime::Create(const Options& options, std::st
   game::RegisterGameComponents(engine.registry());
   engine.AddSystem(std::make_shared<eng::HudEventSystem>());
   engine.AddSystem(std::make_shared<eng::NavigationSystem>());
+  engine.AddSystem(std::make_shared<eng::TweenSystem>());
 
   if (!engine.LoadSceneImmediate(scenes.front(), &err)) {
     *error = err;
