@@ -1,5 +1,6 @@
 #include "engine/registry.h"
 
+#include <climits>
 #include <cstdlib>
 
 #include "engine/animator.h"
@@ -47,6 +48,15 @@ bool CallOperation(Component& c, const std::string& op, std::optional<int> arg, 
     return false;
   }
   info->call(c, arg);
+  return true;
+}
+
+bool ReadInt(const nlohmann::json& j, int& out, std::string* e) {
+  if (!j.is_number_integer()) return *e = "expected an integer", false;
+  const bool fits = j.is_number_unsigned() ? j.get<std::uint64_t>() <= std::uint64_t(INT_MAX)
+                                           : j.get<std::int64_t>() >= INT_MIN && j.get<std::int64_t>() <= INT_MAX;
+  if (!fits) return *e = "integer out of range", false;
+  out = j.get<int>();
   return true;
 }
 
@@ -105,8 +115,10 @@ bool ReadBindings(Button& b, const nlohmann::json& j, LoadContext& ctx, std::str
     const OpInfo* op = type->FindOp(bind.op);
     if (!op) return *e = where + "type '" + bind.type + "' has no operation '" + bind.op + "'", false;
     if (item.contains("arg")) {
-      if (!item["arg"].is_number_integer()) return *e = where + "arg must be an integer", false;
-      bind.arg = item["arg"].get<int>();
+      int arg = 0;
+      std::string inner;
+      if (!ReadInt(item["arg"], arg, &inner)) return *e = where + "arg: " + inner, false;
+      bind.arg = arg;
     }
     std::string inner;
     if (!FieldCodec<Ref<GameObject>>::Read(item["object"], bind.target, ctx, &inner)) return *e = where + inner, false;

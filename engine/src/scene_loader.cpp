@@ -42,9 +42,6 @@ std::vector<std::string> SplitPath(const std::string& path) {
 }
 }  // namespace
 
-// Templates inside templates deeper than this are taken for a template that contains itself.
-constexpr int kMaxTemplateDepth = 16;
-
 struct JsonSceneSource::Context {
   Engine& engine;
   std::string file;
@@ -52,7 +49,7 @@ struct JsonSceneSource::Context {
   std::vector<GameObject*> roots;
   std::vector<GameObject*> all;
   std::string error;
-  int depth = 0;  // template nesting
+  std::vector<std::string> templates;  // the templates being built, outermost first
 };
 
 JsonSceneSource::JsonSceneSource(std::filesystem::path dataDir) : dataDir_(std::move(dataDir)) {}
@@ -127,7 +124,7 @@ bool JsonSceneSource::BuildObject(const nlohmann::json& j, const std::string& pa
   if (j.contains("template")) {
     if (!j["template"].is_string()) return fail(path + ".template", "expected a template name");
     std::string err;
-    go = BuildTemplateTree(j["template"].get<std::string>(), ctx.engine, ctx.depth + 1, ctx.all, &err);
+    go = BuildTemplateTree(j["template"].get<std::string>(), ctx.engine, ctx.templates, ctx.all, &err);
     if (!go) return fail(path + ".template", err);
     go->name = name;
     for (auto& c : go->Components()) fromTemplate.push_back(c.get());
@@ -149,9 +146,9 @@ bool JsonSceneSource::BuildObject(const nlohmann::json& j, const std::string& pa
     go->tag = j["tag"].get<std::string>();
   }
   if (j.contains("layer")) {
-    if (!j["layer"].is_number_integer() || j["layer"].get<int>() < 0 || j["layer"].get<int>() > 31)
-      return fail(path + ".layer", "expected an integer 0 to 31");
-    go->layer = j["layer"].get<int>();
+    int layer = -1;
+    if (!ReadInt(j["layer"], layer, &err) || layer < 0 || layer > 31) return fail(path + ".layer", "expected an integer 0 to 31");
+    go->layer = layer;
   }
   if (j.contains("active")) {
     if (!j["active"].is_boolean()) return fail(path + ".active", "expected true or false");
@@ -269,7 +266,7 @@ GameObject* ResolvePath(const std::vector<GameObject*>& roots, const std::vector
 bool JsonSceneSource::Build(const SceneData& data, Engine& engine, std::vector<GameObject*>& roots,
                             std::string* error) const {
   const auto& scene = static_cast<const JsonScene&>(data);
-  Context ctx{engine, scene.file, LoadContext{engine, {}, {}, {}}, {}, {}, {}, 0};
+  Context ctx{engine, scene.file, LoadContext{engine, {}, {}, {}}, {}, {}, {}, {}};
   ctx.load.resolveObject = [&ctx](const std::string& p, std::string* e) { return ResolvePath(ctx.roots, ctx.all, p, e); };
   ctx.load.templateExists = [this](const std::string& n) {
     std::string e;
@@ -311,16 +308,17 @@ bool JsonSceneSource::Build(const SceneData& data, Engine& engine, std::vector<G
   return true;
 }
 
-GameObject* JsonSceneSource::BuildTemplateTree(const std::string& name, Engine& engine, int depth,
-                                               std::vector<GameObject*>& made, std::string* error) const {
-  if (depth > kMaxTemplateDepth) {
-    *error = name + ".json: templates nest more than " + std::to_string(kMaxTemplateDepth) +
-             " deep (does it contain itself?)";
+GameObject* JsonSceneSource::BuildTemplateTree(const std::string& name, Engine& engine,
+                                               const std::vector<std::string>& outer, std::vector<GameObject*>& made,
+                                               std::string* error) const {
+  if (std::find(outer.begin(), outer.end(), name) != outer.end()) {
+    *error = "template '" + name + "' contains itself";
     return nullptr;
   }
   const nlohmann::json* tj = TemplateJson(name, error);
   if (!tj) return nullptr;
-  Context ctx{engine, name + ".json", LoadContext{engine, {}, {}, {}}, {}, {}, {}, depth};
+  Context ctx{engine, name + ".json", LoadContext{engine, {}, {}, {}}, {}, {}, {}, outer};
+  ctx.templates.push_back(name);
   ctx.load.resolveObject = [&ctx](const std::string& p, std::string* e) { return ResolvePath(ctx.roots, ctx.all, p, e); };
   ctx.load.templateExists = [this](const std::string& n) {
     std::string e;
@@ -345,7 +343,7 @@ GameObject* JsonSceneSource::BuildTemplateTree(const std::string& name, Engine& 
 
 GameObject* JsonSceneSource::BuildTemplate(const std::string& templateName, Engine& engine, std::string* error) const {
   std::vector<GameObject*> made;
-  GameObject* go = BuildTemplateTree(templateName, engine, 0, made, error);
+  GameObject* go = BuildTemplateTree(templateName, engine, {}, made, error);
   if (!go)
     for (GameObject* g : made)
       if (!g->transform().Parent()) engine.Destroy(g);  // detached: freed at the end of the frame

@@ -101,6 +101,8 @@ TEST(CoreSceneFile, BrokenFilesNameTheFileObjectPathAndField) {
        {"Bad.json: /a/Probe.cuont: ", "unknown field"}},
       {"wrong field type", R"({"objects": [{"name": "a", "components": [{"type": "Probe", "count": "seven"}]}]})",
        {"Bad.json: /a/Probe.count: ", "expected an integer"}},
+      {"integer too large", R"({"objects": [{"name": "a", "components": [{"type": "Probe", "count": 4294967296}]}]})",
+       {"Bad.json: /a/Probe.count: ", "out of range"}},
       {"short vector", R"({"objects": [{"name": "a", "components": [{"type": "Probe", "offset": [1, 2]}]}]})",
        {"Bad.json: /a/Probe.offset: ", "expected 3 numbers"}},
       {"bad list entry", R"({"objects": [{"name": "a", "components": [{"type": "Probe", "spots": ["#a", 4]}]}]})",
@@ -124,6 +126,9 @@ TEST(CoreSceneFile, BrokenFilesNameTheFileObjectPathAndField) {
       {"unknown object key", R"({"objects": [{"name": "a", "positon": [0, 0, 0]}]})",
        {"Bad.json: /a.positon: ", "unknown key"}},
       {"layer out of range", R"({"objects": [{"name": "a", "layer": 40}]})", {"Bad.json: /a.layer: "}},
+      {"layer that wraps to 0", R"({"objects": [{"name": "a", "layer": 4294967296}]})", {"Bad.json: /a.layer: "}},
+      {"template containing itself", R"({"objects": [{"name": "a", "template": "loop"}]})",
+       {"Bad.json: /a.template: loop.json: /loop/inner.template: ", "template 'loop' contains itself"}},
       {"binding to no operation",
        R"({"objects": [{"name": "a", "components": [{"type": "Probe"}]},
                        {"name": "b", "components": [{"type": "Button", "onClick": [{"object": "#a", "type": "Probe", "op": "Fly"}]}]}]})",
@@ -142,6 +147,7 @@ TEST(CoreSceneFile, BrokenFilesNameTheFileObjectPathAndField) {
     ScratchData data;
     data.Write("scenes/Good.json", R"({"objects": [{"name": "good", "components": [{"type": "Recorder"}]}]})");
     data.Write("templates/broken.json", R"({"name": "broken", "children": [{"name": "Nope"}], "components": [{"type": "Nope"}]})");
+    data.Write("templates/loop.json", R"({"name": "loop", "children": [{"name": "inner", "template": "loop"}]})");
     data.Write("scenes/Bad.json", k.scene);
     SceneTestContext c;
     c.UseData(data.path());

@@ -63,14 +63,12 @@ template <class M>
 struct FieldCodec;  // Read(const json&, M&, LoadContext&, std::string* error) -> bool
 
 bool ReadColor(const nlohmann::json& j, glm::vec4& out, std::string* error);
+/// An integer that fits an int; larger values would wrap silently.
+bool ReadInt(const nlohmann::json& j, int& out, std::string* error);
 
 template <>
 struct FieldCodec<int> {
-  static bool Read(const nlohmann::json& j, int& out, LoadContext&, std::string* e) {
-    if (!j.is_number_integer()) return *e = "expected an integer", false;
-    out = j.get<int>();
-    return true;
-  }
+  static bool Read(const nlohmann::json& j, int& out, LoadContext&, std::string* e) { return ReadInt(j, out, e); }
 };
 template <>
 struct FieldCodec<float> {

@@ -46,8 +46,9 @@ class JsonSceneSource : public SceneSource {
   bool BuildObject(const nlohmann::json& j, const std::string& parentPath, Context& ctx, GameObject*& out) const;
   /// Builds a template's tree with its references resolved inside it; every object made, even on
   /// failure, is added to `made` so the caller can free it.
-  GameObject* BuildTemplateTree(const std::string& name, Engine& engine, int depth, std::vector<GameObject*>& made,
-                                std::string* error) const;
+  /// `outer` lists the templates being built around this one, to refuse a template inside itself.
+  GameObject* BuildTemplateTree(const std::string& name, Engine& engine, const std::vector<std::string>& outer,
+                                std::vector<GameObject*>& made, std::string* error) const;
   const nlohmann::json* TemplateJson(const std::string& name, std::string* error) const;
 
   std::filesystem::path dataDir_;
