@@ -122,6 +122,43 @@ eng::TypeBuilder<T> RegisterCarrier(eng::ComponentRegistry& r, const std::string
 
 }  // namespace
 
+namespace {
+
+/// The anchor of a carrier of any section, or nullptr for other components.
+bool CarrierAnchor(const eng::Component& c, const eng::GameObject*& anchor) {
+  auto check = [&](const auto* carrier) {
+    if (!carrier) return false;
+    anchor = carrier->foodCollectPos.get();
+    return true;
+  };
+  return check(dynamic_cast<const PlayerManagerT<Section1>*>(&c)) || check(dynamic_cast<const PlayerManagerT<Section2A>*>(&c)) ||
+         check(dynamic_cast<const PlayerManagerT<Section2B>*>(&c)) || check(dynamic_cast<const PlayerManagerT<Section3>*>(&c));
+}
+
+bool CheckObject(const eng::GameObject& go, const std::string& path, std::string* error) {
+  for (const auto& c : go.Components()) {
+    const eng::GameObject* anchor = nullptr;
+    if (!CarrierAnchor(*c, anchor)) continue;
+    const eng::Transform* second = go.transform().GetChild(1);
+    if (!anchor || !second || &second->gameObject() != anchor) {
+      *error = path + ": " + (c->TypeName().empty() ? std::string("carrier") : c->TypeName()) +
+               ".foodCollectPos must be the object's child at index 1 (the carry anchor items fly to)";
+      return false;
+    }
+  }
+  for (const eng::Transform* child : go.transform().Children())
+    if (!CheckObject(child->gameObject(), path + "/" + child->gameObject().name, error)) return false;
+  return true;
+}
+
+}  // namespace
+
+bool CheckCarryAnchors(eng::Engine&, const std::vector<eng::GameObject*>& roots, std::string* error) {
+  for (const eng::GameObject* root : roots)
+    if (root && !CheckObject(*root, "/" + root->name, error)) return false;
+  return true;
+}
+
 void RegisterCarriers(eng::ComponentRegistry& r) {
   RegisterCarrier<PlayerManager_Store1>(r, "PlayerManager_Store1", "collectedFood");
   RegisterCarrier<PlayerManager>(r, "PlayerManager", "collectedFood");

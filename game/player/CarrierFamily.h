@@ -74,4 +74,8 @@ class PlayerManager_Store3 : public PlayerManagerT<Section3> {};
 /// Registers the four carriers.
 void RegisterCarriers(eng::ComponentRegistry& registry);
 
+/// Scene check: every carrier's foodCollectPos is set and is its object's child at index 1, where
+/// items look for the anchor when they are picked up.
+bool CheckCarryAnchors(eng::Engine& engine, const std::vector<eng::GameObject*>& roots, std::string* error);
+
 }  // namespace game
