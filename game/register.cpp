@@ -10,6 +10,7 @@
 #include "core/GameManager.h"
 #include "core/ScreenAdapters.h"
 #include "core/StoreMenus.h"
+#include "customers/CustomerFamily.h"
 #include "player/Joystick.h"
 #include "player/PlayerController.h"
 
@@ -25,6 +26,7 @@ void RegisterGameComponents(eng::ComponentRegistry& r) {
   RegisterDoubleRVUI(r);
   RegisterJoystick(r);
   RegisterPlayerMovement(r);
+  RegisterCustomers(r);
 }
 
 void AddSceneChecks(eng::JsonSceneSource&) {}

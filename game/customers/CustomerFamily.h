@@ -3,6 +3,7 @@
 //   CustomerT        a shopper agent: claims a customer point, takes 1-3 items, queues, pays, leaves
 //   CustomerSpawnerT one customer per active shelf at start, one replacement per leaver
 //   BillingDeskT     the queue, packing into a box, hand-over, the money pile
+// Bodies and the four sections' instantiations are in CustomerFamily.cpp.
 #include <engine/animator.h>
 #include <engine/audio.h>
 #include <engine/engine.h>
@@ -18,9 +19,22 @@
 
 namespace game {
 
+/// How long a customer that found no free customer point waits before it looks again, s.
+inline constexpr double kShelfSearchRetrySeconds = 2.0;
+
+/// A hat drawn for a customer: the primitive put on its `hat` Visual.
+struct HatLook {
+  eng::Visual::Shape shape;
+  glm::vec3 size;
+  glm::vec4 color;
+};
+/// The look of a hat name from GameManager.customerHats ("cap", "tophat", "beanie"); false when unknown.
+bool HatLookOf(const std::string& hatName, HatLook& out);
+
 template <class S>
 class CustomerT : public eng::Component {
  public:
+  using SectionType = S;
   using FoodType = typename S::FoodT;
   using DeskType = typename S::DeskT;
   using PointType = typename S::PointT;
@@ -49,15 +63,23 @@ class CustomerT : public eng::Component {
   eng::Ref<PointType> _CustomerPoints;
   int paynum = 0;
 
-  /// Claims a free customer point in front of a random shelf; its position, or zero.
+  /// Claims a free customer point in front of a random shelf (as many draws as shelves); its
+  /// position, or zero when every draw met a shelf without a free point.
   glm::vec3 FindShelf();
+  /// An item landed in the trolley: take the next one, or head for the desk 0.5 s after the last.
   void FoodColected();
+  /// Frees the customer point and joins the desk's queue.
   void GoToBillingCounter();
+  /// Throws the notes for this purchase onto the desk's pile (two per item with double money).
   void PayMoney();
+  /// Leaves the queue and walks to the exit.
   void GoToExit();
+  /// The arrival test: no path being computed, within the stopping distance, and not moving.
   bool ReachedDestinationOrGaveUp() const;
   /// What the driver shows: "shopping", "queued", "served" or "leaving".
   const char* Phase() const;
+  /// True while the customer has no customer point and looks again every 2 s.
+  bool Stranded() const { return stranded_ && !goToBillingCounter && !leaving_; }
 
   void Start() override;
   void FixedUpdate() override;
@@ -65,7 +87,13 @@ class CustomerT : public eng::Component {
   void OnTriggerStay(eng::Collider& other) override;
 
  private:
+  typename S::CustomerT& Self() { return static_cast<typename S::CustomerT&>(*this); }
+  /// Looks for a point and walks there; a customer that finds none is stranded and looks again.
+  void HeadForShelf();
+  /// One look: claims a point and walks there, or logs that it will retry.
+  bool TryShelf();
   eng::Routine SearchAgain();  // a stranded customer looks for a free point again
+  bool stranded_ = false;
   bool leaving_ = false;
   bool served_ = false;
 };
@@ -73,8 +101,11 @@ class CustomerT : public eng::Component {
 template <class S>
 class CustomerSpawnerT : public eng::Component {
  public:
+  using SectionType = S;
+  using CustomerType = typename S::CustomerT;
   eng::TemplateRef customerPrefab;
   eng::Ref<eng::GameObject> exitTransform;
+  /// Makes one customer now at this spawner, heading out through exitTransform when done.
   void SpawnCustomer();
   void Start() override;
 };
@@ -82,6 +113,7 @@ class CustomerSpawnerT : public eng::Component {
 template <class S>
 class BillingDeskT : public eng::Component {
  public:
+  using SectionType = S;
   using CustomerType = typename S::CustomerT;
   bool customer = false;
   bool player = false;
@@ -99,16 +131,30 @@ class BillingDeskT : public eng::Component {
   int moneyPosCount = 0;
   eng::Ref<eng::AudioSource> sound;  ///< the desk's own sound source (one play per service)
 
+  /// Starts packing when a customer with items is at the counter and a server stands at the desk.
   void CheckPackaging();
+  /// Sends the customer's next item into the box, or closes the box when the trolley is empty.
   void CollectFoodFromCustomer();
+  /// Hands the closed box to the customer, who then pays.
   void DeliverBox();
+  /// Sends the served customer to the exit and frees the counter.
   void GotoMyExit();
+  /// Gives each queued customer its queue spot (spot 0 at the counter).
   void ArrangeCustomersInQue();
+  /// True from the first item sent to the box until the box lands in the customer's hand.
+  bool Servicing() const { return servicing_; }
 
   void Start() override;
+  void FixedUpdate() override;
   void OnTriggerEnter(eng::Collider& other) override;
   void OnTriggerStay(eng::Collider& other) override;
   void OnTriggerExit(eng::Collider& other) override;
+
+ private:
+  void Claim(CustomerType& c);
+  void HandOver();  // the box landed (or there was none): pay, free the flag, send away soon
+  bool servicing_ = false;
+  bool serverSeen_ = false;  // a "Player" stayed in the volume during the last physics step
 };
 
 void RegisterCustomers(eng::ComponentRegistry& registry);

@@ -14,6 +14,10 @@ class BillingDesk_Part3 : public BillingDeskT<Section3> {
  public:
   /// The single store 3 desk, through which the shopkeeper finds its money pile.
   static eng::Ref<BillingDesk_Part3> ins;
+  void Start() override {
+    BillingDeskT::Start();
+    ins = eng::Ref<BillingDesk_Part3>(this);
+  }
 };
 
 }  // namespace game
