@@ -13,6 +13,9 @@
 #include "customers/CustomerFamily.h"
 #include "player/Joystick.h"
 #include "player/PlayerController.h"
+#include "player/CarrierFamily.h"
+#include "player/Shopkeeper.h"
+#include "production/FoodFamily.h"
 
 namespace game {
 
@@ -26,9 +29,12 @@ void RegisterGameComponents(eng::ComponentRegistry& r) {
   RegisterDoubleRVUI(r);
   RegisterJoystick(r);
   RegisterPlayerMovement(r);
+  RegisterProduction(r);
+  RegisterCarriers(r);
+  RegisterShopkeepers(r);
   RegisterCustomers(r);
 }
 
-void AddSceneChecks(eng::JsonSceneSource&) {}
+void AddSceneChecks(eng::JsonSceneSource& source) { source.AddSceneCheck(CheckCarryAnchors); }
 
 }  // namespace game
