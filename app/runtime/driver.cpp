@@ -10,7 +10,11 @@
 
 #include "core/CanvasUiManager.h"
 #include "core/GameManager.h"
+#include "customers/CustomerFamily.h"
+#include "player/CarrierFamily.h"
 #include "player/PlayerController.h"
+#include "player/Shopkeeper.h"
+#include "production/FoodFamily.h"
 
 #include <engine/animator.h>
 #include <engine/navigation.h>
@@ -29,6 +33,109 @@ json Fail(const std::string& message) { return {{"ok", false}, {"error", message
 json Vec(glm::vec3 v) { return json::array({v.x, v.y, v.z}); }
 
 constexpr long kMaxFrames = 60L * 60 * 60;  // one simulated hour per command
+
+// ---- the shop floor in the state answer ----------------------------------------------------------
+// Every section's shelves, customers, desks and production points, so that a script can find its way
+// around a store without knowing its layout. Inactive shelves and points are listed too (marked).
+
+json PositionOf(const eng::Ref<eng::GameObject>& ref) {
+  const eng::GameObject* go = ref.get();
+  return go ? Vec(go->transform().Position()) : json(nullptr);
+}
+
+template <class Item>
+json ItemNames(const std::vector<eng::Ref<Item>>& items) {
+  json names = json::array();
+  for (const auto& ref : items)
+    if (const Item* item = ref.get()) names.push_back(item->foodName);
+  return names;
+}
+
+template <class S>
+void AddSection(eng::Engine& engine, json& s) {
+  for (auto* shelf : engine.FindObjectsOfType<game::FoodPlaceManagerT<S>>(true)) {
+    s["shelves"].push_back({{"name", shelf->gameObject().name},
+                            {"type", shelf->TypeName()},
+                            {"shelfFoodName", shelf->shelfFoodName},
+                            {"count", shelf->Count()},
+                            {"capacity", shelf->collectFoodCapacity},
+                            {"active", shelf->gameObject().ActiveInHierarchy()},
+                            {"position", Vec(shelf->transform().Position())},
+                            {"helperPos", PositionOf(shelf->HelperPos)}});
+  }
+  for (auto* customer : engine.FindObjectsOfType<game::CustomerT<S>>()) {
+    s["customers"].push_back({{"name", customer->gameObject().name},
+                              {"type", customer->TypeName()},
+                              {"position", Vec(customer->transform().Position())},
+                              {"buyFoodCapacity", customer->buyFoodCapacity},
+                              {"items", ItemNames(customer->collectedFoods)},
+                              {"phase", customer->Phase()}});
+  }
+  for (auto* desk : engine.FindObjectsOfType<game::BillingDeskT<S>>()) {
+    // The money-collection volume: on the desk's own object where it carries the section's tag
+    // (store 2 requires it), else the one object with that tag.
+    eng::GameObject* area = &desk->gameObject();
+    if (area->tag != S::info.moneyTag) area = engine.FindWithTag(S::info.moneyTag);
+    json areaPos = nullptr;
+    if (area) {
+      auto* volume = area->GetComponent<eng::Collider>();
+      areaPos = Vec(volume ? volume->WorldCenter() : area->transform().Position());
+    }
+    s["desks"].push_back({{"name", desk->gameObject().name},
+                          {"type", desk->TypeName()},
+                          {"queue", desk->customersForBilling.size()},
+                          {"pile", desk->money.size()},
+                          {"moneyPosCount", desk->moneyPosCount},
+                          {"serving", !desk->isCounterEmpty},
+                          {"cashierPos", PositionOf(desk->cashierPos)},
+                          {"moneyArea", areaPos}});
+  }
+  for (auto* point : engine.FindObjectsOfType<game::FoodSpawnerT<S>>(true)) {
+    // Which good: the item made last, else the shelf that lists this point (no probe copies here).
+    std::string food;
+    bool waiting = false;
+    if (eng::GameObject* made = point->foodObj.get()) {
+      if (auto* item = made->GetComponent<typename S::FoodT>()) {
+        food = item->foodName;
+        waiting = item->goToPlayer && made->transform().Parent() == &point->transform();
+      }
+    }
+    if (food.empty())
+      for (auto* shelf : engine.FindObjectsOfType<game::FoodPlaceManagerT<S>>(true))
+        for (const auto& listed : shelf->availableFoodSpawners)
+          if (listed.get() == point) food = shelf->shelfFoodName;
+    s["spawners"].push_back({{"name", point->gameObject().name},
+                             {"type", point->TypeName()},
+                             {"food", food},
+                             {"active", point->gameObject().ActiveInHierarchy()},
+                             {"position", Vec(point->transform().Position())},
+                             {"waiting", waiting}});
+  }
+}
+
+/// The shopkeeper's carry stack (food names, bottom first) and its capacity.
+bool CarryState(eng::Engine& engine, json& carry, int& capacity) {
+  carry = json::array();
+  if (auto* keeper = engine.FindObjectOfType<game::Player>()) {
+    for (const auto& ref : keeper->collectedFood) {
+      const eng::GameObject* go = ref.get();
+      if (!go) continue;
+      if (auto* a = go->GetComponent<game::Food>()) carry.push_back(a->foodName);
+      else if (auto* b = go->GetComponent<game::Food_Part2>()) carry.push_back(b->foodName);
+    }
+    capacity = keeper->maxFoodPlayerCarry;
+    return true;
+  }
+  auto fromCarrier = [&](auto* carrier) {
+    if (!carrier) return false;
+    carry = ItemNames(carrier->collectedFood);
+    capacity = carrier->maxFoodPlayerCarry;
+    return true;
+  };
+  if (auto* keeper = engine.FindObjectOfType<game::Player_Store1>()) return fromCarrier(keeper->_PlayerManager.get());
+  if (auto* keeper = engine.FindObjectOfType<game::Player_Store3>()) return fromCarrier(keeper->_PlayerManager.get());
+  return false;
+}
 }  // namespace
 
 void Driver::AddStateExtension(StateExtension extension) { Extensions().push_back(std::move(extension)); }
@@ -245,6 +352,18 @@ json Driver::State() {
   } else {
     s["player"] = nullptr;
   }
+  json carry;
+  int capacity = 0;
+  if (CarryState(engine, carry, capacity)) {
+    if (!s["player"].is_object()) s["player"] = json::object();
+    s["player"]["carry"] = carry;
+    s["player"]["capacity"] = capacity;
+  }
+  for (const char* list : {"shelves", "customers", "desks", "spawners"}) s[list] = json::array();
+  AddSection<game::Section1>(engine, s);
+  AddSection<game::Section2A>(engine, s);
+  AddSection<game::Section2B>(engine, s);
+  AddSection<game::Section3>(engine, s);
   for (auto& ext : Extensions()) ext(engine, s);
   return s;
 }
