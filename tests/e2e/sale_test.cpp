@@ -139,11 +139,14 @@ void StockShelf(Shop& shop, const Section& sec) {
 /// One customer of the section shops at the stocked shelf, queues, is served while the shopkeeper
 /// stands at the desk, pays one note per item, leaves and is replaced; then the pile is collected.
 void SellOnce(Shop& shop, const Section& sec) {
-  // The customer takes its one to three items and walks to the counter; nobody serves yet.
+  // The customer takes its one to three items, queues and walks to the counter; nobody serves yet.
+  bool queued = false;
   json s = shop.WaitFor(30, [&](const json& st) {
     auto cs = OfType(st["customers"], sec.customerType);
+    if (cs.size() == 1 && cs[0]["phase"] == "queued") queued = queued || Named(st["desks"], sec.desk)["queue"] == 1;
     return cs.size() == 1 && cs[0]["phase"] == "served";
   }, 0.5);
+  EXPECT_TRUE(queued) << "joins the desk's queue on the way";
   auto customers = OfType(s["customers"], sec.customerType);
   ASSERT_EQ(customers.size(), 1u) << s["customers"].dump();
   ASSERT_EQ(customers[0]["phase"], "served") << "waits at the counter: " << customers[0].dump();
