@@ -51,7 +51,9 @@ class Shop {
   json State() { return game_.Send(R"({"cmd":"state"})"); }
   void Step(double seconds) { game_.SendJson({{"cmd", "step"}, {"seconds", seconds}}); }
   Point Where() { return At(State()["player"]["position"]); }
-  double AnchorHeight() { return game_.SendJson({{"cmd", "inspect"}, {"name", "CarryAnchor"}})["position"][1].get<double>(); }
+  double AnchorHeight() {
+    return game_.SendJson({{"cmd", "inspect"}, {"name", "CarryAnchor"}})["position"][1].get<double>();
+  }
   int Money() { return State()["money"].get<int>(); }
 
   /// Joystick gestures straight at `to` (17 units a second), corrected until within a few frames' walk.
@@ -190,7 +192,8 @@ void SellOnce(Shop& shop, const Section& sec) {
   s = shop.WaitFor(2, [&](const json& st) { return st["money"] == money + 5 * bought; });
   EXPECT_EQ(s["money"], money + 5 * bought);
   EXPECT_EQ(Named(s["desks"], sec.desk)["pile"], 0);
-  EXPECT_EQ(shop.game().Send(R"({"cmd":"prefs"})")["prefs"]["MoneyAmount"], (json{{"type", "int"}, {"value", money + 5 * bought}}));
+  EXPECT_EQ(shop.game().Send(R"({"cmd":"prefs"})")["prefs"]["MoneyAmount"],
+            (json{{"type", "int"}, {"value", money + 5 * bought}}));
 }
 
 /// A fresh save in the given store, its customers on their way.
