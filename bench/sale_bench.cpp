@@ -1,0 +1,101 @@
+// Frame cost of a busy store: every shelf and production point open, four times the store's
+// normal customers, and a scripted shopkeeper that keeps making the round production point ->
+// shelf -> desk, so items fly, customers shop, queue and pay, and the pile is collected.
+#include <benchmark/benchmark.h>
+
+#include <engine/engine.h>
+
+#include <chrono>
+
+#include "core/GameManager.h"
+#include "customers/CustomerFamily.h"
+#include "player/PlayerController.h"
+#include "production/FoodFamily.h"
+#include "runtime/game_runtime.h"
+
+namespace {
+
+/// Opens every shelf and point of a section; then tops its customers up to four per shelf.
+template <class S>
+void OpenEverything(eng::Engine& engine) {
+  int shelves = 0;
+  for (auto* shelf : engine.FindObjectsOfType<game::FoodPlaceManagerT<S>>(true)) {
+    shelf->gameObject().SetActive(true);
+    if (shelf->gameObject().tag == S::info.shelfTag) ++shelves;  // customers' shelves, not machine inputs
+  }
+  for (auto* point : engine.FindObjectsOfType<game::FoodSpawnerT<S>>(true)) {
+    const bool wasActive = point->gameObject().ActiveInHierarchy();
+    point->gameObject().SetActive(true);
+    if (!wasActive) point->Spawn();
+  }
+  // Normal is one customer per open shelf; a busy store has four times that.
+  const int missing = 4 * shelves - int(engine.FindObjectsOfType<game::CustomerT<S>>().size());
+  auto spawners = engine.FindObjectsOfType<game::CustomerSpawnerT<S>>();
+  for (int i = 0; i < missing && !spawners.empty(); ++i) spawners[std::size_t(i) % spawners.size()]->SpawnCustomer();
+}
+
+template <class S>
+void AddStops(eng::Engine& engine, std::vector<glm::vec3>& stops) {
+  for (auto* point : engine.FindObjectsOfType<game::FoodSpawnerT<S>>()) stops.push_back(point->transform().Position());
+  for (auto* shelf : engine.FindObjectsOfType<game::FoodPlaceManagerT<S>>()) stops.push_back(shelf->transform().Position());
+  for (auto* desk : engine.FindObjectsOfType<game::BillingDeskT<S>>()) {
+    stops.push_back(desk->transform().Position());
+    if (auto* server = desk->cashierPos.get()) stops.push_back(server->transform().Position());
+  }
+}
+
+void BM_BusyStore(benchmark::State& state, const char* scene) {
+  app::Options options;
+  options.headless = true;
+  options.saveDir = std::filesystem::temp_directory_path() / "shopgame-bench-sale";
+  std::filesystem::remove_all(*options.saveDir);
+  std::string error;
+  auto rt = app::GameRuntime::Create(options, &error);
+  if (!rt) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  eng::Engine& engine = rt->engine();
+  engine.LoadScene(scene);
+  rt->Advance(4);  // the store's own customers arrive
+  OpenEverything<game::Section1>(engine);
+  OpenEverything<game::Section2A>(engine);
+  OpenEverything<game::Section2B>(engine);
+  OpenEverything<game::Section3>(engine);
+  std::vector<glm::vec3> stops;
+  AddStops<game::Section1>(engine, stops);
+  AddStops<game::Section2A>(engine, stops);
+  AddStops<game::Section2B>(engine, stops);
+  AddStops<game::Section3>(engine, stops);
+  auto* player = engine.FindObjectOfType<game::PlayerControllerBase>();
+  if (!player || stops.empty()) {
+    state.SkipWithError("no shopkeeper or no stops");
+    return;
+  }
+  rt->Advance(10);  // warm up: customers walking and shopping
+  auto* ledger = engine.FindObjectOfType<game::GameManager>();
+  const int moneyBefore = ledger ? ledger->collectedMoney : 0;
+  std::size_t frame = 0, stop = 0;
+  for (auto _ : state) {
+    // The scripted shopkeeper hops to its next stop every half second (30 frames).
+    if (frame++ % 30 == 0) {
+      const glm::vec3 p = stops[stop++ % stops.size()];
+      player->transform().SetPosition({p.x + 1.2f, 0, p.z - 1.2f});
+    }
+    rt->Frame(app::GameRuntime::kFrameSeconds);
+  }
+  state.counters["customers"] = double(engine.FindObjectsOfType<eng::NavMeshAgent>().size());
+  state.counters["objects"] = double(engine.Objects().size());
+  // Coins collected per simulated minute: proof that the round really sells.
+  if (ledger && frame > 0)
+    state.counters["coins/min"] = double(ledger->collectedMoney - moneyBefore) / (double(frame) / 3600.0);
+  // Share of the 16.7 ms frame budget: 100 x (seconds per frame) / (1/60 s).
+  state.counters["budget%"] = benchmark::Counter(1.0 / 6000.0, benchmark::Counter::kIsIterationInvariantRate |
+                                                                   benchmark::Counter::kInvert);
+  state.SetLabel(scene);
+}
+BENCHMARK_CAPTURE(BM_BusyStore, Game, "Game")->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_BusyStore, Store_2, "Store_2")->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_BusyStore, Store_3, "Store_3")->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+}  // namespace
