@@ -63,6 +63,19 @@ void AudioManager::AttachButtons(eng::Ref<eng::Image> music, eng::Ref<eng::Image
   if (auto* image = soundBtnImage.get()) image->sprite = soundToggle ? soundOn : soundOff;
 }
 
+void AudioManager::AdoptEffectSource(eng::AudioSource& source) {
+  // Sources of earlier scenes are gone: keep the list to live ones.
+  std::erase_if(otherSounds, [](const eng::Ref<eng::AudioSource>& s) { return !s; });
+  otherSounds.push_back(eng::Ref<eng::AudioSource>(&source));
+  source.SetMute(!soundToggle);
+}
+
+void EffectSource::Awake() {
+  auto* manager = AudioManager::Instance.get();
+  auto* source = gameObject().GetComponent<eng::AudioSource>();
+  if (manager && source) manager->AdoptEffectSource(*source);
+}
+
 void SettingsToggles::Start() {
   if (auto* manager = AudioManager::Instance.get()) manager->AttachButtons(musicBtnImage, soundBtnImage);
 }
@@ -89,6 +102,7 @@ void RegisterAudioManager(eng::ComponentRegistry& r) {
       .Field("soundBtnImage", &AudioManager::soundBtnImage)
       .Op("MusicToggle", &AudioManager::MusicToggle)
       .Op("SoundToggle", &AudioManager::SoundToggle);
+  r.Register<EffectSource>("EffectSource");
   r.Register<SettingsToggles>("SettingsToggles")
       .Field("musicBtnImage", &SettingsToggles::musicBtnImage)
       .Field("soundBtnImage", &SettingsToggles::soundBtnImage)

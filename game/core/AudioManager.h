@@ -30,6 +30,8 @@ class AudioManager : public eng::Component {
   void SoundToggle();
   /// Shows the current switch states on a scene's settings buttons (each store has its own).
   void AttachButtons(eng::Ref<eng::Image> music, eng::Ref<eng::Image> sound);
+  /// Takes a store scene's effect source under the sound switch (muted now if sound is off).
+  void AdoptEffectSource(eng::AudioSource& source);
 
   void Awake() override;
 };
@@ -41,6 +43,13 @@ class SettingsToggles : public eng::Component {
   void MusicToggle();
   void SoundToggle();
   void Start() override;
+};
+
+/// Puts its object's sound source under the sound switch of the surviving AudioManager: the
+/// manager's own sources are in its template, a store's (the desk's till) live in the scene.
+class EffectSource : public eng::Component {
+ public:
+  void Awake() override;
 };
 
 /// Plays a named effect through the surviving AudioManager, if there is one.

@@ -199,12 +199,18 @@ TEST_F(GameTest, SoundSwitchesAreSavedAndRestored) {
   EXPECT_TRUE(audio->soundAudioSource->mute);
   EXPECT_FALSE(audio->musicAudioSource->mute) << "music is a switch of its own";
   EXPECT_EQ(Object("SoundButton")->GetComponent<eng::Image>()->sprite, "sound_off");
+  auto tillMuted = [&] {
+    auto* till = Find<game::EffectSource>();
+    return till && till->gameObject().GetComponent<eng::AudioSource>()->mute;
+  };
+  EXPECT_TRUE(tillMuted()) << "the desk's till follows the sound switch";
 
   Launch();
   Simulate(9.2);
   audio = game::AudioManager::Instance.get();
   ASSERT_NE(audio, nullptr);
   EXPECT_FALSE(audio->soundToggle) << "a new run starts muted";
+  EXPECT_TRUE(tillMuted()) << "a store's own effect sources start muted too";
   Tap("SettingsButton");
   EXPECT_EQ(Object("SoundButton")->GetComponent<eng::Image>()->sprite, "sound_off");
   Tap("SoundButton");
