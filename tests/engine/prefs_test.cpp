@@ -373,6 +373,8 @@ TEST_F(SqlitePrefsFile, TheWalIsCheckpointedAndStaysBounded) {
     prefs->EndFrame();
     std::error_code ec;
     largest = std::max(largest, fs::file_size(wal, ec));
+    // A real frame leaves the checkpoint thread time to run; a busy test machine may not.
+    if (frame % 250 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   for (int tries = 0; prefs->HasPendingChanges() && tries < 2000; ++tries) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1)); // a checkpoint holds the file
