@@ -332,20 +332,26 @@ void Engine::RunPendingStarts() {
   pendingStart_.clear();
 }
 
-void Engine::RunFixedStep() {
-  const float frameDelta = time_.deltaTime;
-  time_.deltaTime = time_.fixedDeltaTime;
-  time_.inFixedStep = true;
+void Engine::RunStep(void (Component::*step)()) {
+  // Objects made during the walk wait for the next one; an object switched off or marked for
+  // destruction by a callback gets no further steps this walk.
   const std::size_t count = objects_.size();
   for (std::size_t i = 0; i < count && i < objects_.size(); ++i) {
     GameObject* go = objects_[i];
     if (!go->ActiveInHierarchy() || go->destroyMarked_) continue;
     for (std::size_t k = 0; k < go->components_.size(); ++k) {
       Component* c = go->components_[k].get();
-      if (c->enabled_ && c->started_) c->FixedUpdate();
+      if (c->enabled_ && c->started_) (c->*step)();
       if (!go->ActiveInHierarchy() || go->destroyMarked_) break;
     }
   }
+}
+
+void Engine::RunFixedStep() {
+  const float frameDelta = time_.deltaTime;
+  time_.deltaTime = time_.fixedDeltaTime;
+  time_.inFixedStep = true;
+  RunStep(&Component::FixedUpdate);
   for (auto& s : systems_) s->FixedStep(*this);
   physics_->Step(*this);
   time_.inFixedStep = false;
@@ -379,16 +385,7 @@ void Engine::Tick(float realDelta) {
     }
   }
   // 4. per-frame step
-  const std::size_t count = objects_.size();
-  for (std::size_t i = 0; i < count && i < objects_.size(); ++i) {
-    GameObject* go = objects_[i];
-    if (!go->ActiveInHierarchy() || go->destroyMarked_) continue;
-    for (std::size_t k = 0; k < go->components_.size(); ++k) {
-      Component* c = go->components_[k].get();
-      if (c->enabled_ && c->started_) c->Update();
-      if (!go->ActiveInHierarchy() || go->destroyMarked_) break;
-    }
-  }
+  RunStep(&Component::Update);
   // 5. routines, then delayed calls
   RunRoutines();
   RunDelayedCalls();
@@ -396,16 +393,7 @@ void Engine::Tick(float realDelta) {
   for (auto& s : systems_) s->FrameStep(*this);
   // 7. late step, after starting what this frame made
   RunPendingStarts();
-  const std::size_t lateCount = objects_.size();
-  for (std::size_t i = 0; i < lateCount && i < objects_.size(); ++i) {
-    GameObject* go = objects_[i];
-    if (!go->ActiveInHierarchy() || go->destroyMarked_) continue;
-    for (std::size_t k = 0; k < go->components_.size(); ++k) {
-      Component* c = go->components_[k].get();
-      if (c->enabled_ && c->started_) c->LateUpdate();
-      if (!go->ActiveInHierarchy() || go->destroyMarked_) break;
-    }
-  }
+  RunStep(&Component::LateUpdate);
   // 8. render, destroy, commit
   if (render_) render_();
   DestroyMarked();

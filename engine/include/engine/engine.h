@@ -174,6 +174,7 @@ class Engine {
   void Register(GameObject* go);
   void ObjectDeactivated(GameObject& go);
   void RunPendingStarts();
+  void RunStep(void (Component::*step)());
   void RunFixedStep();
   void RunRoutines();
   void RunDelayedCalls();
