@@ -4,6 +4,7 @@
 #include <engine/engine.h>
 #include <engine/navigation.h>
 
+#include "bench_game.h"
 #include "runtime/game_runtime.h"
 
 namespace {
@@ -23,16 +24,9 @@ void BM_FrameLoop1000Objects(benchmark::State& state) {
 BENCHMARK(BM_FrameLoop1000Objects);
 
 void BM_StoreFrameHeadless(benchmark::State& state) {
-  app::Options options;
-  options.headless = true;
-  options.saveDir = std::filesystem::temp_directory_path() / "shopgame-bench-frame";
-  std::string error;
-  auto rt = app::GameRuntime::Create(options, &error);
-  if (!rt) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
-  rt->Advance(9.5);  // into the grocer
+  auto rt = bench::StartGame(state, "Game");
+  if (!rt) return;
+  rt->Advance(5);  // its first customers arrive
   for (auto _ : state) rt->Frame(app::GameRuntime::kFrameSeconds);
   state.SetLabel(rt->engine().ActiveSceneName());
 }
@@ -44,18 +38,9 @@ namespace {
 
 // Bakes the walkable surface of each store scene as it stands after loading.
 void BM_StoreNavBake(benchmark::State& state, const char* scene) {
-  app::Options options;
-  options.headless = true;
-  options.saveDir = std::filesystem::temp_directory_path() / "shopgame-bench-bake";
-  std::string error;
-  auto rt = app::GameRuntime::Create(options, &error);
-  if (!rt) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
+  auto rt = bench::StartGame(state, scene);
+  if (!rt) return;
   eng::Engine& engine = rt->engine();
-  engine.LoadScene(scene);
-  rt->Frame(app::GameRuntime::kFrameSeconds);
   auto* nav = eng::Navigation(engine);
   if (!nav || !nav->World()) {
     state.SkipWithError("no walkable surface");

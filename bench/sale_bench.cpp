@@ -11,6 +11,7 @@
 #include "customers/CustomerFamily.h"
 #include "player/PlayerController.h"
 #include "production/FoodFamily.h"
+#include "bench_game.h"
 #include "runtime/game_runtime.h"
 
 namespace {
@@ -45,18 +46,9 @@ void AddStops(eng::Engine& engine, std::vector<glm::vec3>& stops) {
 }
 
 void BM_BusyStore(benchmark::State& state, const char* scene) {
-  app::Options options;
-  options.headless = true;
-  options.saveDir = std::filesystem::temp_directory_path() / "shopgame-bench-sale";
-  std::filesystem::remove_all(*options.saveDir);
-  std::string error;
-  auto rt = app::GameRuntime::Create(options, &error);
-  if (!rt) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
+  auto rt = bench::StartGame(state, scene);
+  if (!rt) return;
   eng::Engine& engine = rt->engine();
-  engine.LoadScene(scene);
   rt->Advance(4);  // the store's own customers arrive
   OpenEverything<game::Section1>(engine);
   OpenEverything<game::Section2A>(engine);

@@ -1,0 +1,30 @@
+#pragma once
+// Starts the real game headless on a fresh save for a benchmark, in the given scene.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "runtime/game_runtime.h"
+
+namespace bench {
+
+/// The game running `scene` (after one frame), or nullptr with the benchmark marked as skipped.
+inline std::unique_ptr<app::GameRuntime> StartGame(benchmark::State& state, const std::string& scene) {
+  app::Options options;
+  options.headless = true;
+  options.saveDir = std::filesystem::temp_directory_path() / ("shopgame-bench-" + scene);
+  std::filesystem::remove_all(*options.saveDir);
+  std::string error;
+  auto rt = app::GameRuntime::Create(options, &error);
+  if (!rt) {
+    state.SkipWithError(error.c_str());
+    return nullptr;
+  }
+  rt->engine().LoadScene(scene);
+  rt->Frame(app::GameRuntime::kFrameSeconds);
+  return rt;
+}
+
+}  // namespace bench
