@@ -95,17 +95,26 @@ void Engine::SetAudio(std::unique_ptr<AudioBackend> audio) { audio_ = std::move(
 void Engine::SetSceneSource(std::unique_ptr<SceneSource> source) { sceneSource_ = std::move(source); }
 void Engine::AddSystem(std::shared_ptr<EngineSystem> system) { systems_.push_back(std::move(system)); }
 
+namespace {
+void CollectTree(GameObject* g, std::vector<GameObject*>& out) {
+  out.push_back(g);
+  for (Transform* c : g->transform().Children()) CollectTree(&c->gameObject(), out);
+}
+
+/// An object and all its descendants, depth first, each parent before its children.
+std::vector<GameObject*> TreeOf(GameObject* root) {
+  std::vector<GameObject*> tree;
+  CollectTree(root, tree);
+  return tree;
+}
+}  // namespace
+
 // ---- objects ---------------------------------------------------------------------------------
 
 void Engine::Register(GameObject* go) {
   // Joins a detached tree: every object first, then the wake-up pass, so that every creation and
   // enable step of the tree runs before anything else sees it half-built.
-  std::vector<GameObject*> tree;
-  std::function<void(GameObject*)> collect = [&](GameObject* g) {
-    tree.push_back(g);
-    for (Transform* c : g->transform().Children()) collect(&c->gameObject());
-  };
-  collect(go);
+  const std::vector<GameObject*> tree = TreeOf(go);
   for (GameObject* g : tree) {
     if (g->registered_) continue;
     g->registered_ = true;
@@ -154,11 +163,7 @@ GameObject* Engine::Instantiate(const std::string& templateName, glm::vec3 posit
 
 void Engine::Destroy(GameObject* object) {
   if (!object || object->destroyMarked_) return;
-  std::function<void(GameObject*)> mark = [&](GameObject* g) {
-    g->destroyMarked_ = true;
-    for (Transform* c : g->transform().Children()) mark(&c->gameObject());
-  };
-  mark(object);
+  for (GameObject* g : TreeOf(object)) g->destroyMarked_ = true;
   destroyQueue_.push_back(Ref<GameObject>(object));
 }
 
@@ -171,11 +176,7 @@ void Engine::DontDestroyOnLoad(GameObject* object) {
   // Only a root survives; a child goes with its root, as it would anywhere else.
   GameObject* root = object;
   while (root->transform().Parent()) root = &root->transform().Parent()->gameObject();
-  std::function<void(GameObject*)> mark = [&](GameObject* g) {
-    g->survivesLoad_ = true;
-    for (Transform* c : g->transform().Children()) mark(&c->gameObject());
-  };
-  mark(root);
+  for (GameObject* g : TreeOf(root)) g->survivesLoad_ = true;
 }
 
 GameObject* Engine::FindWithTag(std::string_view tag) const {
@@ -402,12 +403,7 @@ void Engine::Tick(float realDelta) {
 }
 
 void Engine::DestroyNow(GameObject* root) {
-  std::vector<GameObject*> tree;
-  std::function<void(GameObject*)> collect = [&](GameObject* g) {
-    tree.push_back(g);
-    for (Transform* c : g->transform().Children()) collect(&c->gameObject());
-  };
-  collect(root);
+  const std::vector<GameObject*> tree = TreeOf(root);
   for (GameObject* g : tree) {
     for (auto& c : g->components_) {
       if (c->enableCalled_) {
@@ -469,12 +465,7 @@ void Engine::DestroyMarked() {
       if (go->registered_) DestroyNow(go);
       else {
         // A detached copy that never joined (a failed build): free it with its children.
-        std::vector<GameObject*> tree;
-        std::function<void(GameObject*)> collect = [&](GameObject* g) {
-          tree.push_back(g);
-          for (Transform* t : g->transform().Children()) collect(&t->gameObject());
-        };
-        collect(go);
+        const std::vector<GameObject*> tree = TreeOf(go);
         if (go->transform().Parent()) {
           auto& siblings = go->transform().Parent()->children_;
           siblings.erase(std::remove(siblings.begin(), siblings.end(), &go->transform()), siblings.end());
@@ -602,12 +593,7 @@ bool Engine::SwapToScene(const std::string& sceneName, std::shared_ptr<const Sce
   activeScene_ = sceneName;
   // All creation and enable steps of the scene run before any start step.
   for (GameObject* root : newRoots) {
-    std::vector<GameObject*> tree;
-    std::function<void(GameObject*)> collect = [&](GameObject* g) {
-      tree.push_back(g);
-      for (Transform* c : g->transform().Children()) collect(&c->gameObject());
-    };
-    collect(root);
+    const std::vector<GameObject*> tree = TreeOf(root);
     for (GameObject* g : tree) {
       g->registered_ = true;
       g->sceneHandle_ = sceneHandle_;
