@@ -76,6 +76,7 @@ void NavigationSystem::AfterSceneLoad(Engine& engine) {
     Log::Error("Navigation bake failed for scene '" + engine.ActiveSceneName() + "': " + error);
     return;
   }
+  ++bakeCount_;
   for (NavObstacle* o : solid) o->baked_ = true;
   // Agents woke before the bake: place them now.
   for (NavMeshAgent* a : engine.FindObjectsOfType<NavMeshAgent>()) a->OnEnable();
@@ -197,6 +198,19 @@ void CharacterMover::Move(glm::vec3 delta) {
   }
   velocity_ = dt > 0 ? (to - from) / dt : glm::vec3(0);
   t.SetPosition(to);
+  if (world) {
+    if (!crowdId_.IsValid() || crowdBake_ != nav->BakeCount()) {
+      crowdId_ = world->AddAgent(to, {size.x * 0.5f, height, 0.0f, 0.0f, 0.0f});
+      crowdBake_ = nav->BakeCount();
+    }
+    if (crowdId_.IsValid()) world->Drive(crowdId_, to, glm::vec3(velocity_.x, 0, velocity_.z));
+  }
+}
+
+void CharacterMover::OnDisable() {
+  NavigationSystem* nav = Navigation(engine());
+  if (nav && nav->World() && crowdId_.IsValid() && crowdBake_ == nav->BakeCount()) nav->World()->RemoveAgent(crowdId_);
+  crowdId_ = {};
 }
 
 void RegisterNavigationComponents(ComponentRegistry& r) {

@@ -150,3 +150,23 @@ TEST_F(WalkTest, TheCameraFollowsWithSmoothing) {
 
 }  // namespace
 }  // namespace testing_game
+
+namespace testing_game {
+namespace {
+
+TEST_F(GameTest, CustomersSeeTheShopkeeperAsAnAgentToWalkAround) {
+  LaunchIntoStore();
+  Simulate(4);  // the first customers are out
+  auto* nav = eng::Navigation(engine());
+  ASSERT_TRUE(nav && nav->World());
+  const int customers = int(engine().FindObjectsOfType<eng::NavMeshAgent>().size());
+  EXPECT_EQ(nav->World()->AgentCount(), customers + 1);
+  // A reload bakes a new surface: the shopkeeper joins it again, once.
+  engine().LoadScene(engine().ActiveSceneName());
+  Frames(2);
+  EXPECT_EQ(eng::Navigation(engine())->World()->AgentCount(),
+            int(engine().FindObjectsOfType<eng::NavMeshAgent>().size()) + 1);
+}
+
+}  // namespace
+}  // namespace testing_game

@@ -4,6 +4,7 @@
 // loaded; an obstacle that switches on later (an unlocked shelf) joins by re-baking only the
 // tiles it touches, and leaves again when it switches off. NavMeshAgent walks a crowd agent;
 // CharacterMover moves the shopkeeper with collide-and-slide on the same surface.
+#include <cstdint>
 #include <memory>
 
 #include "engine/engine.h"
@@ -41,11 +42,14 @@ class NavigationSystem : public EngineSystem {
   void FrameStep(Engine& engine) override;
   /// Bake time of the last scene, in milliseconds (for the benchmarks).
   double LastBakeMilliseconds() const { return bakeMs_; }
+  /// Changes with every bake, so holders of agent ids know when theirs went with the old mesh.
+  std::uint64_t BakeCount() const { return bakeCount_; }
 
  private:
   friend class NavObstacle;
   std::unique_ptr<nav::NavWorld> world_;
   double bakeMs_ = 0;
+  std::uint64_t bakeCount_ = 0;
 };
 
 /// Finds the navigation of an engine (nullptr when it has none).
@@ -87,7 +91,8 @@ class NavMeshAgent : public Component {
 };
 
 /// Moves its object by a displacement with collide-and-slide on the walkable surface; counts as a
-/// physics body for trigger volumes (its own collider is a box of radius and height).
+/// physics body for trigger volumes (its own collider is a box of radius and height). The crowd
+/// sees it as an agent it steers around but never pushes, so customers walk around the shopkeeper.
 class CharacterMover : public Collider {
  public:
   CharacterMover();
@@ -101,8 +106,11 @@ class CharacterMover : public Collider {
   glm::vec3 Velocity() const { return velocity_; }
 
  private:
+  void OnDisable() override;
   bool grounded_ = false;
   glm::vec3 velocity_{0.0f};
+  nav::AgentId crowdId_;
+  std::uint64_t crowdBake_ = 0;
 };
 
 void RegisterNavigationComponents(ComponentRegistry& registry);
