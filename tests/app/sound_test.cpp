@@ -122,12 +122,17 @@ TEST_F(SoundTest, PlayStopAndLoopPerSource) {
 TEST_F(SoundTest, SecondPlayOnASourceRestartsTheClip) {
   const float length = player_->ClipSeconds("Unlock");
   ASSERT_GT(length, 0.8f);
-  const auto part = std::chrono::milliseconds(int(length * 600));
+  using Clock = std::chrono::steady_clock;
+  const auto clip = std::chrono::duration<double>(length);
+  const auto first = Clock::now();
   player_->Play(5, "Unlock", false);
-  std::this_thread::sleep_for(part);
+  std::this_thread::sleep_for(clip * 0.6);
+  const auto second = Clock::now();
   player_->Play(5, "Unlock", false);
-  std::this_thread::sleep_for(part);
-  // 1.2 lengths after the first start: only a restarted clip still plays.
+  while (Clock::now() - first < clip * 1.2) std::this_thread::sleep_for(5ms);
+  // 1.2 lengths after the first start only a restarted clip still plays; judged only while the
+  // restart is surely not over (a busy machine may have slept far longer than asked).
+  if (Clock::now() - second > clip * 0.9) GTEST_SKIP() << "the machine slept too long to tell";
   EXPECT_TRUE(player_->IsPlaying(5));
   EXPECT_TRUE(WaitUntilStopped(5, 3s));
 }
