@@ -128,7 +128,8 @@ void AddMachinesOf(eng::Engine& engine, json& list) {
                         {"shelfFoodName", shelf->shelfFoodName},
                         {"count", shelf->Count()},
                         {"capacity", shelf->collectFoodCapacity},
-                        {"position", Vec(shelf->transform().Position())}});
+                        {"position", Vec(shelf->transform().Position())},
+                        {"helperPos", PositionOf(shelf->HelperPos)}});
     json outputs = json::array();
     for (const auto& ref : machine->foodSpawners) {
       auto* point = ref.get();
