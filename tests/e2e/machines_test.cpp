@@ -59,9 +59,9 @@ struct Station {
   const char* output;
 };
 
-class Run {
+class Session {
  public:
-  Run(const std::string& save, const std::string& data) : game_(save, {"--data-dir", data}) {}
+  Session(const std::string& save, const std::string& data) : game_(save, {"--data-dir", data}) {}
 
   json State() { return game_.Send(R"({"cmd":"state"})"); }
   void Frames(int n) { game_.SendJson({{"cmd", "frames"}, {"n", n}}); }
@@ -139,7 +139,7 @@ void PlayStation(const Station& st, const std::set<std::string>& alsoOpen) {
   OpenedData data({{st.scene, opened}});
   const std::string save = FreshDir();
   {
-    Run run(save, data.path());
+    Session run(save, data.path());
     run.game().SendJson({{"cmd", "step"}, {"seconds", 9.1}});  // the loading screen resumes the grocer
     if (std::string(st.scene) != "Game") run.game().SendJson({{"cmd", "load"}, {"scene", st.scene}});
     run.game().SendJson({{"cmd", "step"}, {"seconds", 1.5}});
@@ -203,6 +203,42 @@ TEST(MachineStation, TheCafesLatteMachineTurnsCoffeeAndMilkIntoLatte) {
 
 TEST(MachineStation, ThePizzeriasOrangePressTurnsOrangesIntoJuice) {
   PlayStation({"Store_3", "OrangeMachine", "Orange", {"Orange"}, "OrangeJuice"}, {});
+}
+
+// Every station of every store, open on today's floors: the shopkeeper can stand at each feed
+// shelf's stocking spot and on each output tray (none of them lies inside an obstacle or a wall).
+TEST(MachineStation, EveryStationsFeedSpotsAndTraysAreOnOpenFloor) {
+  const std::map<std::string, std::set<std::string>> stations = {
+      {"Game", {"ChickenMachine"}},
+      {"Store_2", {"ChickenMachine_Store2", "AppleAndCarrotMachine", "CoffeeAndMilkMachine"}},
+      {"Store_3", {"OrangeMachine", "WheatMillMachine", "BlenderMachine", "PizzaMachine"}},
+  };
+  OpenedData data(stations);
+  const std::string save = FreshDir();
+  {
+    Session run(save, data.path());
+    run.game().SendJson({{"cmd", "step"}, {"seconds", 9.1}});
+    for (const auto& [scene, names] : stations) {
+      SCOPED_TRACE(scene);
+      run.game().SendJson({{"cmd", "load"}, {"scene", scene}});
+      run.game().SendJson({{"cmd", "step"}, {"seconds", 0.5}});
+      for (const std::string& name : names) {
+        const json m = run.Machine(name);
+        ASSERT_TRUE(m["active"].get<bool>()) << name;
+        std::vector<json> spots;
+        for (const auto& input : m["inputs"]) spots.push_back(input["helperPos"]);
+        for (const auto& output : m["outputs"]) spots.push_back(output["position"]);
+        for (const json& spot : spots) {
+          run.Teleport(spot);
+          const json at = run.State()["player"]["position"];
+          EXPECT_NEAR(at[0].get<double>(), spot[0].get<double>(), 0.3) << name << " " << spot.dump();
+          EXPECT_NEAR(at[2].get<double>(), spot[2].get<double>(), 0.3) << name << " " << spot.dump();
+        }
+      }
+    }
+    EXPECT_EQ(run.game().Quit(), 0);
+  }
+  fs::remove_all(save);
 }
 
 }  // namespace
