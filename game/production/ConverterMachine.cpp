@@ -23,11 +23,13 @@ std::vector<typename ConverterMachineT<In, Out, Inputs>::ShelfType*> ConverterMa
 
 template <class In, class Out, int Inputs>
 bool ConverterMachineT<In, Out, Inputs>::HasInput() const {
-  const auto shelves = InputShelves();
-  if (int(shelves.size()) != Inputs) return false;
-  for (const ShelfType* s : shelves)
-    if (s->collectedFoods.empty()) return false;
-  return true;
+  // Runs every frame: no list built here.
+  auto stocked = [](const eng::Ref<ShelfType>& ref) {
+    const ShelfType* s = ref.get();
+    return s && !s->collectedFoods.empty();
+  };
+  if constexpr (Inputs == 2) return stocked(shelf) && stocked(shelf2);
+  return stocked(shelf);
 }
 
 template <class In, class Out, int Inputs>
