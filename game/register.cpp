@@ -15,6 +15,7 @@
 #include "player/PlayerController.h"
 #include "player/CarrierFamily.h"
 #include "player/Shopkeeper.h"
+#include "production/ConverterMachine.h"
 #include "production/FoodFamily.h"
 
 namespace game {
@@ -33,8 +34,12 @@ void RegisterGameComponents(eng::ComponentRegistry& r) {
   RegisterCarriers(r);
   RegisterShopkeepers(r);
   RegisterCustomers(r);
+  RegisterMachines(r);
 }
 
-void AddSceneChecks(eng::JsonSceneSource& source) { source.AddSceneCheck(CheckCarryAnchors); }
+void AddSceneChecks(eng::JsonSceneSource& source) {
+  source.AddSceneCheck(CheckCarryAnchors);
+  source.AddSceneCheck(CheckMachines);
+}
 
 }  // namespace game

@@ -14,6 +14,7 @@
 #include "player/CarrierFamily.h"
 #include "player/PlayerController.h"
 #include "player/Shopkeeper.h"
+#include "production/ConverterMachine.h"
 #include "production/FoodFamily.h"
 
 #include <engine/animator.h>
@@ -111,6 +112,55 @@ void AddSection(eng::Engine& engine, json& s) {
                              {"position", Vec(point->transform().Position())},
                              {"waiting", waiting}});
   }
+}
+
+// ---- converter machines in the state answer ------------------------------------------------------
+// Each machine (inactive ones too, marked): idle or not, its input shelves' counts and its output
+// points in the order it fills them, each with whether an item waits there.
+
+template <class M>
+void AddMachinesOf(eng::Engine& engine, json& list) {
+  using OutFood = typename M::OutputFood;
+  for (auto* machine : engine.FindObjectsOfType<M>(true)) {
+    json inputs = json::array();
+    for (auto* shelf : machine->InputShelves())
+      inputs.push_back({{"name", shelf->gameObject().name},
+                        {"shelfFoodName", shelf->shelfFoodName},
+                        {"count", shelf->Count()},
+                        {"capacity", shelf->collectFoodCapacity},
+                        {"position", Vec(shelf->transform().Position())},
+                        {"helperPos", PositionOf(shelf->HelperPos)}});
+    json outputs = json::array();
+    for (const auto& ref : machine->foodSpawners) {
+      auto* point = ref.get();
+      if (!point) continue;
+      const eng::GameObject* made = point->foodObj.get();
+      const auto* item = made ? made->template GetComponent<OutFood>() : nullptr;
+      outputs.push_back({{"name", point->gameObject().name},
+                         {"position", Vec(point->transform().Position())},
+                         {"waiting", item && item->goToPlayer && made->transform().Parent() == &point->transform()}});
+    }
+    const auto* current = machine->currentFoodSpawner.get();
+    list.push_back({{"name", machine->gameObject().name},
+                    {"class", machine->TypeName()},
+                    {"active", machine->gameObject().ActiveInHierarchy()},
+                    {"position", Vec(machine->transform().Position())},
+                    {"canEat", machine->canEat},
+                    {"inputs", inputs},
+                    {"outputs", outputs},
+                    {"currentOutput", current ? json(current->gameObject().name) : json(nullptr)}});
+  }
+}
+
+json Machines(eng::Engine& engine) {
+  json list = json::array();
+  AddMachinesOf<game::ConverterMachineT<game::Section1, game::Section1, 1>>(engine, list);
+  AddMachinesOf<game::ConverterMachineT<game::Section2A, game::Section2A, 1>>(engine, list);
+  AddMachinesOf<game::ConverterMachineT<game::Section2B, game::Section2B, 2>>(engine, list);
+  AddMachinesOf<game::ConverterMachineT<game::Section2A, game::Section2B, 2>>(engine, list);
+  AddMachinesOf<game::ConverterMachineT<game::Section3, game::Section3, 1>>(engine, list);
+  AddMachinesOf<game::ConverterMachineT<game::Section3, game::Section3, 2>>(engine, list);
+  return list;
 }
 
 /// The shopkeeper's carry stack (food names, bottom first) and its capacity.
@@ -364,6 +414,7 @@ json Driver::State() {
   AddSection<game::Section2A>(engine, s);
   AddSection<game::Section2B>(engine, s);
   AddSection<game::Section3>(engine, s);
+  s["machines"] = Machines(engine);
   for (auto& ext : Extensions()) ext(engine, s);
   return s;
 }
