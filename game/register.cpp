@@ -11,6 +11,9 @@
 #include "core/ScreenAdapters.h"
 #include "core/StoreMenus.h"
 #include "customers/CustomerFamily.h"
+#include "expansion/BuyPointFamily.h"
+#include "expansion/MoneyAnimation.h"
+#include "expansion/MoneyEffect.h"
 #include "player/Joystick.h"
 #include "player/PlayerController.h"
 #include "player/CarrierFamily.h"
@@ -33,8 +36,14 @@ void RegisterGameComponents(eng::ComponentRegistry& r) {
   RegisterCarriers(r);
   RegisterShopkeepers(r);
   RegisterCustomers(r);
+  RegisterMoneyAnimation(r);
+  RegisterMoneyEffect(r);
+  RegisterBuyPoints(r);
 }
 
-void AddSceneChecks(eng::JsonSceneSource& source) { source.AddSceneCheck(CheckCarryAnchors); }
+void AddSceneChecks(eng::JsonSceneSource& source) {
+  source.AddSceneCheck(CheckCarryAnchors);
+  source.AddSceneCheck(CheckBuyPoints);
+}
 
 }  // namespace game
