@@ -14,6 +14,7 @@
 #include "expansion/BuyPointFamily.h"
 #include "expansion/MoneyAnimation.h"
 #include "expansion/MoneyEffect.h"
+#include "expansion/OpenTogether.h"
 #include "player/Joystick.h"
 #include "player/PlayerController.h"
 #include "player/CarrierFamily.h"
@@ -39,6 +40,7 @@ void RegisterGameComponents(eng::ComponentRegistry& r) {
   RegisterMoneyAnimation(r);
   RegisterMoneyEffect(r);
   RegisterBuyPoints(r);
+  RegisterOpenTogether(r);
 }
 
 void AddSceneChecks(eng::JsonSceneSource& source) {
