@@ -239,7 +239,7 @@ void CollectFrom(const nlohmann::json& obj, const std::string& scene, const std:
       for (const char* t : kPointTypes) {
         if (type != t) continue;
         const std::string suffix = type == "BuyPoint_Store1" ? "_Store1" : "";
-        BuyPointEntry e{scene, path, 0, 0};
+        BuyPointEntry e{scene, path, 0, 0, type};
         if (auto s = c.find("srNo" + suffix); s != c.end() && s->is_number_integer()) e.srNo = s->get<int>();
         if (auto p = c.find("purchaseAmount" + suffix); p != c.end() && p->is_number_integer()) e.price = p->get<int>();
         out.push_back(e);

@@ -122,6 +122,7 @@ struct BuyPointEntry {
   std::string scene, path;
   int srNo = 0;
   int price = 0;
+  std::string type;  ///< its class, which names its store section
 };
 /// Every unlock point in the named scene files (data/scenes/NAME.json); false if one cannot be read.
 bool CollectBuyPoints(const std::filesystem::path& dataDir, const std::vector<std::string>& scenes,

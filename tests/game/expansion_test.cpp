@@ -39,22 +39,23 @@ TEST(ShippedStores, UnlockPointsHaveUniqueSerialsAndPricesOfFiveRisingAlongEachP
   for (const auto& p : points) {
     EXPECT_GT(p.price, 0) << p.path;
     EXPECT_EQ(p.price % 5, 0) << p.path;
-    paths[p.scene + (p.path.find("Carrot") != std::string::npos || p.path.find("Cashier2") != std::string::npos ? "/2" : "")]
-        .push_back(p);
+    paths[p.scene + "/" + p.type].push_back(p);
   }
   ASSERT_EQ(paths.size(), 4u) << "store 1, both sections of store 2, store 3";
   for (auto& [name, path] : paths) {
     std::sort(path.begin(), path.end(), [](auto& a, auto& b) { return a.srNo < b.srNo; });
     for (std::size_t i = 1; i < path.size(); ++i) EXPECT_LT(path[i - 1].price, path[i].price) << path[i].path;
   }
-  EXPECT_GE(paths["Game"].front().price, 50);
-  EXPECT_LE(paths["Game"].front().price, 100);
+  EXPECT_GE(paths["Game/BuyPoint_Store1"].front().price, 50);
+  EXPECT_LE(paths["Game/BuyPoint_Store1"].front().price, 100);
 }
 
 TEST(ShippedStores, ASerialNumberUsedInTwoStoresIsRefusedNamingBoth) {
   std::string error;
   EXPECT_FALSE(game::CheckSerialNumbersUnique(
-      {{"Game", "/BuyPoint_Milk", 2, 250}, {"Store_3", "/BuyPoint_Wheat", 21, 150}, {"Store_3", "/BuyPoint_Old", 2, 90}},
+      {{"Game", "/BuyPoint_Milk", 2, 250, "BuyPoint_Store1"},
+       {"Store_3", "/BuyPoint_Wheat", 21, 150, "BuyPoint_Part3"},
+       {"Store_3", "/BuyPoint_Old", 2, 90, "BuyPoint_Part3"}},
       &error));
   EXPECT_EQ(error, "Store_3.json: /BuyPoint_Old: srNo 2 is used by Game.json: /BuyPoint_Milk too");
 }
