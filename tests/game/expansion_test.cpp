@@ -208,6 +208,8 @@ TEST_F(SpendTest, ABalanceThatRunsOutStallsThePointUntilTheShopkeeperStepsOffAnd
   Simulate(1);
   EXPECT_EQ(point->purchaseAmount, 150) << "20 ticks";
   EXPECT_EQ(point->moneyAmountText->text, "150");
+  ASSERT_TRUE(point->paidFill);
+  EXPECT_NEAR(point->paidFill->size.x, 0.4f * point->paidFill->size.z, 1e-4f) << "the tile shows 100 of 250 paid";
   EXPECT_EQ(prefs().GetInt("2PurchaseAmount", 0), 150);
   EXPECT_EQ(point->countAnimSpeed, game::kSlowTickSeconds) << "entered with more than 100 to pay";
   Ledger().AddMoney(500);
