@@ -40,6 +40,13 @@ void BuyPointT<S>::Awake() {
   }
   FindPartners();
   purchaseAmount = prefs.GetInt(PurchaseKey(), purchaseAmount);
+  if (purchaseAmount > 0 && purchaseAmount % kSpendStep != 0) {
+    // Ticks of 5 would step over 0 and the point could never open: round up to the next tick.
+    const int mended = (purchaseAmount / kSpendStep + 1) * kSpendStep;
+    eng::Log::Warning("Unlock point " + std::to_string(srNo) + ": saved remainder " + std::to_string(purchaseAmount) +
+                      " is not a multiple of 5; using " + std::to_string(mended));
+    purchaseAmount = mended;
+  }
   if (!moneyAmountText) moneyAmountText = eng::Ref<eng::Text>(gameObject().template GetComponentInChildren<eng::Text>(true));
   ShowPurchaseAmount();
 }

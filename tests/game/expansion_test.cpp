@@ -250,11 +250,13 @@ TEST_F(RestoreTest, APointOpenedOrPaidOffInAnEarlierRunOpensItsObjectAtLoad) {
     bool unlockedKey;
     int remainder;      // -1: none saved
     bool open;
+    const char* label;  // shown when still shut
   } cases[] = {
-      {"unlocked", true, 0, true},
-      {"paid, cut short before the unlocked key", false, 0, true},
-      {"overpaid, cut short", false, -5, true},
-      {"part paid", false, 40, false},
+      {"unlocked", true, 0, true, ""},
+      {"paid, cut short before the unlocked key", false, 0, true, ""},
+      {"overpaid, cut short", false, -5, true, ""},
+      {"part paid", false, 40, false, "40"},
+      {"a remainder off the steps of 5", false, 42, false, "45"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.setup);
@@ -269,7 +271,7 @@ TEST_F(RestoreTest, APointOpenedOrPaidOffInAnEarlierRunOpensItsObjectAtLoad) {
     EXPECT_EQ(point == nullptr || point->IsMarkedForDestroy(), c.open);
     EXPECT_EQ(prefs().HasKey("1Unlocked"), c.open) << "a paid-off point is marked, so it stays open";
     if (!c.open) {
-      EXPECT_EQ(point->GetComponent<BuyPoint_Store1>()->moneyAmountText->text, std::to_string(c.remainder));
+      EXPECT_EQ(point->GetComponent<BuyPoint_Store1>()->moneyAmountText->text, c.label);
     }
   }
 }
