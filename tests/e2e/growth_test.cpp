@@ -122,9 +122,21 @@ TEST(Growth, StandingOnAPointSpendsFiveAFrameUntilTheMoneyRunsOutAndItOpensWhenP
       EXPECT_EQ(p["label"], std::to_string(store.price - 100));
       ASSERT_EQ(shop.State()["money"], 500);
 
-      // Back on: it continues from the remainder and opens when paid in full.
+      // Back on: it continues from the remainder; stepping off mid-purchase stops it at once.
       shop.Teleport(point["position"]);
-      const int ticks = (store.price - 100) / 5;
+      shop.Frames(4);
+      const json off = json::array({point["position"][0].get<double>() - 5, 0, point["position"][2].get<double>()});
+      shop.Teleport(off);
+      shop.Frames(2);
+      const int paused = shop.Point(store.point)["remaining"].get<int>();
+      EXPECT_LT(paused, store.price - 100);
+      shop.Frames(20);
+      EXPECT_EQ(shop.Point(store.point)["remaining"], paused) << "nothing is paid off the point";
+      EXPECT_FALSE(shop.Point(store.point)["held"]);
+
+      // On again until it opens.
+      shop.Teleport(point["position"]);
+      const int ticks = paused / 5;
       shop.Frames(ticks - 2);
       json s = shop.State();
       for (int i = 0; i < 3 && Named(s["unlockPoints"], store.point)["remaining"] != 5; ++i) {
@@ -138,7 +150,7 @@ TEST(Growth, StandingOnAPointSpendsFiveAFrameUntilTheMoneyRunsOutAndItOpensWhenP
       shop.Frames(1);
       s = shop.State();
       EXPECT_TRUE(Named(s["unlockPoints"], store.point).is_null()) << "the paid point is gone";
-      EXPECT_EQ(s["money"], 500 - (store.price - 100));
+      EXPECT_EQ(s["money"], 500 - (store.price - 100)) << "paid exactly the price in all";
       EXPECT_TRUE(shop.game().SendJson({{"cmd", "inspect"}, {"name", store.opens}})["active"]);
       EXPECT_NEAR(s["player"]["position"][0].get<double>(), x + 2.5, 0.05) << "pushed 2.5 along +x";
       EXPECT_EQ(CountOfType(s["customers"], store.customerType), customers + 1) << "one customer comes at once";
