@@ -11,6 +11,10 @@
 #include "core/ScreenAdapters.h"
 #include "core/StoreMenus.h"
 #include "customers/CustomerFamily.h"
+#include "expansion/BuyPointFamily.h"
+#include "expansion/MoneyAnimation.h"
+#include "expansion/MoneyEffect.h"
+#include "expansion/OpenTogether.h"
 #include "player/Joystick.h"
 #include "player/PlayerController.h"
 #include "player/CarrierFamily.h"
@@ -35,11 +39,16 @@ void RegisterGameComponents(eng::ComponentRegistry& r) {
   RegisterShopkeepers(r);
   RegisterCustomers(r);
   RegisterMachines(r);
+  RegisterMoneyAnimation(r);
+  RegisterMoneyEffect(r);
+  RegisterBuyPoints(r);
+  RegisterOpenTogether(r);
 }
 
 void AddSceneChecks(eng::JsonSceneSource& source) {
   source.AddSceneCheck(CheckCarryAnchors);
   source.AddSceneCheck(CheckMachines);
+  source.AddSceneCheck(CheckBuyPoints);
 }
 
 }  // namespace game

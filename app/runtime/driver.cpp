@@ -1,4 +1,5 @@
 #include "runtime/driver.h"
+#include "runtime/driver_expansion.h"
 
 #include <engine/hud.h>
 #include <engine/prefs.h>
@@ -415,6 +416,7 @@ json Driver::State() {
   AddSection<game::Section2B>(engine, s);
   AddSection<game::Section3>(engine, s);
   s["machines"] = Machines(engine);
+  AddUnlockPointsState(engine, s);  // unlock points (driver_expansion.cpp)
   for (auto& ext : Extensions()) ext(engine, s);
   return s;
 }

@@ -1,6 +1,7 @@
 #include "runtime/game_runtime.h"
 
 #include <engine/camera.h>
+#include <engine/effects.h>
 #include <engine/hud.h>
 #include <engine/navigation.h>
 #include <engine/prefs.h>
@@ -64,6 +65,7 @@ std::unique_ptr<GameRuntime> GameRuntime::Create(const Options& options, std::st
   engine.AddSystem(std::make_shared<eng::HudEventSystem>());
   engine.AddSystem(std::make_shared<eng::NavigationSystem>());
   engine.AddSystem(std::make_shared<eng::TweenSystem>());
+  engine.AddSystem(std::make_shared<eng::Haptics>());
 
   if (!engine.LoadSceneImmediate(scenes.front(), &err)) {
     *error = err;

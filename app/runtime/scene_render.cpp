@@ -1,10 +1,13 @@
 #include "runtime/scene_render.h"
 
 #include <engine/camera.h>
+#include <engine/effects.h>
 #include <engine/hud.h>
 #include <engine/visual.h>
 
 #include <glm/gtc/matrix_transform.hpp>
+
+#include <cmath>
 
 namespace app {
 namespace {
@@ -78,6 +81,25 @@ void WalkHud(eng::GameObject& go, HudWriter& out) {
   for (eng::Transform* child : go.transform().Children()) WalkHud(child->gameObject(), out);
 }
 
+// A playing burst: its particles fly out on fixed directions round the vertical, rise, fall back
+// under gravity and fade.
+void EmitBurst(const eng::ParticleEffect& burst, std::vector<fe::DrawItem>& items) {
+  if (!burst.IsPlaying() || burst.count <= 0) return;
+  const float age = burst.Age();
+  const float life = age / burst.duration;
+  const glm::vec3 origin = burst.transform().Position();
+  for (int i = 0; i < burst.count; ++i) {
+    const float around = 6.2831853f * float(i) / float(burst.count);
+    const float lift = 0.6f + 0.4f * float(i % 3) / 2.0f;
+    const glm::vec3 dir(std::cos(around), lift, std::sin(around));
+    glm::vec3 p = origin + dir * (burst.speed * age);
+    p.y -= 4.9f * age * age;
+    glm::mat4 model = glm::translate(glm::mat4(1.0f), p);
+    model = glm::scale(model, glm::vec3(burst.size * (1.0f - 0.5f * life)));
+    items.push_back({fe::Primitive::Sphere, model, {glm::vec3(burst.color), burst.color.a * (1.0f - life)}});
+  }
+}
+
 }  // namespace
 
 glm::vec4 DimmedColor(glm::vec4 color) {
@@ -103,6 +125,8 @@ void FillRenderList(eng::Engine& engine, fe::RenderList& list) {
         model = glm::translate(model, visual->offset);
         model = glm::scale(model, visual->size);
         list.items.push_back({ToPrimitive(visual->shape), model, visual->color});
+      } else if (auto* burst = dynamic_cast<eng::ParticleEffect*>(c.get())) {
+        EmitBurst(*burst, list.items);
       } else if (auto* text = dynamic_cast<eng::Text*>(c.get())) {
         if (go->GetComponentInParent<eng::Canvas>()) continue;  // a HUD label, drawn below
         fe::WorldText& label = list.worldTexts.emplace_back();

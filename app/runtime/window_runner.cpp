@@ -6,6 +6,10 @@
 // seconds is the same on every machine, then saves it and exits.
 #include "runtime/window_runner.h"
 
+#include <engine/effects.h>
+
+#include "render/rumble.h"
+
 #include <engine/audio.h>
 #include <engine/log.h>
 
@@ -138,6 +142,8 @@ int RunWindow(const Options& options) {
   }
   eng::Engine& engine = runtime->engine();
   OpenSound(engine);
+  fe::Rumble rumble;
+  if (eng::Haptics* haptics = eng::HapticsOf(engine)) haptics->output = [&rumble](int ms) { rumble.Play(ms); };
 
   fe::RenderList list;
   fe::InputEvents events;

@@ -1,4 +1,5 @@
 #include "engine/registry.h"
+#include "engine/effects.h"
 
 #include <climits>
 #include <cstdlib>
@@ -192,6 +193,7 @@ void RegisterEngineComponents(ComponentRegistry& r) {
         return ReadBindings(b, j, ctx, e);
       })
       .Op("Click", &Button::Click);
+  RegisterEffectComponents(r);
 }
 
 }  // namespace eng

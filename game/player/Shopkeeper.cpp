@@ -1,6 +1,7 @@
 // The three shopkeepers: capacity at start, shelf stocking and desk money collection.
 #include "player/Shopkeeper.h"
 
+#include <engine/effects.h>
 #include <engine/log.h>
 #include <engine/prefs.h>
 #include <engine/tween.h>
@@ -8,6 +9,7 @@
 #include "core/AudioManager.h"
 #include "core/GameManager.h"
 #include "customers/CustomerFamily.h"
+#include "expansion/BuyPointFamily.h"
 #include "player/CarrierFamily.h"
 #include "production/FoodFamily.h"
 
@@ -110,6 +112,103 @@ void ShopkeeperBase::Start() {
   if (eng::Text* label = playerCapaciyTest.get()) label->text = std::to_string(playerCapacityBuyAmount);
   _GameManager = eng::Ref<GameManager>(engine().FindObjectOfType<GameManager>());
   FindDesks();
+}
+
+// ---- shop-floor touches and upgrades ------------------------------------------------------------
+
+void ShopkeeperBase::OnTriggerEnter(eng::Collider& other) {
+  eng::GameObject& o = other.gameObject();
+  if (TouchBuyPoint(o, true)) return;
+  if (o.tag == "HelperSpawner") {
+    // The hiring window comes with the helpers; until then the spot opens nothing.
+    return;
+  }
+  auto openPanel = [&](const char* tag, eng::Ref<eng::GameObject>& panel) {
+    if (o.tag != tag) return;
+    if (rule_.logsBag) eng::Log::Info("Bag");
+    if (eng::GameObject* p = panel.get()) p->SetActive(true);
+  };
+  if (rule_.shoesBeforeBag) {
+    openPanel("Shoes", RVShoesPanel);
+    openPanel("Bag", CashBag);
+  } else {
+    openPanel("Bag", CashBag);
+    openPanel("Shoes", RVShoesPanel);
+  }
+}
+
+void ShopkeeperBase::OnTriggerExit(eng::Collider& other) {
+  eng::GameObject& o = other.gameObject();
+  if (TouchBuyPoint(o, false)) return;
+  // "HelperSpawner": nothing to close until the hiring window exists.
+}
+
+namespace {
+/// Unlock points of class P on the volume's object, when it carries P's tag.
+template <class P>
+bool TouchPoint(eng::GameObject& volume, bool enter) {
+  if (volume.tag != P::Rule().tag) return false;
+  auto* point = volume.GetComponent<P>();
+  if (!point) return false;
+  if (enter) point->StartSpend();
+  else point->StopSpend();
+  return true;
+}
+
+void Charge(ShopkeeperBase& keeper, int price, bool bulk) {
+  GameManager* ledger = keeper._GameManager.get();
+  if (!ledger) {
+    eng::Log::Warning("Shopkeeper '" + keeper.gameObject().name + "' has no GameManager; the upgrade is not charged");
+    return;
+  }
+  if (bulk) {
+    ledger->LessMoneyinBulk(price);
+  } else {
+    ledger->collectedMoney -= price;
+    ledger->ShowAndSave();
+  }
+}
+}  // namespace
+
+bool Player::TouchBuyPoint(eng::GameObject& volume, bool enter) {
+  return TouchPoint<BuyPoint>(volume, enter) || TouchPoint<BuyPoint_Part2>(volume, enter);
+}
+bool Player_Store1::TouchBuyPoint(eng::GameObject& volume, bool enter) {
+  if (volume.tag != BuyPoint_Store1::Rule().tag) return false;
+  auto* point = volume.GetComponent<BuyPoint_Store1>();
+  if (!point) return false;
+  if (enter) point->StartSpend_Store1();
+  else point->StopSpend_Store1();
+  return true;
+}
+bool Player_Store3::TouchBuyPoint(eng::GameObject& volume, bool enter) {
+  return TouchPoint<BuyPoint_Part3>(volume, enter);
+}
+
+void ShopkeeperBase::IncreasePlayerCapacity(int price) {
+  eng::Log::Info("increaseCAp");
+  PlaySound("Upgrade");
+  if (int* capacity = CapacityField()) {
+    *capacity += 1;
+    engine().prefs().SetInt(rule_.capacityKey, *capacity);
+  }
+  Charge(*this, price, rule_.bulkCharge);
+}
+
+void ShopkeeperBase::IncreaseSpeedCapacity(int price) {
+  PlaySound("Upgrade");
+  Charge(*this, price, rule_.bulkCharge);
+}
+
+void ShopkeeperBase::PL_Upgrade_Effect() {
+  eng::GameObject* holder = Up_Player_Effect.get();
+  auto* effect = holder ? holder->GetComponentInChildren<eng::ParticleEffect>(true) : nullptr;
+  if (effect) effect->Play();
+}
+
+void ShopkeeperBase::EnableShoes() {
+  if (eng::GameObject* l = ShoesL.get()) l->SetActive(true);
+  if (eng::GameObject* r = ShoesR.get()) r->SetActive(true);
 }
 
 // ---- store 2 -------------------------------------------------------------------------------------
@@ -230,7 +329,11 @@ eng::TypeBuilder<T> RegisterShopkeeper(eng::ComponentRegistry& r, const std::str
       .Field("RVShoesPanel", &ShopkeeperBase::RVShoesPanel)
       .Field("ShoesL", &ShopkeeperBase::ShoesL)
       .Field("ShoesR", &ShopkeeperBase::ShoesR)
-      .Field("_PlayerManager", &T::_PlayerManager);
+      .Field("_PlayerManager", &T::_PlayerManager)
+      .Op("IncreasePlayerCapacity", &ShopkeeperBase::IncreasePlayerCapacity)
+      .Op("IncreaseSpeedCapacity", &ShopkeeperBase::IncreaseSpeedCapacity)
+      .Op("PL_Upgrade_Effect", &ShopkeeperBase::PL_Upgrade_Effect)
+      .Op("EnableShoes", &ShopkeeperBase::EnableShoes);
   return b;
 }
 

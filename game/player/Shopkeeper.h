@@ -23,11 +23,14 @@ struct ShopkeeperRule {
   const char* capacityKey;  ///< "PlayerCapacity", "PlayerCapacity2", "PlayerCapacity1"
   bool fixedDefault;        ///< true: the default is defaultCapacity, not the editor value
   int defaultCapacity;      ///< used when fixedDefault
+  bool shoesBeforeBag;      ///< touch order: store 2 opens the shoes offer before the cash bag
+  bool logsBag;             ///< writes "Bag" before opening either offer panel
+  bool bulkCharge;          ///< charges upgrades through GameManager::LessMoneyinBulk
 };
 
-inline constexpr ShopkeeperRule kShopkeeperStore1{"PlayerCapacity", false, 0};
-inline constexpr ShopkeeperRule kShopkeeperStore2{"PlayerCapacity2", false, 0};
-inline constexpr ShopkeeperRule kShopkeeperStore3{"PlayerCapacity1", true, 4};
+inline constexpr ShopkeeperRule kShopkeeperStore1{"PlayerCapacity", false, 0, false, true, false};
+inline constexpr ShopkeeperRule kShopkeeperStore2{"PlayerCapacity2", false, 0, true, false, false};
+inline constexpr ShopkeeperRule kShopkeeperStore3{"PlayerCapacity1", true, 4, false, true, true};
 
 class ShopkeeperBase : public eng::Component {
  public:
@@ -35,8 +38,7 @@ class ShopkeeperBase : public eng::Component {
   bool removedAnyFood = false;
   int playerCapacityBuyAmount = 0;         ///< price shown on the capacity label
   eng::Ref<eng::Text> playerCapaciyTest;   ///< the capacity price label
-  // Shop-floor touches (offer panels, shoes, upgrade effect) are wired up elsewhere.
-  eng::Ref<eng::GameObject> Up_Player_Effect;
+  eng::Ref<eng::GameObject> Up_Player_Effect;  ///< holds the upgrade's particle effect
   eng::Ref<eng::GameObject> CashBag;
   eng::Ref<eng::GameObject> RVShoesPanel;
   eng::Ref<eng::GameObject> ShoesL;
@@ -46,10 +48,24 @@ class ShopkeeperBase : public eng::Component {
   /// The capacity field this shopkeeper loads from its key.
   virtual int* CapacityField() = 0;
 
+  /// Capacity + 1, saved under the store's key; takes `price` (0 for an ad reward).
+  void IncreasePlayerCapacity(int price);
+  /// Takes `price` for a speed step; the menu sets the speed itself.
+  void IncreaseSpeedCapacity(int price);
+  void PL_Upgrade_Effect();
+  void EnableShoes();
+
   void Start() override;
+  /// Touches: unlock points (start paying), the hiring spot, the shoes and cash offer spots.
+  void OnTriggerEnter(eng::Collider& other) override;
+  /// Leaving an unlock point stops its spending; leaving the hiring spot closes its window.
+  void OnTriggerExit(eng::Collider& other) override;
 
  protected:
   explicit ShopkeeperBase(const ShopkeeperRule& rule) : rule_(rule) {}
+  /// This store's unlock point on `volume` starts (enter) or stops paying; false when the
+  /// volume is none of this store's unlock points.
+  virtual bool TouchBuyPoint(eng::GameObject& volume, bool enter) = 0;
   /// Finds this store's desks at start.
   virtual void FindDesks() {}
 
@@ -84,6 +100,7 @@ class Player : public ShopkeeperBase {
 
  protected:
   void FindDesks() override;
+  bool TouchBuyPoint(eng::GameObject& volume, bool enter) override;
 };
 
 /// Store 1 ("Game").
@@ -99,6 +116,7 @@ class Player_Store1 : public ShopkeeperBase {
 
  protected:
   void FindDesks() override;
+  bool TouchBuyPoint(eng::GameObject& volume, bool enter) override;
 };
 
 /// Store 3 ("Store_3").
@@ -110,6 +128,9 @@ class Player_Store3 : public ShopkeeperBase {
 
   int* CapacityField() override;
   void OnTriggerStay(eng::Collider& other) override;
+
+ protected:
+  bool TouchBuyPoint(eng::GameObject& volume, bool enter) override;
 };
 
 /// Registers the three shopkeeper components.

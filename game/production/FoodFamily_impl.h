@@ -54,7 +54,7 @@ void FoodItemT<S>::OnTriggerEnter(eng::Collider& other) {
     if (notSpawnAuto) point->foodObj.Reset();
     else point->SpawnFood();
   }
-  Vibrate(30);
+  Vibrate(engine(), 30);
   if (carrierObject.layer == detail::kShopkeeperLayer) PlaySound("FoodCollect");
   transform().SetParent(&carrierObject.transform(), true);
   if (keeper) keeper->collectedFood.emplace_back(&gameObject());

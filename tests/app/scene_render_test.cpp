@@ -1,6 +1,7 @@
 // The scene as the renderer sees it: camera, primitives, world labels and HUD widgets from a
 // small engine built in code, without a window.
 #include <engine/camera.h>
+#include <engine/effects.h>
 #include <engine/engine.h>
 #include <engine/hud.h>
 #include <engine/visual.h>
@@ -205,6 +206,36 @@ TEST_F(SceneRenderTest, AReusedListKeepsNothingFromTheLastFrame) {
   ExpectNear(list.clearColor, defaults.clearColor, "background");
   EXPECT_EQ(list.items.size(), 1u);
   EXPECT_EQ(list.worldTexts.size(), 1u);
+}
+
+}  // namespace
+}  // namespace app
+
+namespace app {
+namespace {
+
+TEST(BurstRender, APlayingBurstSpraysItsParticlesOutwardAndFadesThenDrawsNothing) {
+  eng::Engine engine;
+  auto* go = engine.CreateObject("Burst");
+  go->transform().localPosition = {1, 0.5f, 2};
+  auto* burst = go->AddComponent<eng::ParticleEffect>();
+  burst->count = 6;
+  burst->duration = 0.8f;
+  fe::RenderList list;
+  FillRenderList(engine, list);
+  EXPECT_TRUE(list.items.empty()) << "not played yet";
+  burst->Play();
+  engine.Tick(0.2f);
+  FillRenderList(engine, list);
+  ASSERT_EQ(list.items.size(), 6u);
+  for (const auto& item : list.items) {
+    const glm::vec3 at(item.model[3]);
+    EXPECT_GT(glm::distance(at, glm::vec3(1, 0.5f, 2)), 0.5f) << "flown out from the burst's place";
+    EXPECT_LT(item.color.a, 1.0f);
+  }
+  for (int i = 0; i < 7; ++i) engine.Tick(0.1f);
+  FillRenderList(engine, list);
+  EXPECT_TRUE(list.items.empty()) << "over after its duration";
 }
 
 }  // namespace

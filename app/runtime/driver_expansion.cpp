@@ -1,0 +1,41 @@
+#include "runtime/driver_expansion.h"
+
+#include <engine/hud.h>
+
+#include "expansion/BuyPointFamily.h"
+
+namespace app {
+
+namespace {
+template <class S>
+void AddPoints(eng::Engine& engine, nlohmann::json& list) {
+  for (auto* point : engine.FindObjectsOfType<game::BuyPointT<S>>(true)) {
+    if (point->gameObject().IsMarkedForDestroy()) continue;  // paid: gone at the end of this frame
+    const eng::Text* label = point->moneyAmountText.get();
+    const eng::GameObject* target = point->objectToUnlock.get();
+    const glm::vec3 p = point->transform().Position();
+    list.push_back({{"name", point->gameObject().name},
+                    {"type", point->TypeName()},
+                    {"tag", point->gameObject().tag},
+                    {"srNo", point->srNo},
+                    {"price", point->FullPrice()},
+                    {"remaining", point->purchaseAmount},
+                    {"label", label ? nlohmann::json(label->text) : nlohmann::json(nullptr)},
+                    {"spending", point->Spending()},
+                    {"held", point->spendHeld},
+                    {"position", nlohmann::json::array({p.x, p.y, p.z})},
+                    {"unlocks", target ? nlohmann::json(target->name) : nlohmann::json(nullptr)}});
+  }
+}
+}  // namespace
+
+void AddUnlockPointsState(eng::Engine& engine, nlohmann::json& state) {
+  nlohmann::json list = nlohmann::json::array();
+  AddPoints<game::Section1>(engine, list);
+  AddPoints<game::Section2A>(engine, list);
+  AddPoints<game::Section2B>(engine, list);
+  AddPoints<game::Section3>(engine, list);
+  state["unlockPoints"] = std::move(list);
+}
+
+}  // namespace app
