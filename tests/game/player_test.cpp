@@ -86,7 +86,7 @@ TEST_F(WalkTest, JoystickShowsOnOpenScreenOnlyAndHidesOnRelease) {
   // Far beyond the reach: the base trails so the knob is at the rim under the finger.
   engine().input().PointerMove(Middle() + glm::vec2(0, 300));
   Frames(1);
-  const float reach = joy->center->Size().x * joy->range;
+  const float reach = joy->center->ScreenRect().z * joy->range;  // the drawn width, in pixels
   EXPECT_NEAR(glm::distance(joy->knob->Position(), Middle() + glm::vec2(0, 300)), 0, 1e-3);
   EXPECT_NEAR(glm::distance(joy->knob->Position(), joy->center->Position()), reach, 1e-3);
   EXPECT_NEAR(joy->direction.y, 1, 1e-5);
@@ -108,7 +108,34 @@ TEST_F(WalkTest, AFixedJoystickKeepsItsBase) {
   engine().input().PointerMove(Middle() + glm::vec2(300, 0));
   Frames(1);
   EXPECT_EQ(joy->center->Position(), Middle());
-  EXPECT_NEAR(joy->knob->Position().x - Middle().x, joy->center->Size().x * joy->range, 1e-3);
+  EXPECT_NEAR(joy->knob->Position().x - Middle().x, joy->center->ScreenRect().z * joy->range, 1e-3);
+}
+
+// The reach is the base's drawn width x range in screen pixels, whatever the HUD scale: the
+// 260-unit base at range 0.5 reaches 65 px at 540x960 (scale 0.5) and 130 px at 1080x1920.
+// 100 px right then 100 px up: at 65 px the base trails the first move and the knob is pulled
+// back on the second (33.0 deg); at 130 px both moves stay inside the reach (45 deg).
+TEST_F(WalkTest, JoystickReachIsTheDrawnWidthInScreenPixels) {
+  struct Case {
+    int width, height;
+    float reach, facing;
+  };
+  for (const Case& c : {Case{540, 960, 65, 33.0f}, Case{1080, 1920, 130, 45.0f}}) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    engine().screen().SetSize(c.width, c.height);
+    auto* joy = Find<Joystick>();
+    engine().input().PointerDown(Middle());
+    Frames(1);
+    engine().input().PointerMove(Middle() + glm::vec2(100, 0));
+    Frames(1);
+    engine().input().PointerMove(Middle() + glm::vec2(100, 100));
+    Frames(2);
+    EXPECT_NEAR(glm::distance(joy->knob->Position(), joy->center->Position()),
+                std::min(c.reach, std::sqrt(2.0f) * 100), 1e-3);
+    EXPECT_NEAR(glm::degrees(std::atan2(joy->direction.x, joy->direction.y)), c.facing, 0.05);
+    EXPECT_NEAR(Player()->FacingDegrees(), c.facing, 0.05);
+    Release();
+  }
 }
 
 TEST_F(WalkTest, EachStoreKeepsItsOwnSpeedKey) {
