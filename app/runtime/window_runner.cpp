@@ -62,7 +62,10 @@ void FeedInput(const fe::InputEvents& events, eng::Input& input) {
     if (events.pointerUp) input.PointerUp(events.pointer);
   }
   for (char key : events.keysDown) input.PressKey(key);
+  input.SetKeysHeld(events.keysHeld);
 }
+static_assert(fe::kArrowLeft == eng::Input::kLeft && fe::kArrowRight == eng::Input::kRight &&
+              fe::kArrowUp == eng::Input::kUp && fe::kArrowDown == eng::Input::kDown);
 
 // The game's screenshot aid (ScreenshotCapture): it asks for a resolution and a file; the window
 // takes that size, saves the frame once it is drawn at that size, and goes back to its own.

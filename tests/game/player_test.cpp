@@ -138,6 +138,40 @@ TEST_F(WalkTest, JoystickReachIsTheDrawnWidthInScreenPixels) {
   }
 }
 
+// On a desktop the walking keys are a second way into the same movement: full speed, diagonals
+// not faster, and the joystick wins while it is in use.
+TEST_F(WalkTest, WalkingKeysMoveTheShopkeeperLikeTheStick) {
+  const char kArrowUp = eng::Input::kUp, kArrowLeft = eng::Input::kLeft;
+  struct Case {
+    std::vector<char> keys;
+    glm::vec2 way;  // expected unit direction on the ground (x, z)
+  };
+  const Case cases[] = {{{'D'}, {1, 0}},
+                        {{kArrowLeft}, {-1, 0}},
+                        {{'W', 'D'}, glm::normalize(glm::vec2(1, 1))},
+                        {{kArrowUp, 'S'}, {0, 0}}};  // opposite keys cancel
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.keys.front()));
+    Player()->transform().SetPosition({0, 0, -4});
+    Frames(1);
+    const glm::vec3 start = PlayerPos();
+    engine().input().SetKeysHeld(c.keys);
+    Simulate(0.25);
+    engine().input().SetKeysHeld(std::vector<char>{});
+    Frames(1);
+    const glm::vec3 moved = PlayerPos() - start;
+    EXPECT_NEAR(moved.x, 17 * 0.25 * c.way.x, 0.35);
+    EXPECT_NEAR(moved.z, 17 * 0.25 * c.way.y, 0.35);
+  }
+  // Keys held while the stick is pushed: the stick's direction counts.
+  Player()->transform().SetPosition({0, 0, -4});
+  engine().input().SetKeysHeld(std::vector<char>{'A'});
+  Drag({0, 100}, 0.25);
+  EXPECT_NEAR(Player()->FacingDegrees(), 0, 0.01) << "north, as the stick says";
+  Release();
+  engine().input().SetKeysHeld(std::vector<char>{});
+}
+
 TEST_F(WalkTest, EachStoreKeepsItsOwnSpeedKey) {
   EXPECT_FLOAT_EQ(prefs().GetFloat("speed1", 0), 17);
   EXPECT_FALSE(prefs().HasKey("speed2"));
