@@ -258,4 +258,11 @@ void Window::SetWindowSize(int width, int height) {
   SDL_SetWindowSize(window_, width, height);
 }
 
+void Window::SetFullScreen(bool on) {
+  const bool isOn = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+  if (on == isOn) return;
+  if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+    SDL_LogWarn(SDL_LOG_CATEGORY_VIDEO, "full screen switch failed: %s", SDL_GetError());
+}
+
 }  // namespace fe

@@ -64,6 +64,8 @@ class Window {
   void Present();
   /// Resizes the window (screen units).
   void SetWindowSize(int width, int height);
+  /// true: full screen at the display's current resolution; false: back to a window.
+  void SetFullScreen(bool on);
   /// Counters of the last drawn frame.
   const RenderStats& Stats() const { return renderer_->Stats(); }
 
