@@ -1,4 +1,5 @@
-// The shipped settings window as drawn: the music and sound buttons show their on/off state.
+// The shipped HUD as drawn: the music and sound buttons show their on/off state, and the store
+// menu's OPEN badge leaves the store's name and price readable.
 #include <gtest/gtest.h>
 
 #include "game/game_test_context.h"
@@ -49,6 +50,30 @@ TEST_F(HudSwitchTest, MusicAndSoundButtonsShowOnAndOffDistinctly) {
   app::FillRenderList(engine(), list);
   EXPECT_EQ(StateShownOn(list, "MusicButton"), "ON");
   EXPECT_EQ(StateShownOn(list, "SoundButton"), "OFF");
+}
+
+TEST_F(HudSwitchTest, TheOpenBadgeCoversNeitherTheStoreNameNorItsPrice) {
+  Tap("StoreButton");
+  auto overlap = [](glm::vec4 a, glm::vec4 b) {
+    return a.x < b.x + b.z && b.x < a.x + a.z && a.y < b.y + b.w && b.y < a.y + a.w;
+  };
+  struct Store {
+    const char *button, *name, *price;
+  };
+  for (const Store& store : {Store{"Cafe_Store", "CafeLabel", "CafePrice"}, Store{"Pizza_Store", "PizzaLabel", "PizzeriaPrice"}}) {
+    SCOPED_TRACE(store.button);
+    eng::GameObject* badge = nullptr;
+    for (eng::Transform* child : Object(store.button)->transform().Children())
+      if (child->gameObject().name == "btnSelect") badge = &child->gameObject();
+    ASSERT_NE(badge, nullptr);
+    const glm::vec4 b = badge->GetComponent<eng::RectTransform>()->ScreenRect();
+    for (const char* label : {store.name, store.price}) {
+      ASSERT_NE(Object(label), nullptr) << label;
+      EXPECT_FALSE(overlap(b, Object(label)->GetComponent<eng::RectTransform>()->ScreenRect())) << label;
+    }
+  }
+  EXPECT_NE(TextOf("CafePrice").find("3000"), std::string::npos);
+  EXPECT_NE(TextOf("PizzeriaPrice").find("2000"), std::string::npos);
 }
 
 }  // namespace
