@@ -22,7 +22,7 @@ packages=(
   librecast-dev libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libepoxy-dev libgl-dev libegl-dev
   libgl1-mesa-dri libglm-dev libstb-dev fonts-dejavu-core libsqlite3-dev libcurl4-openssl-dev
   nlohmann-json3-dev libspdlog-dev libfmt-dev libbenchmark-dev libgtest-dev libtweeny-dev
-  xvfb xauth locales
+  xvfb xauth locales dpkg-dev file
 )
 missing=()
 for p in "${packages[@]}"; do
