@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# Sets up, builds and starts the game in a window. Extra flags go to the game (see --help).
+# Sets up, builds the game alone (no tests, no benchmarks) and starts it in a window.
+# Extra flags go to the game (see --help).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/build.sh
+scripts/install-deps.sh
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j"$(nproc)" --target shopgame
 exec build/app/shopgame "$@"

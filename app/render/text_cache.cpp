@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <system_error>
+#include <vector>
 
 #ifndef SHOPGAME_FONT_DIR
 #define SHOPGAME_FONT_DIR "/usr/share/fonts/truetype/dejavu"
@@ -60,7 +63,20 @@ TextCache::~TextCache() {
   if (ttfInit_) TTF_Quit();
 }
 
-const char* TextCache::DefaultFontDir() { return SHOPGAME_FONT_DIR; }
+std::string TextCache::DefaultFontDir() {
+  namespace fs = std::filesystem;
+  std::vector<fs::path> candidates;
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec) candidates.push_back((exe.parent_path() / ".." / "share" / "shopgame" / "fonts").lexically_normal());
+  for (const char* dir : {SHOPGAME_FONT_DIR, "/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/dejavu",
+                          "/usr/local/share/fonts/dejavu"})
+    candidates.emplace_back(dir);
+  for (const fs::path& dir : candidates) {
+    if (fs::exists(dir / "DejaVuSans.ttf", ec) && fs::exists(dir / "DejaVuSans-Bold.ttf", ec)) return dir.string();
+  }
+  return SHOPGAME_FONT_DIR;
+}
 
 int TextCache::RenderPx(float fontPx) {
   if (!std::isfinite(fontPx)) return 32;

@@ -48,8 +48,10 @@ class TextCache {
   /// Starts a new frame for the recently-used bookkeeping.
   void NextFrame() { ++frame_; }
 
-  /// The DejaVu fonts folder this program was built with.
-  static const char* DefaultFontDir();
+  /// The DejaVu fonts folder: share/shopgame/fonts beside an installed program first, then the
+  /// folder it was built with, then the usual system folders; the built-with one when none has
+  /// the fonts (so the error names it).
+  static std::string DefaultFontDir();
   /// Font size actually rendered for an asked size.
   static int RenderPx(float fontPx);
 

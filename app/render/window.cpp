@@ -7,6 +7,7 @@
 #include <epoxy/gl.h>
 
 #include <cstdlib>
+#include <utility>
 
 namespace fe {
 namespace {
@@ -139,6 +140,20 @@ glm::vec2 Window::ToPixels(float windowX, float windowY) const {
   return {windowX * scale.x, pixels.y - windowY * scale.y};
 }
 
+// Walking keys by position on the keyboard (W A S D sit in the same place on every layout).
+static void ReadHeldKeys(std::vector<char>& out) {
+  static constexpr std::pair<SDL_Scancode, char> kWalkKeys[] = {
+      {SDL_SCANCODE_W, 'W'},           {SDL_SCANCODE_A, 'A'},          {SDL_SCANCODE_S, 'S'},
+      {SDL_SCANCODE_D, 'D'},           {SDL_SCANCODE_LEFT, kArrowLeft}, {SDL_SCANCODE_RIGHT, kArrowRight},
+      {SDL_SCANCODE_UP, kArrowUp},     {SDL_SCANCODE_DOWN, kArrowDown}};
+  out.clear();
+  int count = 0;
+  const Uint8* state = SDL_GetKeyboardState(&count);
+  if (!state) return;
+  for (const auto& [code, key] : kWalkKeys)
+    if (int(code) < count && state[code]) out.push_back(key);
+}
+
 bool Window::PollEvents(InputEvents& out) {
   out.quit = false;
   out.pointerDown = out.pointerUp = out.resized = false;
@@ -203,6 +218,7 @@ bool Window::PollEvents(InputEvents& out) {
   }
   out.pointerHeld = pointerHeld_;
   out.pointer = pointer_;
+  ReadHeldKeys(out.keysHeld);
   return !out.quit;
 }
 
@@ -240,6 +256,13 @@ void Window::SetWindowSize(int width, int height) {
     return;
   }
   SDL_SetWindowSize(window_, width, height);
+}
+
+void Window::SetFullScreen(bool on) {
+  const bool isOn = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+  if (on == isOn) return;
+  if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+    SDL_LogWarn(SDL_LOG_CATEGORY_VIDEO, "full screen switch failed: %s", SDL_GetError());
 }
 
 }  // namespace fe

@@ -18,6 +18,9 @@ struct SDL_Window;
 
 namespace fe {
 
+/// The arrow keys in InputEvents::keysHeld (the engine's Input uses the same codes).
+inline constexpr char kArrowLeft = 0x11, kArrowRight = 0x12, kArrowUp = 0x13, kArrowDown = 0x14;
+
 /// How the window opens.
 struct WindowOptions {
   std::string title = "Shop";  ///< window caption
@@ -37,6 +40,7 @@ struct InputEvents {
   bool pointerUp = false;     ///< the pointer went up since the last poll
   glm::vec2 pointer{0.0f};    ///< last known pointer position
   std::vector<char> keysDown; ///< keys pressed: 'A'..'Z', '0'..'9', ' ', 27 for Escape/Back
+  std::vector<char> keysHeld; ///< walking keys held now: 'W', 'A', 'S', 'D' and the arrows (kArrow*)
   bool resized = false;       ///< the drawable size changed
 };
 
@@ -60,6 +64,8 @@ class Window {
   void Present();
   /// Resizes the window (screen units).
   void SetWindowSize(int width, int height);
+  /// true: full screen at the display's current resolution; false: back to a window.
+  void SetFullScreen(bool on);
   /// Counters of the last drawn frame.
   const RenderStats& Stats() const { return renderer_->Stats(); }
 

@@ -269,6 +269,7 @@ json Driver::Handle(const std::string& line, bool& quit) {
     }
     if (name == "prefs") return Prefs();
     if (name == "log") return Log();
+    if (name == "list") return List();
     if (name == "load") {
       if (!cmd.contains("scene") || !cmd["scene"].is_string()) return Fail("load needs \"scene\"");
       const std::string scene = cmd["scene"].get<std::string>();
@@ -463,6 +464,38 @@ json Driver::Log() {
     lines.push_back({{"level", level}, {"text", l.text}});
   }
   return {{"ok", true}, {"lines", lines}};
+}
+
+// What a script can tap and call in the running scene: every HUD button (inactive ones too, marked)
+// with what its click runs, and every component type present with its registered operations.
+json Driver::List() {
+  eng::Engine& engine = rt_.engine();
+  json buttons = json::array();
+  for (eng::Button* button : engine.FindObjectsOfType<eng::Button>(true)) {
+    json clicks = json::array();
+    for (const eng::ButtonBinding& b : button->onClick) {
+      json click = {{"type", b.type}, {"op", b.op}};
+      if (b.arg) click["arg"] = *b.arg;
+      clicks.push_back(click);
+    }
+    buttons.push_back({{"name", button->gameObject().name},
+                       {"active", button->gameObject().ActiveInHierarchy()},
+                       {"interactable", button->interactable},
+                       {"onClick", clicks}});
+  }
+  json operations = json::object();
+  for (eng::GameObject* go : engine.Objects()) {
+    for (auto& c : go->Components()) {
+      const std::string& type = c->TypeName();
+      if (type.empty() || operations.contains(type)) continue;
+      const eng::TypeInfo* info = engine.registry().Find(type);
+      if (!info || info->ops.empty()) continue;
+      json ops = json::array();
+      for (const auto& [opName, op] : info->ops) ops.push_back({{"op", opName}, {"arg", op.takesInt}});
+      operations[type] = ops;
+    }
+  }
+  return {{"ok", true}, {"scene", engine.ActiveSceneName()}, {"buttons", buttons}, {"operations", operations}};
 }
 
 }  // namespace app

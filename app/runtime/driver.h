@@ -35,6 +35,7 @@ class Driver {
   nlohmann::json Inspect(const std::string& name);
   nlohmann::json Prefs();
   nlohmann::json Log();
+  nlohmann::json List();
 
   GameRuntime& rt_;
 };

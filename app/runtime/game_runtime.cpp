@@ -3,6 +3,7 @@
 #include <engine/camera.h>
 #include <engine/effects.h>
 #include <engine/hud.h>
+#include <engine/log.h>
 #include <engine/navigation.h>
 #include <engine/prefs.h>
 #include <engine/random.h>
@@ -17,12 +18,15 @@
 namespace app {
 
 std::filesystem::path DefaultDataDir() {
-  // Next to the program first (an installed copy), then the source tree it was built from.
+  // Relative to the program first, so an installed or unpacked copy runs from any prefix or folder:
+  // PREFIX/bin/shopgame reads PREFIX/share/shopgame/data; a data folder beside the program also
+  // counts. Then the source tree it was built from.
   std::error_code ec;
   const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (!ec) {
-    const auto beside = exe.parent_path() / "data";
-    if (std::filesystem::exists(beside / "build.json")) return beside;
+    for (const auto& dir : {exe.parent_path() / ".." / "share" / "shopgame" / "data", exe.parent_path() / "data"}) {
+      if (std::filesystem::exists(dir / "build.json", ec)) return dir.lexically_normal();
+    }
   }
   return SHOPGAME_DATA_DIR;
 }
@@ -50,6 +54,7 @@ std::unique_ptr<GameRuntime> GameRuntime::Create(const Options& options, std::st
   engine.screen().SetSize(options.width, options.height);
 
   const std::filesystem::path dataDir = options.dataDir.empty() ? DefaultDataDir() : options.dataDir;
+  eng::Log::Info("data folder: {}", dataDir.string());
   std::vector<std::string> scenes;
   if (!eng::JsonSceneSource::ReadBuildList(dataDir, scenes, &err)) {
     *error = err;

@@ -24,7 +24,8 @@ std::string UsageText() {
          "  --seed N                   seed the random numbers\n"
          "  --data-dir DIR             scenes and templates (default: the game's data folder)\n"
          "  --size WxH                 window or headless screen size in pixels (default 540x960)\n"
-         "  --screenshot-after S FILE  window: save a PNG of the window after S seconds and exit\n"
+         "  --screenshot-after S FILE  window only: after S simulated seconds (fixed 1/60 s frames,\n"
+         "                             not wall-clock time) save a PNG of the window and exit\n"
          "  --help                     this text\n";
 }
 
@@ -80,6 +81,8 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string* error) {
     }
   }
   if (o.driver && !o.headless) return *error = "--driver needs --headless", false;
+  if (o.headless && o.screenshotAfter)
+    return *error = "--screenshot-after needs the window: a headless run draws nothing (drop --headless)", false;
   return true;
 }
 

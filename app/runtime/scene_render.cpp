@@ -8,6 +8,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include <cmath>
+#include <string_view>
 
 namespace app {
 namespace {
@@ -48,6 +49,32 @@ class HudWriter {
   std::size_t count_ = 0;
 };
 
+bool EndsWith(const std::string& s, std::string_view end) {
+  return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+// A switch picture ("music_on", "sound_off"): the button is drawn greyed when off, with an ON or OFF
+// pill at its right end, so the state shows without picture files.
+void EmitSwitchState(const eng::Image& image, fe::HudRect& button, HudWriter& out) {
+  const bool on = EndsWith(image.sprite, "_on");
+  if (!on && !EndsWith(image.sprite, "_off")) return;
+  if (!on) button.color = DimmedColor(button.color);
+  const glm::vec4 r = button.rect;
+  const float h = r.w * 0.6f, w = h * 1.9f;
+  fe::HudRect& pill = out.Rect();
+  pill.rect = {r.x + r.z - w - r.w * 0.2f, r.y + (r.w - h) / 2, w, h};
+  pill.color = on ? kSwitchOnColor : kSwitchOffColor;
+  pill.fill = 1;
+  pill.cornerRadius = h / 2;
+  fe::HudText& label = out.Text();
+  label.text = on ? "ON" : "OFF";
+  label.rect = pill.rect;
+  label.color = {1, 1, 1, 1};
+  label.fontPx = h * 0.55f;
+  label.align = 0;
+  label.bold = true;
+}
+
 void EmitWidget(eng::GameObject& go, HudWriter& out) {
   auto* rect = go.GetComponent<eng::RectTransform>();
   if (!rect) return;  // a graphic without a rect has nowhere to be drawn
@@ -62,6 +89,7 @@ void EmitWidget(eng::GameObject& go, HudWriter& out) {
       r.color = dimmed ? DimmedColor(image->color) : image->color;
       r.fill = image->fillAmount;
       r.cornerRadius = image->cornerRadius * scale;
+      if (!image->sprite.empty()) EmitSwitchState(*image, r, out);
     } else if (auto* text = dynamic_cast<eng::Text*>(c.get())) {
       fe::HudText& t = out.Text();
       t.text = text->text;

@@ -18,6 +18,10 @@ fe::RenderList BuildRenderList(eng::Engine& engine, glm::ivec2 screenPixels);
 /// The HUD is laid out for engine.screen(): set the screen size before calling.
 void FillRenderList(eng::Engine& engine, fe::RenderList& list);
 
+/// The ON and OFF pills drawn on a switch button (an image whose picture is "*_on" or "*_off").
+inline constexpr glm::vec4 kSwitchOnColor{0.18f, 0.62f, 0.24f, 1};
+inline constexpr glm::vec4 kSwitchOffColor{0.36f, 0.38f, 0.41f, 1};
+
 /// How a button that cannot be pressed is tinted: greyed and faded.
 glm::vec4 DimmedColor(glm::vec4 color);
 

@@ -22,6 +22,7 @@
 #include "audio/sound_player.h"
 #include "render/window.h"
 #include "runtime/game_runtime.h"
+#include "runtime/game_screenshot.h"
 #include "runtime/scene_render.h"
 #include "runtime/sdl_audio.h"
 
@@ -32,7 +33,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr float kMaxFrameSeconds = 0.25f;  // a stall (window drag, debugger) is not a time jump
 constexpr int kDefaultFrameRate = 60;      // when the game asks for none
-constexpr int kResizeWaitFrames = 10;      // frames a requested window size may take to arrive
 
 // Opens the sound device and moves the sources the first scene already started onto it. The
 // engine begins on its silent backend, so looping music started at load would be lost.
@@ -66,52 +66,21 @@ void FeedInput(const fe::InputEvents& events, eng::Input& input) {
     if (events.pointerUp) input.PointerUp(events.pointer);
   }
   for (char key : events.keysDown) input.PressKey(key);
+  input.SetKeysHeld(events.keysHeld);
 }
+static_assert(fe::kArrowLeft == eng::Input::kLeft && fe::kArrowRight == eng::Input::kRight &&
+              fe::kArrowUp == eng::Input::kUp && fe::kArrowDown == eng::Input::kDown);
 
-// The game's screenshot aid (ScreenshotCapture): it asks for a resolution and a file; the window
-// takes that size, saves the frame once it is drawn at that size, and goes back to its own.
-class GameScreenshot {
+// The window as the screenshot aid sees it.
+class ShotWindow : public ScreenshotWindow {
  public:
-  // Called after Draw (of a frame `drawnSize` pixels big) and before Present.
-  void AfterDraw(fe::Window& window, eng::Screen& screen, glm::ivec2 drawnSize) {
-    const glm::ivec2 requested(screen.requestedWidth, screen.requestedHeight);
-    const bool anyRequest = requested.x > 0 || requested.y > 0 || !screen.pendingScreenshot.empty();
-    if (anyRequest && file_.empty()) {
-      file_ = screen.pendingScreenshot;
-      restore_ = screen.requestFullScreen && !file_.empty();
-      screen.pendingScreenshot.clear();
-      screen.requestedWidth = screen.requestedHeight = 0;
-      screen.requestFullScreen = false;
-      previousSize_ = drawnSize;
-      wanted_ = (requested.x > 0 && requested.y > 0) ? requested : drawnSize;
-      if (wanted_ != drawnSize) {
-        window.SetWindowSize(wanted_.x, wanted_.y);
-        waitFrames_ = kResizeWaitFrames;
-        settled_ = 0;
-        return;  // this frame was drawn at the old size
-      }
-      settled_ = kSettleFrames;
-    }
-    if (file_.empty()) return;
-    // The window system may report the new size a frame before the back buffer has it.
-    settled_ = drawnSize == wanted_ ? settled_ + 1 : 0;
-    if (settled_ < kSettleFrames && waitFrames_-- > 0) return;
-    if (drawnSize != wanted_) {
-      eng::Log::Warning("screenshot {}: the window stayed at {}x{} instead of {}x{}", file_,
-                        drawnSize.x, drawnSize.y, wanted_.x, wanted_.y);
-    }
-    if (window.SaveScreenshot(file_)) eng::Log::Info("screenshot saved to {}", file_);
-    if (restore_ && drawnSize != previousSize_) window.SetWindowSize(previousSize_.x, previousSize_.y);
-    file_.clear();
-  }
+  explicit ShotWindow(fe::Window& window) : window_(window) {}
+  void SetWindowSize(int width, int height) override { window_.SetWindowSize(width, height); }
+  void SetFullScreen(bool on) override { window_.SetFullScreen(on); }
+  bool SaveScreenshot(const std::string& path) override { return window_.SaveScreenshot(path); }
 
  private:
-  static constexpr int kSettleFrames = 2;  // frames drawn at the wanted size before saving
-  std::string file_;
-  glm::ivec2 previousSize_{0}, wanted_{0};
-  bool restore_ = false;
-  int waitFrames_ = 0;
-  int settled_ = 0;
+  fe::Window& window_;
 };
 
 }  // namespace
@@ -148,6 +117,7 @@ int RunWindow(const Options& options) {
   fe::RenderList list;
   fe::InputEvents events;
   GameScreenshot gameShot;
+  ShotWindow shotWindow(*window);
   double elapsed = 0;
   Clock::time_point lastFrame = Clock::now();
 
@@ -172,7 +142,7 @@ int RunWindow(const Options& options) {
 
     FillRenderList(engine, list);
     window->Draw(list);
-    gameShot.AfterDraw(*window, screen, size);
+    gameShot.AfterDraw(shotWindow, screen, size);
     if (timedShot && elapsed + 1e-6 >= *options.screenshotAfter) {
       if (!window->SaveScreenshot(options.screenshotFile)) {
         std::cerr << "shopgame: cannot save the screenshot to " << options.screenshotFile << "\n";

@@ -28,7 +28,8 @@ void Joystick::Update() {
     if ((layer != kJoystickLayer && layer != -1) || !c || !k) return;
     k->SetPosition(p);
     glm::vec2 offset = k->Position() - c->Position();
-    const float reach = c->Size().x * range;
+    // The reach is in screen pixels, as drawn: the base's width in canvas units times the scale.
+    const float reach = c->Size().x * c->ScaleFactor() * range;
     if (glm::dot(offset, offset) > reach * reach) offset = offset / glm::length(offset) * reach;
     k->SetPosition(c->Position() + offset);
     const glm::vec2 miss = p - k->Position();

@@ -14,7 +14,7 @@ class Joystick : public eng::Component {
  public:
   eng::Ref<eng::RectTransform> center;  ///< base image; its width sets the reach
   eng::Ref<eng::RectTransform> knob;
-  float range = 0.5f;                   ///< reach as a fraction of the base's width
+  float range = 0.5f;                   ///< reach as a fraction of the base's drawn width
   bool fixedJoystick = false;           ///< true: the base stays where the touch began
   glm::vec2 direction{0.0f};            ///< unit vector from base to knob, or zero
   glm::vec2 start{0.0f};                ///< where the current touch began

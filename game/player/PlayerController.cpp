@@ -29,8 +29,22 @@ void PlayerControllerBase::SaveSpeed(float newSpeed) {
   engine().prefs().Save();
 }
 
+glm::vec2 KeyboardDirection(const eng::Input& in) {
+  using eng::Input;
+  glm::vec2 d(0.0f);
+  if (in.KeyHeld('D') || in.KeyHeld(Input::kRight)) d.x += 1;
+  if (in.KeyHeld('A') || in.KeyHeld(Input::kLeft)) d.x -= 1;
+  if (in.KeyHeld('W') || in.KeyHeld(Input::kUp)) d.y += 1;
+  if (in.KeyHeld('S') || in.KeyHeld(Input::kDown)) d.y -= 1;
+  const float len = glm::length(d);
+  return len > 0 ? d / len : d;
+}
+
 void PlayerControllerBase::Update() {
-  const glm::vec2 d = joystick ? joystick->direction : glm::vec2(0.0f);
+  // The joystick steers; on a desktop the walking keys are a second way into the same movement,
+  // used while the stick is idle.
+  glm::vec2 d = joystick ? joystick->direction : glm::vec2(0.0f);
+  if (d == glm::vec2(0.0f)) d = KeyboardDirection(engine().input());
   const float dt = engine().time().deltaTime;
   eng::CharacterMover* mover = controller.get();
   if (mover && mover->IsGrounded()) moveDirection = {d.x, 0, d.y};

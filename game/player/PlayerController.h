@@ -13,6 +13,9 @@
 namespace game {
 
 /// What tells the controllers apart.
+/// The walking keys held (W A S D, arrows) as a unit screen direction (x right, y up), or zero.
+glm::vec2 KeyboardDirection(const eng::Input& input);
+
 struct SpeedKeyRule {
   const char* key;
   float readDefault;  ///< default passed when reading the key

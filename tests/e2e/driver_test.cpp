@@ -2,6 +2,7 @@
 // resuming it in a new run.
 #include "driver_process.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
 
@@ -131,6 +132,49 @@ TEST(Driver, AJoystickWalkMovesSeventeenUnitsASecondAndWallsStopIt) {
   game.Send(R"({"cmd":"load","scene":"Store_2"})");
   auto prefs = game.Send(R"({"cmd":"prefs"})")["prefs"];
   EXPECT_EQ(prefs["speed2"], (nlohmann::json{{"type", "float"}, {"value", 17.0}}));
+  game.Quit();
+  std::filesystem::remove_all(save);
+}
+
+// "list" names what a script can tap and call: the HUD buttons with their state and clicks, and the
+// operations of the component types in the running scene; what it lists is what tap and call take.
+TEST(Driver, ListAnswersTheButtonsAndOperationsOfTheRunningScene) {
+  const std::string save = FreshDir();
+  DriverProcess game(save);
+  nlohmann::json l = game.Send(R"({"cmd":"list"})");
+  ASSERT_TRUE(l["ok"]) << l.dump();
+  EXPECT_EQ(l["scene"], "Loading");
+  EXPECT_TRUE(l["buttons"].empty()) << "the loading scene has no HUD buttons";
+  EXPECT_FALSE(l["operations"].contains("GameManager")) << "only the running scene's types";
+
+  game.Send(R"({"cmd":"step","seconds":9.1})");
+  l = game.Send(R"({"cmd":"list"})");
+  EXPECT_EQ(l["scene"], "Game");
+  auto button = [&](const std::string& name) {
+    for (const auto& b : l["buttons"])
+      if (b["name"] == name) return b;
+    return nlohmann::json();
+  };
+  EXPECT_EQ(button("SettingsButton"),
+            (nlohmann::json{{"name", "SettingsButton"}, {"active", true}, {"interactable", true},
+                            {"onClick", {{{"type", "CanvasUiManager"}, {"op", "OpenSettingsWindow"}}}}}));
+  EXPECT_EQ(button("MusicButton")["active"], false) << "inside the closed settings window";
+  EXPECT_EQ(button("Cafe_Store")["interactable"], false) << "3000 not reached with 100";
+  for (const char* name : {"StoreButton", "SoundButton", "ReloadButton", "Grocer_Store", "Pizza_Store"})
+    EXPECT_FALSE(button(name).is_null()) << name;
+
+  const auto& ops = l["operations"];
+  ASSERT_TRUE(ops.contains("GameManager")) << ops.dump();
+  EXPECT_NE(std::find(ops["GameManager"].begin(), ops["GameManager"].end(),
+                      nlohmann::json{{"op", "AddMoney"}, {"arg", true}}),
+            ops["GameManager"].end())
+      << ops["GameManager"].dump();
+  EXPECT_TRUE(ops.contains("Joystick"));
+  // Every listed button can be tapped once it is active, and a listed operation can be called.
+  EXPECT_TRUE(game.Send(R"({"cmd":"tap","object":"SettingsButton"})")["ok"]);
+  l = game.Send(R"({"cmd":"list"})");
+  EXPECT_EQ(button("MusicButton")["active"], true);
+  EXPECT_TRUE(game.Send(R"({"cmd":"call","type":"GameManager","op":"AddMoney","arg":5})")["ok"]);
   game.Quit();
   std::filesystem::remove_all(save);
 }

@@ -86,7 +86,7 @@ TEST_F(WalkTest, JoystickShowsOnOpenScreenOnlyAndHidesOnRelease) {
   // Far beyond the reach: the base trails so the knob is at the rim under the finger.
   engine().input().PointerMove(Middle() + glm::vec2(0, 300));
   Frames(1);
-  const float reach = joy->center->Size().x * joy->range;
+  const float reach = joy->center->ScreenRect().z * joy->range;  // the drawn width, in pixels
   EXPECT_NEAR(glm::distance(joy->knob->Position(), Middle() + glm::vec2(0, 300)), 0, 1e-3);
   EXPECT_NEAR(glm::distance(joy->knob->Position(), joy->center->Position()), reach, 1e-3);
   EXPECT_NEAR(joy->direction.y, 1, 1e-5);
@@ -108,7 +108,68 @@ TEST_F(WalkTest, AFixedJoystickKeepsItsBase) {
   engine().input().PointerMove(Middle() + glm::vec2(300, 0));
   Frames(1);
   EXPECT_EQ(joy->center->Position(), Middle());
-  EXPECT_NEAR(joy->knob->Position().x - Middle().x, joy->center->Size().x * joy->range, 1e-3);
+  EXPECT_NEAR(joy->knob->Position().x - Middle().x, joy->center->ScreenRect().z * joy->range, 1e-3);
+}
+
+// The reach is the base's drawn width x range in screen pixels, whatever the HUD scale: the
+// 260-unit base at range 0.5 reaches 65 px at 540x960 (scale 0.5) and 130 px at 1080x1920.
+// 100 px right then 100 px up: at 65 px the base trails the first move and the knob is pulled
+// back on the second (33.0 deg); at 130 px both moves stay inside the reach (45 deg).
+TEST_F(WalkTest, JoystickReachIsTheDrawnWidthInScreenPixels) {
+  struct Case {
+    int width, height;
+    float reach, facing;
+  };
+  for (const Case& c : {Case{540, 960, 65, 33.0f}, Case{1080, 1920, 130, 45.0f}}) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    engine().screen().SetSize(c.width, c.height);
+    auto* joy = Find<Joystick>();
+    engine().input().PointerDown(Middle());
+    Frames(1);
+    engine().input().PointerMove(Middle() + glm::vec2(100, 0));
+    Frames(1);
+    engine().input().PointerMove(Middle() + glm::vec2(100, 100));
+    Frames(2);
+    EXPECT_NEAR(glm::distance(joy->knob->Position(), joy->center->Position()),
+                std::min(c.reach, std::sqrt(2.0f) * 100), 1e-3);
+    EXPECT_NEAR(glm::degrees(std::atan2(joy->direction.x, joy->direction.y)), c.facing, 0.05);
+    EXPECT_NEAR(Player()->FacingDegrees(), c.facing, 0.05);
+    Release();
+  }
+}
+
+// On a desktop the walking keys are a second way into the same movement: full speed, diagonals
+// not faster, and the joystick wins while it is in use.
+TEST_F(WalkTest, WalkingKeysMoveTheShopkeeperLikeTheStick) {
+  const char kArrowUp = eng::Input::kUp, kArrowLeft = eng::Input::kLeft;
+  struct Case {
+    std::vector<char> keys;
+    glm::vec2 way;  // expected unit direction on the ground (x, z)
+  };
+  const Case cases[] = {{{'D'}, {1, 0}},
+                        {{kArrowLeft}, {-1, 0}},
+                        {{'W', 'D'}, glm::normalize(glm::vec2(1, 1))},
+                        {{kArrowUp, 'S'}, {0, 0}}};  // opposite keys cancel
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.keys.front()));
+    Player()->transform().SetPosition({0, 0, -4});
+    Frames(1);
+    const glm::vec3 start = PlayerPos();
+    engine().input().SetKeysHeld(c.keys);
+    Simulate(0.25);
+    engine().input().SetKeysHeld(std::vector<char>{});
+    Frames(1);
+    const glm::vec3 moved = PlayerPos() - start;
+    EXPECT_NEAR(moved.x, 17 * 0.25 * c.way.x, 0.35);
+    EXPECT_NEAR(moved.z, 17 * 0.25 * c.way.y, 0.35);
+  }
+  // Keys held while the stick is pushed: the stick's direction counts.
+  Player()->transform().SetPosition({0, 0, -4});
+  engine().input().SetKeysHeld(std::vector<char>{'A'});
+  Drag({0, 100}, 0.25);
+  EXPECT_NEAR(Player()->FacingDegrees(), 0, 0.01) << "north, as the stick says";
+  Release();
+  engine().input().SetKeysHeld(std::vector<char>{});
 }
 
 TEST_F(WalkTest, EachStoreKeepsItsOwnSpeedKey) {
