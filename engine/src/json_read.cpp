@@ -39,6 +39,7 @@ std::string Range(std::int64_t lo, std::int64_t hi) { return fmt::format("from {
 
 bool ParseJson(std::string_view text, nlohmann::json& out, std::string* error) {
   if (NestingDepth(text, kMaxJsonDepth) > kMaxJsonDepth) {
+    out = nullptr;
     *error = "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
     return false;
   }
