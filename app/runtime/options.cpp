@@ -12,6 +12,8 @@ bool ParseNumber(const char* text, double& out) {
   out = std::strtod(text, &end);
   return end && *end == '\0' && end != text;
 }
+/// Seconds from 0 to about four months of simulated time; refuses nan and inf, which strtod reads.
+bool ParseSeconds(const char* text, double& out) { return ParseNumber(text, out) && out >= 0 && out <= 1e7; }
 }  // namespace
 
 std::string UsageText() {
@@ -50,7 +52,7 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string* error) {
     else if (a == "--help" || a == "-h") o.help = true;
     else if (a == "--seconds") {
       if (!need(1)) return false;
-      if (!ParseNumber(argv[++i], number) || number < 0) return *error = "--seconds needs a number of seconds", false;
+      if (!ParseSeconds(argv[++i], number)) return *error = "--seconds needs a number of seconds from 0 to 10000000", false;
       o.seconds = number;
     } else if (a == "--save-dir") {
       if (!need(1)) return false;
@@ -72,7 +74,7 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string* error) {
       o.height = h;
     } else if (a == "--screenshot-after") {
       if (!need(2)) return false;
-      if (!ParseNumber(argv[++i], number) || number < 0) return *error = "--screenshot-after needs seconds and a file", false;
+      if (!ParseSeconds(argv[++i], number)) return *error = "--screenshot-after needs seconds and a file", false;
       o.screenshotAfter = number;
       o.screenshotFile = argv[++i];
     } else {

@@ -128,5 +128,16 @@ TEST(SaveLocation, HeadlessWithoutASaveDirWritesNothingAndTheWindowKeepsTheDataF
   std::filesystem::remove_all(home);
 }
 
+TEST(HostileFlags, SecondsThatAreNoTimeAreRefusedAtStart) {
+  const std::string bin = std::string("'") + SHOPGAME_BINARY + "'";
+  for (const char* flags : {"--seconds nan", "--seconds inf", "--seconds 1e400", "--seconds 1e300", "--seconds -1",
+                            "--screenshot-after nan x.png"}) {
+    SCOPED_TRACE(flags);
+    auto [code, out] = Shell(bin + " --headless " + flags);
+    EXPECT_EQ(code, 2) << out;
+    EXPECT_NE(out.find("needs"), std::string::npos) << out;
+  }
+}
+
 }  // namespace
 }  // namespace e2e
