@@ -285,3 +285,27 @@ TEST_F(GameTest, SafeAreaFitsThePanelAndUndoesAPause) {
 
 }  // namespace
 }  // namespace testing_game
+
+namespace testing_game {
+namespace {
+
+TEST(GameRuntimeSetup, OnlyADriverRunCapturesTheLogAndHeadlessWithoutASaveDirStaysInMemory) {
+  for (bool driver : {false, true}) {
+    SCOPED_TRACE(driver ? "driver" : "plain headless");
+    app::Options options;
+    options.headless = true;
+    options.driver = driver;
+    std::string error;
+    auto runtime = app::GameRuntime::Create(options, &error);
+    ASSERT_TRUE(runtime) << error;
+    EXPECT_EQ(runtime->log() != nullptr, driver) << "a capture nobody reads grows with every line";
+    EXPECT_NE(dynamic_cast<eng::MemoryPrefs*>(&runtime->engine().prefs()), nullptr);
+    if (driver) {
+      eng::Log::Info("seen by the driver");
+      EXPECT_TRUE(runtime->log()->Contains("seen by the driver"));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace testing_game
