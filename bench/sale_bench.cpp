@@ -12,53 +12,17 @@
 #include "player/PlayerController.h"
 #include "production/FoodFamily.h"
 #include "bench_game.h"
+#include "sale_round.h"
 #include "runtime/game_runtime.h"
 
 namespace {
-
-/// Opens every shelf and point of a section; then tops its customers up to four per shelf.
-template <class S>
-void OpenEverything(eng::Engine& engine) {
-  int shelves = 0;
-  for (auto* shelf : engine.FindObjectsOfType<game::FoodPlaceManagerT<S>>(true)) {
-    shelf->gameObject().SetActive(true);
-    if (shelf->gameObject().tag == S::info.shelfTag) ++shelves;  // customers' shelves, not machine inputs
-  }
-  for (auto* point : engine.FindObjectsOfType<game::FoodSpawnerT<S>>(true)) {
-    const bool wasActive = point->gameObject().ActiveInHierarchy();
-    point->gameObject().SetActive(true);
-    if (!wasActive) point->Spawn();
-  }
-  // Normal is one customer per open shelf; a busy store has four times that.
-  const int missing = 4 * shelves - int(engine.FindObjectsOfType<game::CustomerT<S>>().size());
-  auto spawners = engine.FindObjectsOfType<game::CustomerSpawnerT<S>>();
-  for (int i = 0; i < missing && !spawners.empty(); ++i) spawners[std::size_t(i) % spawners.size()]->SpawnCustomer();
-}
-
-template <class S>
-void AddStops(eng::Engine& engine, std::vector<glm::vec3>& stops) {
-  for (auto* point : engine.FindObjectsOfType<game::FoodSpawnerT<S>>()) stops.push_back(point->transform().Position());
-  for (auto* shelf : engine.FindObjectsOfType<game::FoodPlaceManagerT<S>>()) stops.push_back(shelf->transform().Position());
-  for (auto* desk : engine.FindObjectsOfType<game::BillingDeskT<S>>()) {
-    stops.push_back(desk->transform().Position());
-    if (auto* server = desk->cashierPos.get()) stops.push_back(server->transform().Position());
-  }
-}
 
 void BM_BusyStore(benchmark::State& state, const char* scene) {
   auto rt = bench::StartGame(state, scene);
   if (!rt) return;
   eng::Engine& engine = rt->engine();
   rt->Advance(4);  // the store's own customers arrive
-  OpenEverything<game::Section1>(engine);
-  OpenEverything<game::Section2A>(engine);
-  OpenEverything<game::Section2B>(engine);
-  OpenEverything<game::Section3>(engine);
-  std::vector<glm::vec3> stops;
-  AddStops<game::Section1>(engine, stops);
-  AddStops<game::Section2A>(engine, stops);
-  AddStops<game::Section2B>(engine, stops);
-  AddStops<game::Section3>(engine, stops);
+  const std::vector<glm::vec3> stops = bench::OpenStore(engine);
   auto* player = engine.FindObjectOfType<game::PlayerControllerBase>();
   if (!player || stops.empty()) {
     state.SkipWithError("no shopkeeper or no stops");

@@ -72,6 +72,13 @@ float SoundPlayer::ClipSeconds(const std::string& name) const {
 SoundPlayer::Source* SoundPlayer::SourceFor(int sourceId) {
   auto it = sources_.find(sourceId);
   if (it != sources_.end()) return &it->second;
+  if (!freeChannels_.empty()) {
+    Source& source = sources_[sourceId];
+    source.channel = freeChannels_.back();
+    freeChannels_.pop_back();
+    ApplyVolume(source);
+    return &source;
+  }
   if (usedChannels_ >= kMaxSources) {
     SDL_LogWarn(SDL_LOG_CATEGORY_AUDIO, "sound source %d ignored: %d sources in use", sourceId,
                 kMaxSources);
@@ -107,6 +114,14 @@ void SoundPlayer::Play(int sourceId, const std::string& clip, bool loop) {
   if (Mix_PlayChannel(source->channel, it->second.chunk, loop ? -1 : 0) < 0) {
     SDL_LogWarn(SDL_LOG_CATEGORY_AUDIO, "cannot play %s: %s", clip.c_str(), Mix_GetError());
   }
+}
+
+void SoundPlayer::Release(int sourceId) {
+  const auto it = sources_.find(sourceId);
+  if (it == sources_.end()) return;
+  Mix_HaltChannel(it->second.channel);
+  freeChannels_.push_back(it->second.channel);
+  sources_.erase(it);
 }
 
 void SoundPlayer::Stop(int sourceId) {

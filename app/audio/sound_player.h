@@ -45,6 +45,8 @@ class SoundPlayer {
   bool IsPlaying(int sourceId) const;
   /// True when the source is muted.
   bool IsMuted(int sourceId) const;
+  /// The source is gone: stops it and gives its channel to the next new source.
+  void Release(int sourceId);
 
  private:
   struct Clip {
@@ -67,6 +69,7 @@ class SoundPlayer {
   std::unordered_set<std::string> unknownLogged_;
   int channelCount_ = 0;
   int usedChannels_ = 0;
+  std::vector<int> freeChannels_;  // channels of released sources, reused first
   bool audioOpen_ = false;
   bool sdlAudio_ = false;
 };

@@ -2,9 +2,11 @@
 #include "runtime/driver_expansion.h"
 
 #include <engine/hud.h>
+#include <engine/json_read.h>
 #include <engine/prefs.h>
 #include <engine/registry.h>
 
+#include <climits>
 #include <cmath>
 #include <istream>
 #include <ostream>
@@ -34,7 +36,31 @@ std::vector<Driver::StateExtension>& Extensions() {
 json Fail(const std::string& message) { return {{"ok", false}, {"error", message}}; }
 json Vec(glm::vec3 v) { return json::array({v.x, v.y, v.z}); }
 
-constexpr long kMaxFrames = 60L * 60 * 60;  // one simulated hour per command
+// Limits of one command (see the README's driver section). Larger work is refused, never cut.
+constexpr int kMaxFrames = 60 * 60 * 60;            // one simulated hour of frames per command
+constexpr double kMaxSeconds = 3600;                // the same hour for step and walk
+constexpr double kMaxCoordinate = 1e6;              // pointer pixels, drag pixels, world x and z
+constexpr std::size_t kMaxLineBytes = 1024 * 1024;  // one command line
+
+/// Answers are written with bad UTF-8 replaced: text copied from input or the log may hold any bytes.
+std::string Dump(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
+
+/// One line of at most kMaxLineBytes; a longer one is read to its end and reported as too long.
+bool ReadLine(std::istream& in, std::string& line, bool& tooLong) {
+  line.clear();
+  tooLong = false;
+  std::streambuf* buf = in.rdbuf();
+  for (;;) {
+    const int c = buf->sbumpc();
+    if (c == std::char_traits<char>::eof()) {
+      in.setstate(std::ios::eofbit);
+      return !line.empty() || tooLong;
+    }
+    if (c == '\n') return true;
+    if (line.size() < kMaxLineBytes) line.push_back(char(c));
+    else tooLong = true;
+  }
+}
 
 // ---- the shop floor in the state answer ----------------------------------------------------------
 // Every section's shelves, customers, desks and production points, so that a script can find its way
@@ -193,42 +219,51 @@ void Driver::AddStateExtension(StateExtension extension) { Extensions().push_bac
 
 void Driver::Run(std::istream& in, std::ostream& out) {
   std::string line;
-  bool quit = false;
-  while (!quit && std::getline(in, line)) {
+  bool quit = false, tooLong = false;
+  while (!quit && ReadLine(in, line, tooLong)) {
+    if (tooLong) {
+      out << Dump(Fail("line longer than " + std::to_string(kMaxLineBytes) + " bytes")) << '\n' << std::flush;
+      continue;
+    }
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-    out << Handle(line, quit).dump() << '\n' << std::flush;
+    out << Dump(Handle(line, quit)) << '\n' << std::flush;
   }
 }
 
 json Driver::Handle(const std::string& line, bool& quit) {
   json cmd;
-  try {
-    cmd = json::parse(line);
-  } catch (const json::parse_error&) {
-    return Fail("not a JSON object");
-  }
+  std::string error;
+  if (!eng::ParseJson(line, cmd, &error)) return Fail("not a JSON object: " + error);
   if (!cmd.is_object() || !cmd.contains("cmd") || !cmd["cmd"].is_string()) return Fail("expected {\"cmd\": ...}");
   const std::string name = cmd["cmd"].get<std::string>();
   eng::Engine& engine = rt_.engine();
-  auto number = [&](const char* key, double& out) {
-    if (!cmd.contains(key) || !cmd[key].is_number()) return false;
-    out = cmd[key].get<double>();
-    return std::isfinite(out);
+  const eng::JsonFields fields(cmd);
+  // Each reader names the command and the field with its range when it refuses.
+  auto number = [&](const char* key, double lo, double hi, double& out) {
+    if (fields.Number(key, lo, hi, out, &error)) return true;
+    error = name + ": " + error;
+    return false;
+  };
+  auto coordinate = [&](const char* key, double& out) { return number(key, -kMaxCoordinate, kMaxCoordinate, out); };
+  auto text = [&](const char* key, std::string& out) {
+    if (fields.String(key, out, &error)) return true;
+    error = name + ": " + error;
+    return false;
   };
   try {
     if (name == "step") {
       double s = 0;
-      if (!number("seconds", s) || s < 0) return Fail("step needs \"seconds\" >= 0");
+      if (!number("seconds", 0, kMaxSeconds, s)) return Fail(error);
       return Step(std::lround(s / GameRuntime::kFrameSeconds));
     }
     if (name == "frames") {
-      double n = 0;
-      if (!number("n", n) || n < 0 || n != std::floor(n)) return Fail("frames needs a whole \"n\" >= 0");
-      return Step(long(n));
+      int n = 0;
+      if (!fields.Int("n", 0, kMaxFrames, n, &error)) return Fail(name + ": " + error);
+      return Step(n);
     }
     if (name == "key") {
-      if (!cmd.contains("key") || !cmd["key"].is_string()) return Fail("key needs \"key\"");
-      std::string key = cmd["key"].get<std::string>();
+      std::string key;
+      if (!text("key", key)) return Fail(error);
       if (key == "space") key = " ";
       if (key.size() != 1) return Fail("unknown key '" + key + "' (P, R, M, space or one character)");
       engine.input().PressKey(key[0]);
@@ -236,9 +271,8 @@ json Driver::Handle(const std::string& line, bool& quit) {
     }
     if (name == "pointer") {
       double x = 0, y = 0;
-      if (!cmd.contains("action") || !cmd["action"].is_string() || !number("x", x) || !number("y", y))
-        return Fail("pointer needs \"action\", \"x\" and \"y\"");
-      const std::string action = cmd["action"].get<std::string>();
+      std::string action;
+      if (!text("action", action) || !coordinate("x", x) || !coordinate("y", y)) return Fail(error);
       const glm::vec2 p(x, y);
       if (action == "down") engine.input().PointerDown(p);
       else if (action == "move") engine.input().PointerMove(p);
@@ -247,32 +281,33 @@ json Driver::Handle(const std::string& line, bool& quit) {
       return {{"ok", true}};
     }
     if (name == "tap") {
-      if (!cmd.contains("object") || !cmd["object"].is_string()) return Fail("tap needs \"object\"");
-      return Tap(cmd["object"].get<std::string>());
+      std::string object;
+      if (!text("object", object)) return Fail(error);
+      return Tap(object);
     }
     if (name == "call") return Call(cmd);
     if (name == "walk") {
       double dx = 0, dy = 0, s = 0;
-      if (!number("dx", dx) || !number("dy", dy) || !number("seconds", s) || s < 0)
-        return Fail("walk needs \"dx\", \"dy\" and \"seconds\" >= 0");
+      if (!coordinate("dx", dx) || !coordinate("dy", dy) || !number("seconds", 0, kMaxSeconds, s)) return Fail(error);
       return Walk(glm::vec2(dx, dy), s);
     }
     if (name == "teleport") {
       double x = 0, z = 0;
-      if (!number("x", x) || !number("z", z)) return Fail("teleport needs \"x\" and \"z\"");
+      if (!coordinate("x", x) || !coordinate("z", z)) return Fail(error);
       return Teleport(float(x), float(z));
     }
     if (name == "state") return State();
     if (name == "inspect") {
-      if (!cmd.contains("name") || !cmd["name"].is_string()) return Fail("inspect needs \"name\"");
-      return Inspect(cmd["name"].get<std::string>());
+      std::string object;
+      if (!text("name", object)) return Fail(error);
+      return Inspect(object);
     }
     if (name == "prefs") return Prefs();
     if (name == "log") return Log();
     if (name == "list") return List();
     if (name == "load") {
-      if (!cmd.contains("scene") || !cmd["scene"].is_string()) return Fail("load needs \"scene\"");
-      const std::string scene = cmd["scene"].get<std::string>();
+      std::string scene;
+      if (!text("scene", scene)) return Fail(error);
       if (engine.BuildIndexOf(scene) < 0) return Fail("no scene named '" + scene + "'");
       engine.LoadScene(scene);
       rt_.Frame(GameRuntime::kFrameSeconds);
@@ -289,7 +324,7 @@ json Driver::Handle(const std::string& line, bool& quit) {
 }
 
 json Driver::Step(long frames) {
-  if (frames > kMaxFrames) return Fail("at most " + std::to_string(kMaxFrames) + " frames per command");
+  if (frames < 0 || frames > kMaxFrames) return Fail("at most " + std::to_string(kMaxFrames) + " frames per command");
   for (long i = 0; i < frames; ++i) rt_.Frame(GameRuntime::kFrameSeconds);
   const eng::Time& t = rt_.engine().time();
   return {{"ok", true}, {"time", t.time}, {"frames", t.frameCount}};
@@ -357,8 +392,10 @@ json Driver::Call(const json& cmd) {
   const std::string op = cmd["op"].get<std::string>();
   std::optional<int> arg;
   if (cmd.contains("arg")) {
-    if (!cmd["arg"].is_number_integer()) return Fail("arg must be an integer");
-    arg = cmd["arg"].get<int>();
+    int value = 0;
+    std::string error;
+    if (!eng::JsonFields(cmd).Int("arg", INT_MIN, INT_MAX, value, &error)) return Fail("call: " + error);
+    arg = value;
   }
   eng::Engine& engine = rt_.engine();
   if (!engine.registry().Find(type)) return Fail("unknown component type '" + type + "'");
@@ -458,12 +495,15 @@ json Driver::Prefs() {
 }
 
 json Driver::Log() {
+  eng::LogCapture* capture = rt_.log();
+  if (!capture) return Fail("the log is captured only with --driver");
   json lines = json::array();
-  for (const eng::LogLine& l : rt_.log().TakeLines()) {
+  std::size_t dropped = 0;
+  for (const eng::LogLine& l : capture->TakeLines(&dropped)) {
     const char* level = l.level == eng::LogLevel::Info ? "info" : l.level == eng::LogLevel::Warning ? "warning" : "error";
     lines.push_back({{"level", level}, {"text", l.text}});
   }
-  return {{"ok", true}, {"lines", lines}};
+  return {{"ok", true}, {"lines", lines}, {"dropped", dropped}};
 }
 
 // What a script can tap and call in the running scene: every HUD button (inactive ones too, marked)

@@ -37,17 +37,25 @@ GameRuntime::~GameRuntime() {
 
 std::unique_ptr<GameRuntime> GameRuntime::Create(const Options& options, std::string* error) {
   std::unique_ptr<GameRuntime> rt(new GameRuntime());
+  // Only a driver asks for the log; a capture nobody reads would be a copy of every line for nothing.
+  if (options.driver) rt->log_ = std::make_unique<eng::LogCapture>();
   rt->engine_ = std::make_unique<eng::Engine>();
   eng::Engine& engine = *rt->engine_;
 
-  const std::filesystem::path saveDir = options.saveDir.value_or(DefaultSaveDir());
   std::string err;
-  auto prefs = eng::SqlitePrefs::Open(saveDir / "prefs.sqlite3", &err);
-  if (!prefs) {
-    *error = "cannot open the saved progress in " + saveDir.string() + ": " + err;
-    return nullptr;
+  if (!options.saveDir && options.headless) {
+    // A headless run without --save-dir is a script or a test: it must never touch the player's save.
+    engine.SetPrefs(std::make_unique<eng::MemoryPrefs>());
+    eng::Log::Info("headless without --save-dir: progress is kept in memory only");
+  } else {
+    const std::filesystem::path saveDir = options.saveDir.value_or(DefaultSaveDir());
+    auto prefs = eng::SqlitePrefs::Open(saveDir / "prefs.sqlite3", &err);
+    if (!prefs) {
+      *error = "cannot open the saved progress in " + saveDir.string() + ": " + err;
+      return nullptr;
+    }
+    engine.SetPrefs(std::move(prefs));
   }
-  engine.SetPrefs(std::move(prefs));
   // Headless runs are repeatable by default; a window game plays differently each time.
   if (options.seed) eng::Random::InitState(*options.seed);
   else if (options.headless) eng::Random::InitState(1);

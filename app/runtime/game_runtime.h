@@ -18,7 +18,8 @@ class GameRuntime {
   ~GameRuntime();
 
   eng::Engine& engine() { return *engine_; }
-  eng::LogCapture& log() { return log_; }
+  /// The log lines kept for the driver's "log" command; null unless the driver is on.
+  eng::LogCapture* log() { return log_.get(); }
   /// One frame of `seconds` (headless runs use 1/60).
   void Frame(float seconds) { engine_->Tick(seconds); }
   /// Advances simulated time in frames of 1/60 s.
@@ -28,7 +29,7 @@ class GameRuntime {
  private:
   GameRuntime() = default;
   std::unique_ptr<eng::Engine> engine_;
-  eng::LogCapture log_;
+  std::unique_ptr<eng::LogCapture> log_;
 };
 
 /// Where the game's data folder is when none is given.

@@ -12,6 +12,8 @@ bool ParseNumber(const char* text, double& out) {
   out = std::strtod(text, &end);
   return end && *end == '\0' && end != text;
 }
+/// Seconds from 0 to about four months of simulated time; refuses nan and inf, which strtod reads.
+bool ParseSeconds(const char* text, double& out) { return ParseNumber(text, out) && out >= 0 && out <= 1e7; }
 }  // namespace
 
 std::string UsageText() {
@@ -20,7 +22,8 @@ std::string UsageText() {
          "  --headless                 run without a window at 60 simulated frames a second\n"
          "  --seconds N                stop after N simulated seconds\n"
          "  --driver                   with --headless: JSON commands on stdin, answers on stdout\n"
-         "  --save-dir DIR             keep the saved progress in DIR\n"
+         "  --save-dir DIR             keep the saved progress in DIR (default: the user's data\n"
+         "                             folder in a window; in memory only with --headless)\n"
          "  --seed N                   seed the random numbers\n"
          "  --data-dir DIR             scenes and templates (default: the game's data folder)\n"
          "  --size WxH                 window or headless screen size in pixels (default 540x960)\n"
@@ -50,7 +53,7 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string* error) {
     else if (a == "--help" || a == "-h") o.help = true;
     else if (a == "--seconds") {
       if (!need(1)) return false;
-      if (!ParseNumber(argv[++i], number) || number < 0) return *error = "--seconds needs a number of seconds", false;
+      if (!ParseSeconds(argv[++i], number)) return *error = "--seconds needs a number of seconds from 0 to 10000000", false;
       o.seconds = number;
     } else if (a == "--save-dir") {
       if (!need(1)) return false;
@@ -72,7 +75,7 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string* error) {
       o.height = h;
     } else if (a == "--screenshot-after") {
       if (!need(2)) return false;
-      if (!ParseNumber(argv[++i], number) || number < 0) return *error = "--screenshot-after needs seconds and a file", false;
+      if (!ParseSeconds(argv[++i], number)) return *error = "--screenshot-after needs seconds and a file", false;
       o.screenshotAfter = number;
       o.screenshotFile = argv[++i];
     } else {

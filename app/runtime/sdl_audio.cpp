@@ -19,6 +19,10 @@ void SdlAudio::SetMuted(int source, bool muted) {
   if (player_) player_->SetMuted(source, muted);
 }
 
+void SdlAudio::Release(int source) {
+  if (player_) player_->Release(source);
+}
+
 bool SdlAudio::IsPlaying(int source) const { return player_ && player_->IsPlaying(source); }
 
 }  // namespace app

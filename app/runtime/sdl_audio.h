@@ -20,6 +20,7 @@ class SdlAudio : public eng::AudioBackend {
   void Stop(int source) override;
   void SetMuted(int source, bool muted) override;
   bool IsPlaying(int source) const override;
+  void Release(int source) override;
 
   /// The player underneath (volume, clip lengths).
   fe::SoundPlayer* player() const { return player_.get(); }

@@ -14,7 +14,12 @@ SilentAudio::Channel& SilentAudio::Get(int source) {
 void SilentAudio::Play(int source, const std::string& clip, bool) {
   Channel& c = Get(source);
   c.playing = !clip.empty();
+  if (history_.size() >= kHistoryLimit) history_.pop_front();
   history_.push_back({source, clip, c.muted});
+}
+
+void SilentAudio::Release(int source) {
+  std::erase_if(channels_, [source](const Channel& c) { return c.source == source; });
 }
 
 void SilentAudio::Stop(int source) { Get(source).playing = false; }
@@ -46,6 +51,8 @@ void AudioSource::Play() {
   engine().audio().SetMuted(sourceId_, mute);
   engine().audio().Play(sourceId_, clip, loop);
 }
+
+void AudioSource::OnDestroy() { engine().audio().Release(sourceId_); }
 
 void AudioSource::Stop() { engine().audio().Stop(sourceId_); }
 bool AudioSource::IsPlaying() const { return engine().audio().IsPlaying(sourceId_); }

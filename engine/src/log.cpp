@@ -7,6 +7,7 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 
 namespace eng {
@@ -94,14 +95,18 @@ void Log::SetConsoleEnabled(bool enabled) {
   State().console->set_level(enabled ? spdlog::level::trace : spdlog::level::off);
 }
 
-LogCapture::LogCapture() { State().capture->Add(this); }
+LogCapture::LogCapture(std::size_t capacity) : capacity(std::max<std::size_t>(capacity, 1)) {
+  State().capture->Add(this);
+}
 
 LogCapture::~LogCapture() { State().capture->Remove(this); }
 
-std::vector<LogLine> LogCapture::TakeLines() {
+std::vector<LogLine> LogCapture::TakeLines(std::size_t* droppedOut) {
   std::lock_guard lock(mutex);
-  std::vector<LogLine> taken;
-  taken.swap(lines);
+  std::vector<LogLine> taken(std::make_move_iterator(lines.begin()), std::make_move_iterator(lines.end()));
+  lines.clear();
+  if (droppedOut) *droppedOut = dropped;
+  dropped = 0;
   return taken;
 }
 
@@ -119,8 +124,14 @@ bool LogCapture::ContainsFragment(LogLevel level, std::string_view fragment) con
 }
 
 void LogCapture::Record(LogLevel level, std::string_view text) {
+  std::string kept(text.substr(0, kMaxLineBytes));
+  if (text.size() > kMaxLineBytes) kept += "...";
   std::lock_guard lock(mutex);
-  lines.push_back(LogLine{level, std::string(text)});
+  if (lines.size() >= capacity) {
+    lines.pop_front();
+    ++dropped;
+  }
+  lines.push_back(LogLine{level, std::move(kept)});
 }
 
 } // namespace eng

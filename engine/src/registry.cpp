@@ -7,6 +7,7 @@
 #include "engine/animator.h"
 #include "engine/audio.h"
 #include "engine/hud.h"
+#include "engine/json_read.h"
 #include "engine/physics.h"
 #include "engine/visual.h"
 
@@ -53,12 +54,8 @@ bool CallOperation(Component& c, const std::string& op, std::optional<int> arg, 
 }
 
 bool ReadInt(const nlohmann::json& j, int& out, std::string* e) {
-  if (!j.is_number_integer()) return *e = "expected an integer", false;
-  const bool fits = j.is_number_unsigned() ? j.get<std::uint64_t>() <= std::uint64_t(INT_MAX)
-                                           : j.get<std::int64_t>() >= INT_MIN && j.get<std::int64_t>() <= INT_MAX;
-  if (!fits) return *e = "integer out of range", false;
-  out = j.get<int>();
-  return true;
+  if (!j.is_number()) return *e = "expected an integer", false;
+  return ReadJsonInt(j, INT_MIN, INT_MAX, out, e);
 }
 
 bool ReadColor(const nlohmann::json& j, glm::vec4& out, std::string* e) {
@@ -78,8 +75,7 @@ bool ReadColor(const nlohmann::json& j, glm::vec4& out, std::string* e) {
   if (j.is_array() && (j.size() == 3 || j.size() == 4)) {
     float v[4] = {0, 0, 0, 1};
     for (std::size_t i = 0; i < j.size(); ++i) {
-      if (!j[i].is_number()) return *e = "expected colour numbers", false;
-      v[i] = j[i].get<float>();
+      if (!ReadJsonFloat(j[i], v[i], e)) return *e = "expected colour numbers", false;
     }
     out = {v[0], v[1], v[2], v[3]};
     return true;

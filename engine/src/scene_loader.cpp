@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "engine/engine.h"
+#include "engine/json_read.h"
 #include "engine/physics.h"
 #include "engine/registry.h"
 
@@ -16,21 +17,6 @@ struct JsonScene : SceneData {
   std::string file;
   nlohmann::json doc;
 };
-
-bool ReadJsonFile(const std::filesystem::path& path, nlohmann::json& out, std::string* error) {
-  std::ifstream in(path);
-  if (!in) {
-    *error = path.filename().string() + ": cannot open " + path.string();
-    return false;
-  }
-  try {
-    out = nlohmann::json::parse(in);
-  } catch (const nlohmann::json::parse_error& e) {
-    *error = path.filename().string() + ": not valid JSON: " + e.what();
-    return false;
-  }
-  return true;
-}
 
 std::vector<std::string> SplitPath(const std::string& path) {
   std::vector<std::string> parts;
@@ -147,7 +133,7 @@ bool JsonSceneSource::BuildObject(const nlohmann::json& j, const std::string& pa
   }
   if (j.contains("layer")) {
     int layer = -1;
-    if (!ReadInt(j["layer"], layer, &err) || layer < 0 || layer > 31) return fail(path + ".layer", "expected an integer 0 to 31");
+    if (!ReadJsonInt(j["layer"], 0, 31, layer, &err)) return fail(path + ".layer", err);
     go->layer = layer;
   }
   if (j.contains("active")) {

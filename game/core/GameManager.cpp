@@ -1,12 +1,29 @@
 #include "core/GameManager.h"
 
+#include <engine/log.h>
 #include <engine/prefs.h>
+
+#include <climits>
+#include <cstdint>
 
 #include "ads/UISpeed.h"
 #include "core/CanvasUiManager.h"
 #include "core/SavedKeys.h"
 
 namespace game {
+
+namespace {
+/// The balance after a change of `delta`, held at the int limits (with a warning) instead of wrapping.
+int ChangedBalance(int balance, std::int64_t delta) {
+  const std::int64_t wanted = std::int64_t(balance) + delta;
+  if (wanted > INT_MAX || wanted < INT_MIN) {
+    const int held = wanted > INT_MAX ? INT_MAX : INT_MIN;
+    eng::Log::Warning("money: {} {:+} is beyond the balance's range; held at {}", balance, delta, held);
+    return held;
+  }
+  return int(wanted);
+}
+}  // namespace
 
 void GameManager::Start() {
   _CanvasUiManager = eng::Ref<CanvasUiManager>(engine().FindObjectOfType<CanvasUiManager>());
@@ -23,23 +40,23 @@ void GameManager::Update() {
   if (in.KeyDown('P')) engine().prefs().DeleteAll();
   if (in.KeyDown('R')) engine().LoadScene(engine().ActiveSceneBuildIndex());
   if (in.KeyDown('M')) {
-    collectedMoney += 500;
+    collectedMoney = ChangedBalance(collectedMoney, 500);
     ShowAndSave();
   }
 }
 
 void GameManager::AddMoney(int amount) {
-  collectedMoney += amount;
+  collectedMoney = ChangedBalance(collectedMoney, amount);
   ShowAndSave();
 }
 
 void GameManager::LessMoney() {
-  collectedMoney -= 5;
+  collectedMoney = ChangedBalance(collectedMoney, -5);
   ShowAndSave();
 }
 
 void GameManager::LessMoneyinBulk(int amount) {
-  collectedMoney -= amount;
+  collectedMoney = ChangedBalance(collectedMoney, -std::int64_t(amount));
   ShowAndSave();
 }
 

@@ -119,6 +119,22 @@ TEST_F(SoundTest, PlayStopAndLoopPerSource) {
   player_->Stop(99);  // never used: nothing happens
 }
 
+TEST_F(SoundTest, ReleasedSourcesGiveTheirChannelsBackSoNewSourcesStillPlay) {
+  // Every scene load makes new sources; a long session makes far more than the 256 channels.
+  for (int id = 1000; id < 1600; ++id) {
+    player_->Play(id, "Music", true);
+    ASSERT_TRUE(player_->IsPlaying(id)) << "source " << id << " got no channel";
+    player_->Release(id);
+    EXPECT_FALSE(player_->IsPlaying(id));
+  }
+  // A released source that plays again is a new source with a fresh state.
+  player_->SetMuted(7, true);
+  player_->Release(7);
+  player_->Play(7, "Music", true);
+  EXPECT_FALSE(player_->IsMuted(7));
+  player_->Release(7);
+}
+
 TEST_F(SoundTest, SecondPlayOnASourceRestartsTheClip) {
   const float length = player_->ClipSeconds("Unlock");
   ASSERT_GT(length, 0.8f);

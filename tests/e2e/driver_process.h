@@ -17,6 +17,7 @@ namespace e2e {
 
 class DriverProcess {
  public:
+  /// An empty `saveDir` starts the game without --save-dir.
   explicit DriverProcess(const std::string& saveDir, std::vector<std::string> extra = {}) {
     int in[2], out[2];
     if (pipe(in) != 0 || pipe(out) != 0) return;
@@ -26,7 +27,8 @@ class DriverProcess {
       dup2(out[1], 1);
       close(in[1]);
       close(out[0]);
-      std::vector<std::string> args = {SHOPGAME_BINARY, "--headless", "--driver", "--save-dir", saveDir, "--seed", "7"};
+      std::vector<std::string> args = {SHOPGAME_BINARY, "--headless", "--driver", "--seed", "7"};
+      if (!saveDir.empty()) args.insert(args.end(), {"--save-dir", saveDir});
       args.insert(args.end(), extra.begin(), extra.end());
       std::vector<char*> argv;
       for (auto& a : args) argv.push_back(a.data());

@@ -121,5 +121,32 @@ TEST(CoreAudio, PlayOnAwakeStartsWithItsObjectAndAnEmptyClipPlaysNothing) {
   EXPECT_EQ(c.audio().History().size(), 1u);
 }
 
+TEST(CoreAudio, TheSilentRecorderStaysTheSameSizeOverALongRun) {
+  // Headless runs play for hours: the recorder keeps the last 1024 plays and forgets the
+  // sources of destroyed objects (customers and items come and go all day).
+  SceneTestContext c;
+  auto* keeper = c.Make("keeper")->AddComponent<eng::AudioSource>();
+  keeper->clip = "Coin";
+  for (int i = 0; i < 1500; ++i) keeper->Play();
+  keeper->clip = "Last";
+  keeper->Play();
+  ASSERT_EQ(c.audio().History().size(), 1024u);
+  EXPECT_EQ(c.audio().History().back().clip, "Last");
+  EXPECT_EQ(c.audio().History().front().clip, "Coin");
+
+  const std::size_t before = c.audio().SourceCount();
+  for (int i = 0; i < 100; ++i) {
+    eng::GameObject* go = c.Make("customer");
+    auto* voice = go->AddComponent<eng::AudioSource>();
+    voice->clip = "Hello";
+    voice->SetMute(true);
+    voice->Play();
+    c.engine().Destroy(go);
+    c.Frames(1);
+  }
+  EXPECT_EQ(c.audio().SourceCount(), before);
+  EXPECT_TRUE(keeper->IsPlaying());
+}
+
 }  // namespace
 }  // namespace core_test

@@ -140,6 +140,17 @@ TEST(CoreSceneFile, BrokenFilesNameTheFileObjectPathAndField) {
       {"object without a name", R"({"objects": [{"name": "a", "children": [{"tag": "x"}]}]})",
        {"Bad.json: /a/?: ", "name"}},
       {"malformed JSON", R"({"objects": [{"name": "a",)", {"Bad.json: ", "not valid JSON"}},
+      // Numbers the JSON library cannot hold, or that do not fit the field.
+      {"layer past a double", R"({"objects": [{"name": "a", "layer": 5e400}]})", {"Bad.json: ", "number out of range"}},
+      {"layer past an int", R"({"objects": [{"name": "a", "layer": 1e300}]})", {"Bad.json: /a.layer: ", "from 0 to 31"}},
+      {"int field past an int", R"({"objects": [{"name": "a", "components": [{"type": "Probe", "count": 1e300}]}]})",
+       {"Bad.json: /a/Probe.count: ", "out of range"}},
+      {"float field past a float", R"({"objects": [{"name": "a", "components": [{"type": "Probe", "speed": 1e300}]}]})",
+       {"Bad.json: /a/Probe.speed: ", "out of range"}},
+      {"vector past a float", R"({"objects": [{"name": "a", "position": [0, -1e39, 0]}]})",
+       {"Bad.json: /a.position: ", "expected 3 numbers"}},
+      {"template with a number past a double", R"({"objects": [{"name": "a", "template": "huge"}]})",
+       {"Bad.json: /a.template: huge.json: ", "number out of range"}},
       {"no object list", R"({"things": []})", {"Bad.json: ", "objects"}},
   };
   for (const Case& k : cases) {
@@ -148,6 +159,7 @@ TEST(CoreSceneFile, BrokenFilesNameTheFileObjectPathAndField) {
     data.Write("scenes/Good.json", R"({"objects": [{"name": "good", "components": [{"type": "Recorder"}]}]})");
     data.Write("templates/broken.json", R"({"name": "broken", "children": [{"name": "Nope"}], "components": [{"type": "Nope"}]})");
     data.Write("templates/loop.json", R"({"name": "loop", "children": [{"name": "inner", "template": "loop"}]})");
+    data.Write("templates/huge.json", R"({"name": "huge", "layer": 5e400})");
     data.Write("scenes/Bad.json", k.scene);
     SceneTestContext c;
     c.UseData(data.path());
@@ -263,6 +275,9 @@ TEST(CoreSceneFile, BuildListIsRead) {
   data.Write("build.json", R"({"scenes": [1]})");
   EXPECT_FALSE(eng::JsonSceneSource::ReadBuildList(data.path(), scenes, &error));
   EXPECT_THAT(error, HasSubstr("build.json"));
+  data.Write("build.json", R"({"scenes": ["Main"], "version": 7E2222})");
+  EXPECT_FALSE(eng::JsonSceneSource::ReadBuildList(data.path(), scenes, &error));
+  EXPECT_THAT(error, HasSubstr("build.json: number out of range"));
 }
 
 }  // namespace

@@ -87,4 +87,23 @@ TEST(Log, LinesFromManyThreadsAllArrive) {
   EXPECT_EQ(capture.TakeLines().size(), 800u);
 }
 
+TEST(Log, ACaptureIsARingThatCountsTheLinesItDropped) {
+  eng::LogCapture capture(3);
+  eng::Log::SetConsoleEnabled(false);
+  for (int i = 1; i <= 5; ++i) eng::Log::Info("line {}", i);
+  eng::Log::Info(std::string(eng::LogCapture::kMaxLineBytes + 100, 'x'));
+  eng::Log::SetConsoleEnabled(true);
+  std::size_t dropped = 99;
+  auto lines = capture.TakeLines(&dropped);
+  EXPECT_EQ(dropped, 3u) << "lines 1 to 3 went, the newest stay";
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0].text, "line 4");
+  EXPECT_EQ(lines[1].text, "line 5");
+  EXPECT_EQ(lines[2].text.size(), eng::LogCapture::kMaxLineBytes + 3) << "a long line is cut";
+  eng::Log::Info("after the take");
+  lines = capture.TakeLines(&dropped);
+  EXPECT_EQ(dropped, 0u) << "the count starts again at each take";
+  EXPECT_EQ(lines.size(), 1u);
+}
+
 } // namespace

@@ -1,6 +1,8 @@
 // The money ledger, saved keys, store selection and loading, as a player meets them.
 #include <engine/audio.h>
 
+#include <climits>
+
 #include "ads/UISpeed.h"
 #include "core/AudioManager.h"
 #include "core/GameManager.h"
@@ -50,6 +52,38 @@ TEST_F(GameTest, ANegativeBalanceIsShownAndSavedAsIs) {
   Find<GameManager>()->LessMoneyinBulk(102);
   EXPECT_EQ(TextOf("MoneyLabel"), "$-2");
   EXPECT_EQ(prefs().GetInt("MoneyAmount", 0), -2);
+}
+
+TEST_F(GameTest, TheBalanceHoldsAtTheIntLimitsWithAWarningInsteadOfWrapping) {
+  LaunchIntoStore();
+  auto* ledger = Find<GameManager>();
+  eng::LogCapture log;
+  // Top end: from 100, a change that would pass 2147483647 stops there, for each way money comes in.
+  ledger->AddMoney(INT_MAX);
+  EXPECT_EQ(ledger->collectedMoney, 2147483647);
+  EXPECT_TRUE(log.ContainsFragment(eng::LogLevel::Warning, "held at 2147483647"));
+  PressKey('M');
+  EXPECT_EQ(ledger->collectedMoney, 2147483647);
+  ledger->LessMoneyinBulk(INT_MIN);
+  EXPECT_EQ(ledger->collectedMoney, 2147483647);
+  EXPECT_EQ(prefs().GetInt("MoneyAmount", 0), 2147483647);
+  EXPECT_EQ(TextOf("MoneyLabel"), "$2147483647");
+  // Inside the range nothing is held: exact arithmetic up to the limit itself.
+  ledger->LessMoneyinBulk(INT_MAX);
+  EXPECT_EQ(ledger->collectedMoney, 0);
+  // Bottom end.
+  ledger->LessMoneyinBulk(INT_MAX);
+  EXPECT_EQ(ledger->collectedMoney, -2147483647);
+  log.TakeLines();
+  ledger->LessMoney();
+  EXPECT_EQ(ledger->collectedMoney, INT_MIN);
+  EXPECT_TRUE(log.ContainsFragment(eng::LogLevel::Warning, "held at -2147483648"));
+  ledger->AddMoney(INT_MIN);
+  EXPECT_EQ(ledger->collectedMoney, INT_MIN);
+  EXPECT_EQ(prefs().GetInt("MoneyAmount", 0), INT_MIN);
+  // Taking away the lowest int is adding 2^31: exact, not a negation that overflows.
+  ledger->LessMoneyinBulk(INT_MIN);
+  EXPECT_EQ(ledger->collectedMoney, 0);
 }
 
 TEST_F(GameTest, TheBalanceIsOneWalletAcrossStores) {
@@ -247,6 +281,30 @@ TEST_F(GameTest, SafeAreaFitsThePanelAndUndoesAPause) {
   EXPECT_FLOAT_EQ(rect->anchorMax.y, 900.0f / 960.0f);
   EXPECT_FLOAT_EQ(rect->anchorMax.x, 1.0f);
   EXPECT_EQ(engine().time().timeScale, 1.0f);
+}
+
+}  // namespace
+}  // namespace testing_game
+
+namespace testing_game {
+namespace {
+
+TEST(GameRuntimeSetup, OnlyADriverRunCapturesTheLogAndHeadlessWithoutASaveDirStaysInMemory) {
+  for (bool driver : {false, true}) {
+    SCOPED_TRACE(driver ? "driver" : "plain headless");
+    app::Options options;
+    options.headless = true;
+    options.driver = driver;
+    std::string error;
+    auto runtime = app::GameRuntime::Create(options, &error);
+    ASSERT_TRUE(runtime) << error;
+    EXPECT_EQ(runtime->log() != nullptr, driver) << "a capture nobody reads grows with every line";
+    EXPECT_NE(dynamic_cast<eng::MemoryPrefs*>(&runtime->engine().prefs()), nullptr);
+    if (driver) {
+      eng::Log::Info("seen by the driver");
+      EXPECT_TRUE(runtime->log()->Contains("seen by the driver"));
+    }
+  }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #pragma once
 // Sound sources play clips by name through a backend: SDL_mixer in the window, a silent recorder
 // in headless runs and tests.
+#include <cstddef>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,8 @@ class AudioBackend {
   virtual void Stop(int source) = 0;
   virtual void SetMuted(int source, bool muted) = 0;
   virtual bool IsPlaying(int source) const = 0;
+  /// The source is gone for good (its component was destroyed): stop it and forget its state.
+  virtual void Release(int source) { Stop(source); }
 };
 
 /// Plays nothing and remembers what would have played. Every clip name exists; a clip counts as
@@ -32,7 +36,12 @@ class SilentAudio : public AudioBackend {
   void Stop(int source) override;
   void SetMuted(int source, bool muted) override;
   bool IsPlaying(int source) const override;
-  const std::vector<Played>& History() const { return history_; }
+  void Release(int source) override;
+  /// The last kHistoryLimit plays, oldest first: a long headless run keeps a fixed amount.
+  const std::deque<Played>& History() const { return history_; }
+  static constexpr std::size_t kHistoryLimit = 1024;
+  /// Sources the recorder holds state for (released ones are forgotten).
+  std::size_t SourceCount() const { return channels_.size(); }
   void ClearHistory() { history_.clear(); }
 
  private:
@@ -43,7 +52,7 @@ class SilentAudio : public AudioBackend {
   };
   Channel& Get(int source);
   std::vector<Channel> channels_;
-  std::vector<Played> history_;
+  std::deque<Played> history_;
 };
 
 /// A sound source on a scene object: one clip at a time.
@@ -63,6 +72,7 @@ class AudioSource : public Component {
 
   void Awake() override;
   void OnDisable() override { Stop(); }
+  void OnDestroy() override;
 
  private:
   int sourceId_;

@@ -7,6 +7,8 @@
 
 #include <fmt/format.h>
 
+#include <cstddef>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -69,17 +71,23 @@ public:
   static void SetConsoleEnabled(bool enabled);
 };
 
-/// Records every line written while it exists (RAII). Several may be alive at once; each sees
-/// the lines written since it was created.
+/// Records the lines written while it exists (RAII). Several may be alive at once; each sees
+/// the lines written since it was created. It is a ring: past `capacity` lines not yet taken, the
+/// oldest is dropped (and counted), so a capture nobody empties stays the same size.
 class LogCapture {
 public:
-  LogCapture();
+  static constexpr std::size_t kDefaultCapacity = 2000;
+  /// Longer lines are cut to this many bytes (with "..." at the end).
+  static constexpr std::size_t kMaxLineBytes = 4096;
+
+  explicit LogCapture(std::size_t capacity = kDefaultCapacity);
   ~LogCapture();
   LogCapture(const LogCapture&) = delete;
   LogCapture& operator=(const LogCapture&) = delete;
 
-  /// Returns the lines recorded since the last take (or since creation) and forgets them.
-  std::vector<LogLine> TakeLines();
+  /// Returns the lines recorded since the last take (or since creation) and forgets them;
+  /// `dropped`, if given, gets how many lines the ring lost since the last take.
+  std::vector<LogLine> TakeLines(std::size_t* dropped = nullptr);
   /// True if a line not yet taken has exactly this text.
   bool Contains(std::string_view text) const;
   /// True if a line not yet taken has this level and contains this fragment.
@@ -90,7 +98,9 @@ private:
   void Record(LogLevel level, std::string_view text);
 
   mutable std::mutex mutex;
-  std::vector<LogLine> lines;
+  std::size_t capacity;
+  std::size_t dropped = 0;
+  std::deque<LogLine> lines;
 };
 
 } // namespace eng

@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/json_read.h"
 #include "engine/object.h"
 
 namespace eng {
@@ -63,7 +64,7 @@ template <class M>
 struct FieldCodec;  // Read(const json&, M&, LoadContext&, std::string* error) -> bool
 
 bool ReadColor(const nlohmann::json& j, glm::vec4& out, std::string* error);
-/// An integer that fits an int; larger values would wrap silently.
+/// An integer that fits an int; larger values are refused, never wrapped.
 bool ReadInt(const nlohmann::json& j, int& out, std::string* error);
 
 template <>
@@ -73,9 +74,7 @@ struct FieldCodec<int> {
 template <>
 struct FieldCodec<float> {
   static bool Read(const nlohmann::json& j, float& out, LoadContext&, std::string* e) {
-    if (!j.is_number()) return *e = "expected a number", false;
-    out = j.get<float>();
-    return true;
+    return ReadJsonFloat(j, out, e);
   }
 };
 template <>
@@ -98,8 +97,9 @@ template <int N>
 bool ReadVec(const nlohmann::json& j, float* out, std::string* e) {
   if (!j.is_array() || j.size() != N) return *e = "expected " + std::to_string(N) + " numbers", false;
   for (int i = 0; i < N; ++i) {
-    if (!j[std::size_t(i)].is_number()) return *e = "expected " + std::to_string(N) + " numbers", false;
-    out[i] = j[std::size_t(i)].get<float>();
+    std::string inner;
+    if (!ReadJsonFloat(j[std::size_t(i)], out[i], &inner))
+      return *e = "expected " + std::to_string(N) + " numbers (" + inner + ")", false;
   }
   return true;
 }
