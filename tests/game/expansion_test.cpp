@@ -285,7 +285,7 @@ TEST_F(SpendTest, AFlightThrowsItsCoinsATenthApartAndAnEmptyPoolWarns) {
   coins->coinAmount = 3;
   Frames(1);
   ASSERT_EQ(coins->coinPool.size(), 3u);
-  runtime_->log().TakeLines();
+  log().TakeLines();
   coins->Animation();
   EXPECT_EQ(coins->coinPool.size(), 2u) << "the first coin goes at once";
   Simulate(0.05);
@@ -293,7 +293,7 @@ TEST_F(SpendTest, AFlightThrowsItsCoinsATenthApartAndAnEmptyPoolWarns) {
   Simulate(0.3);
   EXPECT_TRUE(coins->coinPool.empty());
   int warnings = 0;
-  for (auto& line : runtime_->log().TakeLines()) warnings += line.text == "Coin pool is empty!";
+  for (auto& line : log().TakeLines()) warnings += line.text == "Coin pool is empty!";
   EXPECT_EQ(warnings, 2) << "each flight met the empty pool once";
   Simulate(0.6);
   EXPECT_EQ(coins->coinPool.size(), 3u) << "landed coins go back to the pool";
@@ -330,9 +330,9 @@ TEST_F(SpendTest, ACoinBurstShowsFliesAndResetsAndAnInterruptedOneStartsClean) {
   Simulate(0.6);
   EXPECT_EQ(shown(), 10);
   EXPECT_EQ(effect->cnt, 10);
-  runtime_->log().TakeLines();
+  log().TakeLines();
   effect->CoinObjectOn();  // while flying: nothing
-  EXPECT_FALSE(runtime_->log().Contains("open"));
+  EXPECT_FALSE(log().Contains("open"));
   Simulate(0.8);
   const glm::vec2 landed = effect->All_coin_img[0]->GetComponent<eng::RectTransform>()->Position();
   const glm::vec2 goal = target->GetComponent<eng::RectTransform>()->Position();
@@ -341,7 +341,7 @@ TEST_F(SpendTest, ACoinBurstShowsFliesAndResetsAndAnInterruptedOneStartsClean) {
   Simulate(1.5);
   EXPECT_EQ(shown(), 0);
   EXPECT_EQ(effect->cnt, 0);
-  EXPECT_TRUE(runtime_->log().Contains("s"));
+  EXPECT_TRUE(log().Contains("s"));
   EXPECT_EQ(effect->All_coin_img[3]->GetComponent<eng::RectTransform>()->anchoredPosition, glm::vec2(30, 0));
 
   // Switched off mid-burst, then on again: ready, and the next burst plays to the end.
@@ -388,13 +388,13 @@ TEST_F(TouchTest, UpgradeOperationsRaiseAndSaveTheCapacityAndChargeTheirPrice) {
     ASSERT_EQ(*base->CapacityField(), c.capacity);
     auto& ledger = *Find<game::GameManager>();
     ledger.collectedMoney = 1000;
-    runtime_->log().TakeLines();
+    log().TakeLines();
     std::string error;
     ASSERT_TRUE(eng::CallOperation(*keeper, "IncreasePlayerCapacity", c.price, &error)) << error;
     EXPECT_EQ(*base->CapacityField(), c.capacity + 1);
     EXPECT_EQ(prefs().GetInt(c.key, 0), c.capacity + 1);
     EXPECT_EQ(ledger.collectedMoney, 1000 - c.price);
-    EXPECT_TRUE(runtime_->log().Contains("increaseCAp"));
+    EXPECT_TRUE(log().Contains("increaseCAp"));
     ASSERT_TRUE(eng::CallOperation(*keeper, "IncreaseSpeedCapacity", 150, &error)) << error;
     EXPECT_EQ(ledger.collectedMoney, 1000 - c.price - 150);
     EXPECT_EQ(prefs().GetInt("MoneyAmount", 0), 1000 - c.price - 150);
@@ -441,12 +441,12 @@ TEST_F(TouchTest, WalkingOntoTheOfferSpotsOpensTheirPanelsAndTheHiringSpotDoesNo
       volume->isTrigger = true;
       volume->size = {2, 2, 2};
       volume->center = {0, 1, 0};
-      runtime_->log().TakeLines();
+      log().TakeLines();
       keeper->transform().SetPosition({0, 0, -14});
       mover->Move({0, -0.01f, 0});
       Simulate(0.1);
       EXPECT_EQ(panel->ActiveSelf(), std::string(tag) != "HelperSpawner");
-      EXPECT_EQ(runtime_->log().Contains("Bag"), c.logsBag && std::string(tag) != "HelperSpawner");
+      EXPECT_EQ(log().Contains("Bag"), c.logsBag && std::string(tag) != "HelperSpawner");
       keeper->transform().SetPosition({0, 0, -6});
       mover->Move({0, -0.01f, 0});
       Simulate(0.1);

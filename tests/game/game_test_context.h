@@ -34,6 +34,7 @@ class TempDir {
 
 class GameTest : public ::testing::Test {
  protected:
+  eng::LogCapture log_;
   /// Starts (or restarts, keeping the save folder) the game at its loading scene.
   void Launch() {
     runtime_.reset();
@@ -56,6 +57,8 @@ class GameTest : public ::testing::Test {
     for (int i = 0; i < n; ++i) runtime_->Frame(app::GameRuntime::kFrameSeconds);
   }
   eng::Engine& engine() { return runtime_->engine(); }
+  /// Every log line since the fixture was made (a plain headless run keeps no capture of its own).
+  eng::LogCapture& log() { return log_; }
   eng::Prefs& prefs() { return engine().prefs(); }
   template <class T>
   T* Find() {
