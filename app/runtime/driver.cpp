@@ -364,6 +364,8 @@ json Driver::State() {
   AddSection<game::Section2A>(engine, s);
   AddSection<game::Section2B>(engine, s);
   AddSection<game::Section3>(engine, s);
+  const std::string saveError = engine.prefs().SaveError();
+  s["saveError"] = saveError.empty() ? json(nullptr) : json(saveError);
   for (auto& ext : Extensions()) ext(engine, s);
   return s;
 }
@@ -400,7 +402,13 @@ json Driver::Prefs() {
     }
     entries[e.key] = {{"type", type}, {"value", v}};
   }
-  return {{"ok", true}, {"prefs", entries}};
+  // "committed": every value above is in the save file; else "pending" names the keys that are not.
+  const eng::Prefs& prefs = rt_.engine().prefs();
+  const std::vector<std::string> pending = prefs.PendingKeys();
+  return {{"ok", true},
+          {"prefs", entries},
+          {"committed", prefs.Persistent() && pending.empty()},
+          {"pending", pending}};
 }
 
 json Driver::Log() {
