@@ -16,8 +16,9 @@
 namespace app {
 
 namespace {
-// A line across the top of the screen for the first seconds of the run, telling the player
-// their progress is not being saved. Shown once, whatever scenes load meanwhile.
+// A line across the top of the screen for the first seconds of the run (over the loading screen
+// and into the shop), telling the player their progress is not being saved. Shown once, whatever
+// scenes load meanwhile.
 class SaveNotice : public eng::EngineSystem {
  public:
   explicit SaveNotice(std::string text) : text_(std::move(text)) {}
@@ -46,7 +47,7 @@ class SaveNotice : public eng::EngineSystem {
       root_ = {};
     }
   }
-  static constexpr double kSeconds = 8;
+  static constexpr double kSeconds = 12;
 
  private:
   std::string text_;

@@ -265,8 +265,11 @@ std::vector<std::string> Columns(sqlite3* db, const std::string& table) {
   return names;
 }
 
+std::string FileUri(const std::filesystem::path& file);
+
 // Looks at an existing save on a read-only connection: nothing here can change the file.
-Check CheckFile(const std::filesystem::path& file) {
+// `uriQuery` ("?immutable=1") opens it by URI with those parameters.
+Check CheckFile(const std::filesystem::path& file, const char* uriQuery = nullptr) {
   Check result;
   const auto damaged = [&](std::string why) {
     result.verdict = Verdict::Damaged;
@@ -286,7 +289,9 @@ Check CheckFile(const std::filesystem::path& file) {
     if (st.st_size < 100) return damaged("truncated inside its header");
   }
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  const std::string openName = uriQuery ? FileUri(file) + uriQuery : PathText(file);
+  int rc = sqlite3_open_v2(openName.c_str(), &db,
+                           SQLITE_OPEN_READONLY | (uriQuery ? SQLITE_OPEN_URI : 0), nullptr);
   struct Closer {
     sqlite3*& db;
     ~Closer() { sqlite3_close(db); }
@@ -302,7 +307,7 @@ Check CheckFile(const std::filesystem::path& file) {
     }
     return damaged(ErrorText(db));
   }
-  if (text != "ok") return damaged("quick_check: " + text);
+  if (text != "ok") return damaged("quick_check: " + text.substr(0, text.find('\n')));
 
   // Ours: at most our two tables with our columns; indexes and triggers only on them.
   Statement q;
@@ -454,11 +459,14 @@ std::unique_ptr<SqlitePrefs> SqlitePrefs::Open(const std::filesystem::path& file
       Log::Warning("prefs {}: its WAL file is not a WAL, kept as {}", PathText(file),
                    PathText(kept));
     }
-    // A read-only look at a WAL database leaves a shared-memory index behind; ours is in memory.
+    // A read-only look at a WAL database may leave an empty WAL and a shared-memory index behind
+    // (ours lives in memory); they are not the save's, so they go.
     const std::filesystem::path shm = PathText(file) + "-shm";
-    const bool hadShm = Exists(shm);
+    const bool hadWal = Exists(wal), hadShm = Exists(shm);
     const Check check = CheckFile(file);
     if (!hadShm) unlink(shm.c_str());
+    std::error_code ec;
+    if (!hadWal && std::filesystem::file_size(wal, ec) == 0 && !ec) unlink(wal.c_str());
     if (check.verdict == Verdict::Locked) return fail(PrefsOpenError::Locked, check.why);
     if (check.verdict == Verdict::Damaged) {
       std::filesystem::path kept;
@@ -594,10 +602,10 @@ std::unique_ptr<SqlitePrefs> SqlitePrefs::Open(const std::filesystem::path& file
 std::vector<PrefEntry> SqlitePrefs::ReadOnlyEntries(const std::filesystem::path& file) {
   std::vector<PrefEntry> entries;
   struct stat st {};
-  if (stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || CheckFile(file).verdict != Verdict::Ours)
-    return entries;
+  if (stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return entries;
   // Read-only first (sees the WAL); immutable when the folder cannot hold the WAL index.
   for (const char* query : {"?mode=ro", "?immutable=1"}) {
+    if (CheckFile(file, query).verdict != Verdict::Ours) continue;
     sqlite3* db = nullptr;
     const std::string uri = FileUri(file) + query;
     if (sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) ==
