@@ -2,8 +2,9 @@
 //
 //   Frame benchmarks: one iteration is one frame of 60 SetInt calls plus the EndFrame commit;
 //   "per_write" is the frame's time divided by 60 (goal: 1 us or less); the argument is how many
-//   different keys the 60 writes touch. "worst_frame_us" is the slowest frame: WAL checkpoints
-//   run on the store's own thread, and this shows whether any still lands on the loop.
+//   different keys the 60 writes touch. "worst_frame_us" is the slowest frame: the one whose
+//   commit is followed by a WAL checkpoint (two fsyncs), about one frame in 1000 pages of WAL;
+//   "checkpoint_frames" counts them. Every frame commits: nothing is left for a later frame.
 //   Save benchmarks: one write and a durable Save, as on pause; a WAL checkpoint is timed next to
 //   it because it is the other way to make writes durable.
 //
@@ -72,30 +73,21 @@ void BM_FrameOfWrites(benchmark::State& state) {
   if (!prefs) return;
   const auto keys = Keys(static_cast<int>(state.range(0)));
   int value = 0;
-  int deferred = 0;
   std::chrono::steady_clock::duration worst{};
+  int slowFrames = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < kWritesPerFrame; ++i)
       prefs->SetInt(keys[static_cast<std::size_t>(i) % keys.size()], ++value);
     prefs->EndFrame();
-    worst = std::max(worst, std::chrono::steady_clock::now() - start);
-    if (prefs->HasPendingChanges()) {
-      // A checkpoint holds the file. A real frame lasts 16 ms, so the next one commits; this
-      // loop would spin through thousands of commit-free frames instead and look cheaper than
-      // the loop is, so the wait is left out of the timing.
-      ++deferred;
-      state.PauseTiming();
-      while (prefs->HasPendingChanges()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        prefs->EndFrame();
-      }
-      state.ResumeTiming();
-    }
+    const auto took = std::chrono::steady_clock::now() - start;
+    worst = std::max(worst, took);
+    if (took > std::chrono::milliseconds(2)) ++slowFrames;
+    if (prefs->HasPendingChanges()) state.SkipWithError("a frame left its changes uncommitted");
   }
   SetPerWrite(state, kWritesPerFrame);
   state.counters["worst_frame_us"] = std::chrono::duration<double, std::micro>(worst).count();
-  state.counters["deferred_frames"] = deferred;
+  state.counters["checkpoint_frames"] = slowFrames;
 }
 BENCHMARK(BM_FrameOfWrites)->Arg(1)->Arg(8)->Arg(60)->Unit(benchmark::kMicrosecond)->UseRealTime();
 

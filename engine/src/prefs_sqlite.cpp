@@ -422,6 +422,30 @@ struct SqlitePrefs::Impl {
 
 std::unique_ptr<SqlitePrefs> SqlitePrefs::Open(const std::filesystem::path& file,
                                                std::string* error, PrefsOpenError* why) {
+  std::string text;
+  PrefsOpenError kind = PrefsOpenError::None;
+  auto prefs = OpenOnce(file, &text, &kind);
+  if (!prefs && kind == PrefsOpenError::Damaged) {
+    // Damage the check did not see, found while opening for real: the same remedy.
+    std::filesystem::path kept;
+    std::string moveError;
+    if (MoveAside(file, kept, moveError)) {
+      Log::Warning("{}; kept as {}, starting a fresh save", text, PathText(kept));
+      prefs = OpenOnce(file, &text, &kind);
+    } else {
+      text += ", and " + moveError;
+      kind = PrefsOpenError::Unwritable;
+    }
+  }
+  if (!prefs) {
+    if (error) *error = text;
+    if (why) *why = kind == PrefsOpenError::Damaged ? PrefsOpenError::None : kind;
+  }
+  return prefs;
+}
+
+std::unique_ptr<SqlitePrefs> SqlitePrefs::OpenOnce(const std::filesystem::path& file,
+                                                   std::string* error, PrefsOpenError* why) {
   const auto fail = [&](PrefsOpenError kind,
                         const std::string& text) -> std::unique_ptr<SqlitePrefs> {
     if (error) *error = "prefs " + PathText(file) + ": " + text;
@@ -484,6 +508,8 @@ std::unique_ptr<SqlitePrefs> SqlitePrefs::Open(const std::filesystem::path& file
     const int code = sqlite3_extended_errcode(db);
     const std::string text = DescribeError(db);
     if (IsBusy(code)) return fail(PrefsOpenError::Locked, text);
+    if ((code & 0xff) == SQLITE_CORRUPT || (code & 0xff) == SQLITE_NOTADB)
+      return fail(PrefsOpenError::Damaged, text);
     if (text.rfind("read-only", 0) == 0) return fail(PrefsOpenError::ReadOnly, text);
     return fail(PrefsOpenError::None, text);
   };
@@ -739,9 +765,17 @@ OpenedSave OpenSave(const std::filesystem::path& file) {
   // The player keeps playing on what could be read; only this run's progress is at stake.
   auto entries = SqlitePrefs::ReadOnlyEntries(file);
   Log::Warning("{}; playing on memory only, progress will not be saved", error);
-  opened.notice = why == PrefsOpenError::ReadOnly
-                      ? "The save file is read-only: progress will not be saved"
-                      : "The save folder cannot be written: progress will not be saved";
+  switch (why) {
+  case PrefsOpenError::ReadOnly:
+    opened.notice = "The save file is read-only: progress will not be saved";
+    break;
+  case PrefsOpenError::Unwritable:
+    opened.notice = "The save folder cannot be written: progress will not be saved";
+    break;
+  default:
+    opened.notice = "The save cannot be used: progress will not be saved";
+    break;
+  }
   opened.prefs = std::make_unique<MemoryPrefs>(entries, error);
   return opened;
 }

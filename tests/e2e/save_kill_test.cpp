@@ -118,5 +118,24 @@ TEST(SaveKill, NoAcknowledgedPressIsLostToKillsOnANormalOrASlowDisk) {
   }
 }
 
+TEST(SaveKill, ThePrefsAnswerSaysWhatIsCommittedAndWhatIsPending) {
+  const std::string save = FreshDir();
+  DriverProcess game(save);
+  game.Send(R"({"cmd":"step","seconds":9.1})");
+  // A call runs between frames: its change is in memory, and in the file only after a frame.
+  ASSERT_TRUE(game.Send(R"({"cmd":"call","type":"GameManager","op":"AddMoney","arg":5})")["ok"]);
+  json prefs = game.Send(R"({"cmd":"prefs"})");
+  EXPECT_EQ(prefs["prefs"]["MoneyAmount"]["value"], 105);
+  EXPECT_FALSE(prefs["committed"]);
+  EXPECT_EQ(prefs["pending"], json::array({"MoneyAmount"}));
+  game.Send(R"({"cmd":"frames","n":1})");
+  prefs = game.Send(R"({"cmd":"prefs"})");
+  EXPECT_TRUE(prefs["committed"]);
+  EXPECT_EQ(prefs["pending"], json::array());
+  EXPECT_TRUE(game.Send(R"({"cmd":"state"})")["saveError"].is_null());
+  EXPECT_EQ(game.Quit(), 0);
+  std::filesystem::remove_all(save);
+}
+
 }  // namespace
 }  // namespace e2e

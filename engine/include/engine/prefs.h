@@ -123,6 +123,7 @@ enum class PrefsOpenError : std::uint8_t {
   Locked,     ///< another store (another copy of the game) has the file open
   ReadOnly,   ///< the file exists but cannot be written (permissions, immutable, read-only disk)
   Unwritable, ///< the folder cannot be written (nor created), or a damaged file cannot be moved
+  Damaged,    ///< (only inside Open: damage found after the check, so the file is moved aside)
 };
 
 /// One SQLite file in WAL mode. Everything is read into memory at open; EndFrame commits with
@@ -169,6 +170,8 @@ protected:
 private:
   struct Impl;
   explicit SqlitePrefs(std::unique_ptr<Impl> impl);
+  static std::unique_ptr<SqlitePrefs> OpenOnce(const std::filesystem::path& file,
+                                               std::string* error, PrefsOpenError* why);
   bool Commit(bool durable);
 
   std::unique_ptr<Impl> impl;
