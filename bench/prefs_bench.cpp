@@ -91,6 +91,34 @@ void BM_FrameOfWrites(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameOfWrites)->Arg(1)->Arg(8)->Arg(60)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
+// Frames as the game makes them: 8 writes and the commit, then the rest of the frame spent
+// elsewhere (1 ms here, untimed; a real frame leaves 16). Shows whether a WAL checkpoint's fsyncs
+// land on the loop: "worst_frame_us" against the median frame.
+void BM_PacedFrames(benchmark::State& state) {
+  BenchFile bench;
+  auto prefs = OpenOrSkip(state, bench.file);
+  if (!prefs) return;
+  const auto keys = Keys(8);
+  int value = 0;
+  std::vector<double> frames;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    for (const auto& key : keys) prefs->SetInt(key, ++value);
+    prefs->EndFrame();
+    frames.push_back(
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    state.PauseTiming();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    state.ResumeTiming();
+  }
+  std::sort(frames.begin(), frames.end());
+  if (frames.empty()) return;
+  state.counters["median_frame_us"] = frames[frames.size() / 2];
+  state.counters["p999_frame_us"] = frames[frames.size() * 999 / 1000];
+  state.counters["worst_frame_us"] = frames.back();
+}
+BENCHMARK(BM_PacedFrames)->Iterations(6000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
 // The same 60 writes with nothing committed: the part the game's code itself waits for.
 void BM_SetIntInMemory(benchmark::State& state) {
   BenchFile bench;

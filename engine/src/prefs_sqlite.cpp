@@ -12,9 +12,12 @@
 // commit (fsync flushes the whole file).
 //
 // Every EndFrame commits before it returns; nothing defers it. WAL checkpoints (copying the WAL
-// back into the database, two fsyncs) run on the loop right after the commit that took the WAL
-// past kCheckpointPages, on the one connection, so they can never hold a commit back: they add a
-// few milliseconds to one frame in ~1000 that write (bench/prefs_bench.cpp), more on a slow disk.
+// back into the database, two fsyncs that can take milliseconds, or far longer on a slow disk)
+// run on a thread of the store's own with a second connection, so they never take the commit's
+// connection: a passive checkpoint and a commit run side by side. Only when the WAL reaches
+// kBlockingCheckpointPages (a disk too slow for the checkpoints to catch up) does a checkpoint
+// hold the next commit back until it is done: the game slows, the commit still happens.
+// One game per save is kept by an flock on "<file>.lock".
 //
 // Opening checks the file before anything writes to it: the header, PRAGMA quick_check and the
 // schema on a read-only connection. A damaged or foreign file (and a WAL that is not a WAL) is
@@ -24,6 +27,8 @@
 #include "engine/prefs.h"
 
 #include <sqlite3.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,12 +38,15 @@
 #include <cfloat>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fstream>
 #include <limits>
+#include <mutex>
 #include <system_error>
+#include <thread>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -97,8 +105,14 @@ struct Statement {
 constexpr std::size_t kBatchRows = 16;
 constexpr std::size_t kSmallBatchRows = 4;
 
-// WAL pages after which a commit is followed by a checkpoint (SQLite's own default interval).
+// WAL pages after which the checkpoint thread is woken (SQLite's own default interval).
 constexpr int kCheckpointPages = 1000;
+// WAL pages after which a checkpoint waits for the commit in progress and holds the next one back
+// until it has copied everything, so the WAL starts again from its beginning. Only a disk too slow
+// for the passive checkpoints to ever catch up with a commit every frame gets here.
+constexpr int kBlockingCheckpointPages = 2000;
+// How long a commit waits for such a checkpoint before it fails (and is retried next frame).
+constexpr int kBusyTimeoutMs = 30000;
 
 std::string UpsertSql(std::size_t rows) {
   std::string sql = "INSERT INTO prefs(key, type, value) VALUES ";
@@ -369,8 +383,8 @@ struct SqlitePrefs::Impl {
   bool unsynced = false;                 ///< committed without fsync since the last Save
   bool durableOwed = false;              ///< a Save failed: the next commit that works is durable
   std::string lastError;                 ///< why the last commit failed, "" if it worked
-  bool checkpointFailing = false;        ///< the last checkpoint failed (logged once per streak)
-  int walPages = 0;                      ///< frames in the WAL after the last commit
+  int lockFd = -1;                       ///< flock on "<file>.lock": one game per save
+  sqlite3* checkpointDb = nullptr;       ///< the checkpoint thread's own connection
   std::vector<std::pair<const std::string*, const PrefValue*>> rows; ///< reused by each commit
   /// Nodes of committed dirty keys, reused so the same keys each frame allocate nothing.
   std::vector<std::unordered_set<std::string>::node_type> spareNodes;
@@ -390,26 +404,64 @@ struct SqlitePrefs::Impl {
     while (!dirty.empty()) spareNodes.push_back(dirty.extract(dirty.begin()));
   }
 
-  // Called by SQLite inside each commit; replaces its automatic checkpoint.
+  std::mutex signalMutex;           ///< guards the flags below
+  std::condition_variable signal;   ///< wakes the checkpoint thread
+  bool checkpointWanted = false;    ///< the WAL has grown past kCheckpointPages
+  int walPages = 0;                 ///< its size then
+  bool stopping = false;            ///< the store is closing
+  std::thread checkpointer;         ///< runs CheckpointLoop on checkpointDb
+
+  void StartCheckpointer() {
+    sqlite3_wal_hook(db, &Impl::OnWalCommit, this); // replaces SQLite's automatic checkpoint
+    checkpointer = std::thread([this] { CheckpointLoop(); });
+  }
+  void StopCheckpointer() {
+    if (!checkpointer.joinable()) return;
+    {
+      std::lock_guard lock(signalMutex);
+      stopping = true;
+    }
+    signal.notify_one();
+    checkpointer.join();
+  }
+  // Called by SQLite on the loop inside each commit.
   static int OnWalCommit(void* self, sqlite3*, const char*, int pages) {
-    static_cast<Impl*>(self)->walPages = pages;
+    if (pages >= kCheckpointPages) {
+      auto* impl = static_cast<Impl*>(self);
+      {
+        std::lock_guard lock(impl->signalMutex);
+        impl->checkpointWanted = true;
+        impl->walPages = pages;
+      }
+      impl->signal.notify_one();
+    }
     return SQLITE_OK;
   }
-  void CheckpointIfDue() {
-    if (walPages < kCheckpointPages) return;
-    // Truncate, so later commits append to fresh pages instead of rewriting old ones.
-    const int rc =
-        sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
-    if (rc == SQLITE_OK) {
-      walPages = 0;
-    } else if (!checkpointFailing) {
-      Log::Warning("prefs {}: WAL checkpoint failed, will retry: {}", PathText(file),
-                   DescribeError(db));
+  // Checkpoints on a connection of its own: a passive one never holds a commit back, it copies
+  // what was committed when it began while the loop goes on appending. The commit that follows a
+  // complete one starts the WAL again from its beginning.
+  void CheckpointLoop() {
+    bool warned = false;
+    std::unique_lock lock(signalMutex);
+    for (;;) {
+      signal.wait(lock, [this] { return checkpointWanted || stopping; });
+      if (stopping) return;
+      checkpointWanted = false;
+      const int mode = walPages >= kBlockingCheckpointPages ? SQLITE_CHECKPOINT_RESTART
+                                                             : SQLITE_CHECKPOINT_PASSIVE;
+      lock.unlock();
+      const int rc = sqlite3_wal_checkpoint_v2(checkpointDb, nullptr, mode, nullptr, nullptr);
+      if (rc != SQLITE_OK && !warned)
+        Log::Warning("prefs {}: WAL checkpoint failed, will retry: {}", PathText(file),
+                     DescribeError(checkpointDb));
+      warned = rc != SQLITE_OK;
+      lock.lock();
     }
-    checkpointFailing = rc != SQLITE_OK;
   }
 
   ~Impl() {
+    StopCheckpointer();
+    sqlite3_close(checkpointDb);
     // Statements go before the connection; sqlite3_close would refuse otherwise.
     for (Statement* s : {&begin, &commit, &rollback, &upsert, &upsertSmall, &upsertBatch, &remove,
                          &removeAll, &bumpSaves, &syncFull, &syncNormal}) {
@@ -417,6 +469,7 @@ struct SqlitePrefs::Impl {
       s->stmt = nullptr;
     }
     sqlite3_close(db);
+    if (lockFd >= 0) close(lockFd); // after the connections: closing drops the process's locks
   }
 };
 
@@ -468,6 +521,25 @@ std::unique_ptr<SqlitePrefs> SqlitePrefs::OpenOnce(const std::filesystem::path& 
                   "cannot write folder " + PathText(folder) + ": " + std::strerror(errno));
   }
 
+  // One game per save, before anything looks at the file: a second copy must not judge (or move
+  // aside) a save the first is writing. The lock is on a file of its own so that SQLite's own
+  // locks on the save stay SQLite's.
+  auto impl = std::make_unique<Impl>();
+  impl->file = file;
+  {
+    const std::string lockName = PathText(file) + ".lock";
+    impl->lockFd = ::open(lockName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (impl->lockFd < 0 && errno == EACCES) // another user's lock file still locks
+      impl->lockFd = ::open(lockName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (impl->lockFd < 0)
+      return fail(PrefsOpenError::Unwritable,
+                  "cannot create " + lockName + ": " + std::strerror(errno));
+    if (flock(impl->lockFd, LOCK_EX | LOCK_NB) != 0)
+      return fail(errno == EWOULDBLOCK ? PrefsOpenError::Locked : PrefsOpenError::Unwritable,
+                  errno == EWOULDBLOCK ? "database is locked by another copy of the game"
+                                       : "cannot lock " + lockName + ": " + std::strerror(errno));
+  }
+
   // Before anything opens the file for writing: is it ours, whole, and writable?
   if (Exists(file)) {
     struct stat st {};
@@ -502,8 +574,6 @@ std::unique_ptr<SqlitePrefs> SqlitePrefs::OpenOnce(const std::filesystem::path& 
     }
   }
 
-  auto impl = std::make_unique<Impl>();
-  impl->file = file;
   const auto failDb = [&](sqlite3* db) {
     const int code = sqlite3_extended_errcode(db);
     const std::string text = DescribeError(db);
@@ -518,12 +588,7 @@ std::unique_ptr<SqlitePrefs> SqlitePrefs::OpenOnce(const std::filesystem::path& 
     return failDb(impl->db);
   sqlite3_extended_result_codes(impl->db, 1);
 
-  // One game process owns its save: an exclusive lock spares the file-lock calls on every commit
-  // (a fifth of a small commit) and keeps a second copy of the game from interleaving writes.
-  // It must come before WAL mode so the WAL index lives in memory instead of a shared file.
-  if (sqlite3_exec(impl->db, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr) !=
-      SQLITE_OK)
-    return failDb(impl->db);
+  sqlite3_busy_timeout(impl->db, kBusyTimeoutMs); // only a blocking checkpoint makes it wait
   std::string mode;
   {
     Statement journal;
@@ -537,6 +602,8 @@ std::unique_ptr<SqlitePrefs> SqlitePrefs::OpenOnce(const std::filesystem::path& 
     Log::Warning("prefs {}: WAL journal unavailable (mode {}), commits will be slower",
                  PathText(file), mode);
   if (sqlite3_exec(impl->db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr) !=
+          SQLITE_OK ||
+      sqlite3_exec(impl->db, "PRAGMA journal_size_limit=4194304", nullptr, nullptr, nullptr) !=
           SQLITE_OK ||
       sqlite3_exec(impl->db, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK)
     return failDb(impl->db);
@@ -621,7 +688,13 @@ std::unique_ptr<SqlitePrefs> SqlitePrefs::OpenOnce(const std::filesystem::path& 
                    PathText(file), badKeys.size(), PathText(kept));
     }
   }
-  sqlite3_wal_hook(s.db, &Impl::OnWalCommit, &s); // replaces SQLite's automatic checkpoint
+  if (sqlite3_open_v2(file.c_str(), &s.checkpointDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                      nullptr) != SQLITE_OK ||
+      sqlite3_exec(s.checkpointDb, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr) !=
+          SQLITE_OK)
+    return failDb(s.checkpointDb);
+  sqlite3_busy_timeout(s.checkpointDb, kBusyTimeoutMs);
+  s.StartCheckpointer();
   return prefs;
 }
 
@@ -665,6 +738,7 @@ std::vector<PrefEntry> SqlitePrefs::ReadOnlyEntries(const std::filesystem::path&
 SqlitePrefs::SqlitePrefs(std::unique_ptr<Impl> impl_) : impl(std::move(impl_)) {}
 
 SqlitePrefs::~SqlitePrefs() {
+  impl->StopCheckpointer();
   if (!Commit(true))
     Log::Error("prefs {}: progress since the last commit is lost: {}", PathText(impl->file),
                impl->lastError);
@@ -748,7 +822,6 @@ bool SqlitePrefs::Commit(bool durable) {
     if (durable) s.durableOwed = false;
   }
   if (durable) s.syncNormal.Run();
-  if (ok) s.CheckpointIfDue();
   return ok;
 }
 

@@ -474,22 +474,23 @@ TEST_F(SqlitePrefsFile, AFailedCommitIsLoggedOnceAndRetried) {
 }
 
 TEST_F(SqlitePrefsFile, EveryFrameCommitsWhileTheWalIsCheckpointedAndStaysBounded) {
-  // SQLite's automatic checkpoint is replaced by the store's own; without it the WAL would grow
+  // SQLite's automatic checkpoint is replaced by the store's thread; without it the WAL would grow
   // by a page every frame for as long as the game runs. No frame may leave its changes behind.
   auto prefs = OpenOrFail(file);
   const fs::path wal = file.string() + "-wal";
   std::uintmax_t largest = 0;
-  for (int frame = 1; frame <= 3000; ++frame) {
+  for (int frame = 1; frame <= 8000; ++frame) {
     prefs->SetInt("coins", frame);
     prefs->EndFrame();
     ASSERT_FALSE(prefs->HasPendingChanges()) << "frame " << frame;
     std::error_code ec;
     largest = std::max(largest, fs::file_size(wal, ec));
   }
-  // 3000 one-page commits would be 12 MB; checkpoints keep it near 1000 pages (4 MB).
-  EXPECT_LT(largest, 8u << 20);
+  // 8000 one-page commits would be 32 MB; checkpoints keep it near 1000 pages (4 MB), and a loop
+  // this fast (no frame time for the checkpoint thread) at most near 2000 (8 MB).
+  EXPECT_LT(largest, 12u << 20);
   prefs.reset();
-  EXPECT_EQ(OpenOrFail(file)->GetInt("coins", 0), 3000);
+  EXPECT_EQ(OpenOrFail(file)->GetInt("coins", 0), 8000);
 }
 
 } // namespace

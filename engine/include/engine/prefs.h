@@ -129,10 +129,10 @@ enum class PrefsOpenError : std::uint8_t {
 /// One SQLite file in WAL mode. Everything is read into memory at open; EndFrame commits with
 /// synchronous=NORMAL (survives a killed process), Save with synchronous=FULL (survives a power
 /// cut). A commit that fails is logged when it fails, shown by SaveError, and retried with the
-/// next EndFrame (durably if a Save failed). WAL checkpoints run on the loop right after the
-/// commit that grows the WAL past its limit, so no commit ever waits for or skips one. The file
-/// is locked while open: a second store (or program) opening it is refused with "database is
-/// locked".
+/// next EndFrame (durably if a Save failed). WAL checkpoints run on a thread of the store's own
+/// with a second connection, beside the commits; no commit skips one, and only a disk too slow
+/// for them to keep up makes a commit wait. The save is locked while open ("<file>.lock"): a
+/// second store opening it is refused with "database is locked".
 ///
 /// At open the file is checked (header, quick_check, schema, every row). A file that is not a
 /// database, is damaged or belongs to another program is never written: it is moved aside with
