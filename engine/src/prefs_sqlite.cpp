@@ -555,8 +555,8 @@ std::unique_ptr<SqlitePrefs> SqlitePrefs::OpenOnce(const std::filesystem::path& 
       Log::Warning("prefs {}: its WAL file is not a WAL, kept as {}", PathText(file),
                    PathText(kept));
     }
-    // A read-only look at a WAL database may leave an empty WAL and a shared-memory index behind
-    // (ours lives in memory); they are not the save's, so they go.
+    // A read-only look at a WAL database may leave an empty WAL and a shared-memory index behind;
+    // they are not the save's (a damaged file must be kept aside as it was), so they go.
     const std::filesystem::path shm = PathText(file) + "-shm";
     const bool hadWal = Exists(wal), hadShm = Exists(shm);
     const Check check = CheckFile(file);

@@ -95,6 +95,9 @@ Tally KillRounds(const std::string& save, const std::vector<std::string>& env, i
 TEST(SaveKill, NoAcknowledgedPressIsLostToKillsOnANormalOrASlowDisk) {
   std::mt19937 rng(std::random_device{}());
   const int rounds = Rounds();
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string asanOptions =
+      "ASAN_OPTIONS=" + std::string(asan && *asan ? std::string(asan) + ":" : "") + "verify_asan_link_order=0";
   struct Disk {
     const char* name;
     std::vector<std::string> env;
@@ -103,8 +106,7 @@ TEST(SaveKill, NoAcknowledgedPressIsLostToKillsOnANormalOrASlowDisk) {
   const Disk disks[] = {
       {"normal disk", {}, 400},
       // The sanitizers' runtime must come first in the library list; the shim is plain C++.
-      {"fsync 300 ms", {std::string("LD_PRELOAD=") + SHOPGAME_SLOW_FSYNC, "SLOW_FSYNC_MS=300",
-                        "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"}, 3000},
+      {"fsync 300 ms", {std::string("LD_PRELOAD=") + SHOPGAME_SLOW_FSYNC, "SLOW_FSYNC_MS=300", asanOptions}, 3000},
   };
   for (const Disk& disk : disks) {
     SCOPED_TRACE(disk.name);
