@@ -2,9 +2,11 @@
 //
 //   Frame benchmarks: one iteration is one frame of 60 SetInt calls plus the EndFrame commit;
 //   "per_write" is the frame's time divided by 60 (goal: 1 us or less); the argument is how many
-//   different keys the 60 writes touch. "worst_frame_us" is the slowest frame: the one whose
-//   commit is followed by a WAL checkpoint (two fsyncs), about one frame in 1000 pages of WAL;
-//   "checkpoint_frames" counts them. Every frame commits: nothing is left for a later frame.
+//   different keys the 60 writes touch. Every frame commits: nothing is left for a later frame.
+//   "worst_frame_us" is the slowest frame and "slow_frames" counts those over 2 ms: this loop
+//   commits thousands of times a second, faster than the checkpoint thread can copy the WAL, so
+//   now and then the WAL reaches the size where a checkpoint holds a commit back. BM_PacedFrames
+//   leaves time between frames, as the game does, and shows where checkpoints land there.
 //   Save benchmarks: one write and a durable Save, as on pause; a WAL checkpoint is timed next to
 //   it because it is the other way to make writes durable.
 //
@@ -87,7 +89,7 @@ void BM_FrameOfWrites(benchmark::State& state) {
   }
   SetPerWrite(state, kWritesPerFrame);
   state.counters["worst_frame_us"] = std::chrono::duration<double, std::micro>(worst).count();
-  state.counters["checkpoint_frames"] = slowFrames;
+  state.counters["slow_frames"] = slowFrames;
 }
 BENCHMARK(BM_FrameOfWrites)->Arg(1)->Arg(8)->Arg(60)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
