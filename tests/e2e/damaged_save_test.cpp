@@ -166,12 +166,20 @@ TEST(DamagedSave, TwentyDamagedSavesEachStartTheGameAndKeepTheBadFileAside) {
   const auto run = [&](const Case& c) {
     const fs::path dir = FreshDir();
     const fs::path file = dir / "prefs.sqlite3";
+    struct Cleanup {  // also when a case stops early: nothing immutable or unremovable stays behind
+      fs::path dir, file;
+      ~Cleanup() {
+        std::system(("chattr -i '" + file.string() + "' 2>/dev/null").c_str());
+        std::error_code ec;
+        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(dir, ec);
+      }
+    } cleanup{dir, file};
     fs::create_directories(dir);
     WriteGoodSave(file);
     ASSERT_GT(fs::file_size(file), 3u * 4096) << "the fixture must span the pages the cases damage";
     if (!c.damage(dir, file)) {
       notTried.push_back(c.name);
-      fs::remove_all(dir);
       return;
     }
     const bool wasDir = fs::is_directory(file);
@@ -253,7 +261,6 @@ TEST(DamagedSave, TwentyDamagedSavesEachStartTheGameAndKeepTheBadFileAside) {
     EXPECT_EQ(game.Quit(), 0);
     if (c.outcome == Outcome::MemoryOnly) {
       EXPECT_EQ(ReadBytes(file), before) << "a save that cannot be written was written";
-      std::system(("chattr -i '" + file.string() + "' 2>/dev/null").c_str());
     } else {
       // The save the game went on with is whole and holds the press made on it.
       const int balance = c.outcome == Outcome::Fresh || std::string(c.name) == "values of the wrong type" ? 100 : kSavedMoney;
@@ -262,7 +269,6 @@ TEST(DamagedSave, TwentyDamagedSavesEachStartTheGameAndKeepTheBadFileAside) {
       EXPECT_EQ(prefs->GetInt("MoneyAmount", 0), balance + 500);
       EXPECT_EQ(Kept(dir).size(), kept.size()) << "reopening found more damage";
     }
-    fs::remove_all(dir);
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
