@@ -2,8 +2,11 @@
 //
 //   Frame benchmarks: one iteration is one frame of 60 SetInt calls plus the EndFrame commit;
 //   "per_write" is the frame's time divided by 60 (goal: 1 us or less); the argument is how many
-//   different keys the 60 writes touch. "worst_frame_us" is the slowest frame: WAL checkpoints
-//   run on the store's own thread, and this shows whether any still lands on the loop.
+//   different keys the 60 writes touch. Every frame commits: nothing is left for a later frame.
+//   "worst_frame_us" is the slowest frame and "slow_frames" counts those over 2 ms: this loop
+//   commits thousands of times a second, faster than the checkpoint thread can copy the WAL, so
+//   now and then the WAL reaches the size where a checkpoint holds a commit back. BM_PacedFrames
+//   leaves time between frames, as the game does, and shows where checkpoints land there.
 //   Save benchmarks: one write and a durable Save, as on pause; a WAL checkpoint is timed next to
 //   it because it is the other way to make writes durable.
 //
@@ -72,32 +75,51 @@ void BM_FrameOfWrites(benchmark::State& state) {
   if (!prefs) return;
   const auto keys = Keys(static_cast<int>(state.range(0)));
   int value = 0;
-  int deferred = 0;
   std::chrono::steady_clock::duration worst{};
+  int slowFrames = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < kWritesPerFrame; ++i)
       prefs->SetInt(keys[static_cast<std::size_t>(i) % keys.size()], ++value);
     prefs->EndFrame();
-    worst = std::max(worst, std::chrono::steady_clock::now() - start);
-    if (prefs->HasPendingChanges()) {
-      // A checkpoint holds the file. A real frame lasts 16 ms, so the next one commits; this
-      // loop would spin through thousands of commit-free frames instead and look cheaper than
-      // the loop is, so the wait is left out of the timing.
-      ++deferred;
-      state.PauseTiming();
-      while (prefs->HasPendingChanges()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        prefs->EndFrame();
-      }
-      state.ResumeTiming();
-    }
+    const auto took = std::chrono::steady_clock::now() - start;
+    worst = std::max(worst, took);
+    if (took > std::chrono::milliseconds(2)) ++slowFrames;
+    if (prefs->HasPendingChanges()) state.SkipWithError("a frame left its changes uncommitted");
   }
   SetPerWrite(state, kWritesPerFrame);
   state.counters["worst_frame_us"] = std::chrono::duration<double, std::micro>(worst).count();
-  state.counters["deferred_frames"] = deferred;
+  state.counters["slow_frames"] = slowFrames;
 }
 BENCHMARK(BM_FrameOfWrites)->Arg(1)->Arg(8)->Arg(60)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// Frames as the game makes them: 8 writes and the commit, then the rest of the frame spent
+// elsewhere (1 ms here, untimed; a real frame leaves 16). Shows whether a WAL checkpoint's fsyncs
+// land on the loop: "worst_frame_us" against the median frame.
+void BM_PacedFrames(benchmark::State& state) {
+  BenchFile bench;
+  auto prefs = OpenOrSkip(state, bench.file);
+  if (!prefs) return;
+  const auto keys = Keys(8);
+  int value = 0;
+  std::vector<double> frames;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    for (const auto& key : keys) prefs->SetInt(key, ++value);
+    prefs->EndFrame();
+    frames.push_back(
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    state.PauseTiming();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    state.ResumeTiming();
+  }
+  std::sort(frames.begin(), frames.end());
+  if (frames.empty()) return;
+  state.counters["median_frame_us"] = frames[frames.size() / 2];
+  state.counters["p999_frame_us"] = frames[frames.size() * 999 / 1000];
+  state.counters["worst_frame_us"] = frames.back();
+}
+BENCHMARK(BM_PacedFrames)->Iterations(6000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The same 60 writes with nothing committed: the part the game's code itself waits for.
 void BM_SetIntInMemory(benchmark::State& state) {

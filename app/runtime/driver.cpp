@@ -455,6 +455,8 @@ json Driver::State() {
   AddSection<game::Section3>(engine, s);
   s["machines"] = Machines(engine);
   AddUnlockPointsState(engine, s);  // unlock points (driver_expansion.cpp)
+  const std::string saveError = engine.prefs().SaveError();
+  s["saveError"] = saveError.empty() ? json(nullptr) : json(saveError);
   for (auto& ext : Extensions()) ext(engine, s);
   return s;
 }
@@ -491,7 +493,13 @@ json Driver::Prefs() {
     }
     entries[e.key] = {{"type", type}, {"value", v}};
   }
-  return {{"ok", true}, {"prefs", entries}};
+  // "committed": every value above is in the save file; else "pending" names the keys that are not.
+  const eng::Prefs& prefs = rt_.engine().prefs();
+  const std::vector<std::string> pending = prefs.PendingKeys();
+  return {{"ok", true},
+          {"prefs", entries},
+          {"committed", prefs.Persistent() && pending.empty()},
+          {"pending", pending}};
 }
 
 json Driver::Log() {

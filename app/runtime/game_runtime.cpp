@@ -17,6 +17,48 @@
 
 namespace app {
 
+namespace {
+// A line across the top of the screen for the first seconds of the run (over the loading screen
+// and into the shop), telling the player their progress is not being saved. Shown once, whatever
+// scenes load meanwhile.
+class SaveNotice : public eng::EngineSystem {
+ public:
+  explicit SaveNotice(std::string text) : text_(std::move(text)) {}
+  void FrameStep(eng::Engine& engine) override {
+    const double now = engine.time().unscaledTime;
+    if (!shown_) {
+      shown_ = true;
+      until_ = now + kSeconds;
+      eng::GameObject* root = engine.CreateObject("SaveNotice");
+      engine.DontDestroyOnLoad(root);
+      root->AddComponent<eng::Canvas>()->sortOrder = 1000;
+      root->AddComponent<eng::RectTransform>();
+      eng::GameObject* band = engine.CreateObject("SaveNoticeText", &root->transform());
+      auto* rect = band->AddComponent<eng::RectTransform>();
+      rect->anchorMin = {0, 1};
+      rect->anchorMax = {1, 1};
+      rect->pivot = {0.5f, 1};
+      rect->sizeDelta = {0, 90};
+      auto* text = band->AddComponent<eng::Text>();
+      text->text = text_;
+      text->fontSize = 36;
+      text->color = {1, 0.85f, 0.3f, 1};
+      root_ = root;
+    } else if (now >= until_) {
+      if (eng::GameObject* root = root_.get()) engine.Destroy(root);
+      root_ = {};
+    }
+  }
+  static constexpr double kSeconds = 12;
+
+ private:
+  std::string text_;
+  bool shown_ = false;
+  double until_ = 0;
+  eng::Ref<eng::GameObject> root_;
+};
+}  // namespace
+
 std::filesystem::path DefaultDataDir() {
   // Relative to the program first, so an installed or unpacked copy runs from any prefix or folder:
   // PREFIX/bin/shopgame reads PREFIX/share/shopgame/data; a data folder beside the program also
@@ -49,12 +91,13 @@ std::unique_ptr<GameRuntime> GameRuntime::Create(const Options& options, std::st
     eng::Log::Info("headless without --save-dir: progress is kept in memory only");
   } else {
     const std::filesystem::path saveDir = options.saveDir.value_or(DefaultSaveDir());
-    auto prefs = eng::SqlitePrefs::Open(saveDir / "prefs.sqlite3", &err);
-    if (!prefs) {
-      *error = "cannot open the saved progress in " + saveDir.string() + ": " + err;
+    eng::OpenedSave save = eng::OpenSave(saveDir / "prefs.sqlite3");
+    if (!save.prefs) {
+      *error = "cannot open the saved progress in " + saveDir.string() + ": " + save.error;
       return nullptr;
     }
-    engine.SetPrefs(std::move(prefs));
+    engine.SetPrefs(std::move(save.prefs));
+    if (!save.notice.empty()) engine.AddSystem(std::make_shared<SaveNotice>(save.notice));
   }
   // Headless runs are repeatable by default; a window game plays differently each time.
   if (options.seed) eng::Random::InitState(*options.seed);

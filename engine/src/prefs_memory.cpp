@@ -85,6 +85,11 @@ const PrefValue* Prefs::Find(const std::string& key) const {
   return it == values.end() ? nullptr : &it->second;
 }
 
+MemoryPrefs::MemoryPrefs(const std::vector<PrefEntry>& entries, std::string saveError_)
+    : saveError(std::move(saveError_)) {
+  for (const PrefEntry& e : entries) LoadValue(e.key, e.value);
+}
+
 void MemoryPrefs::Save() { ++saveCount; }
 
 void MemoryPrefs::EndFrame() {}

@@ -6,23 +6,43 @@
 //
 // Each commit writes only the keys in `dirty` (set or deleted since the last commit, upserted if
 // present in memory, deleted if not), after wiping the table if DeleteAll was called. Commits
-// with synchronous=NORMAL append to the WAL without fsync. Save bumps the save counter inside a
-// synchronous=FULL commit: that always writes a WAL frame, so the fsync that makes it durable
-// also covers every earlier unsynced commit (fsync flushes the whole file). A FULL commit costs
-// a fraction of a millisecond where a WAL checkpoint costs several (bench/prefs_bench.cpp).
+// with synchronous=NORMAL append to the WAL without fsync: once written there they survive a
+// killed process. Save bumps the save counter inside a synchronous=FULL commit: that always
+// writes a WAL frame, so the fsync that makes it durable also covers every earlier unsynced
+// commit (fsync flushes the whole file).
 //
-// Checkpoints (copying the WAL back into the database) stall on disk I/O for milliseconds, which
-// SQLite's automatic checkpoint would spend inside some frame's commit every ~1000 pages. A
-// thread of the store's own runs them instead, woken by the WAL hook; while it holds the
-// connection, EndFrame leaves its changes pending for the next frame rather than wait.
+// Every EndFrame commits before it returns; nothing defers it. WAL checkpoints (copying the WAL
+// back into the database, two fsyncs that can take milliseconds, or far longer on a slow disk)
+// run on a thread of the store's own with a second connection, so they never take the commit's
+// connection: a passive checkpoint and a commit run side by side. Only when the WAL reaches
+// kBlockingCheckpointPages (a disk too slow for the checkpoints to catch up) does a checkpoint
+// hold the next commit back until it is done: the game slows, the commit still happens.
+// One game per save is kept by an flock on "<file>.lock".
+//
+// Opening checks the file before anything writes to it: the header, PRAGMA quick_check and the
+// schema on a read-only connection. A damaged or foreign file (and a WAL that is not a WAL) is
+// renamed aside and a fresh save starts; rows that cannot be read are copied aside with
+// VACUUM INTO and dropped.
 #include "engine/log.h"
 #include "engine/prefs.h"
 
 #include <sqlite3.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cfloat>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fstream>
 #include <limits>
 #include <mutex>
 #include <system_error>
@@ -42,6 +62,24 @@ constexpr const char* kSchema =
     "name TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID;";
 
 std::string ErrorText(sqlite3* db) { return db ? sqlite3_errmsg(db) : "out of memory"; }
+
+bool ReadOnlyErrno(int e) { return e == EACCES || e == EPERM || e == EROFS; }
+
+// The connection's last error, saying "read-only" when that is the cause rather than the
+// "disk I/O error" SQLite reports for a write the file system refused.
+std::string DescribeError(sqlite3* db) {
+  if (!db) return "out of memory";
+  const int code = sqlite3_extended_errcode(db);
+  std::string text = sqlite3_errmsg(db);
+  if ((code & 0xff) == SQLITE_READONLY ||
+      ((code & 0xff) == SQLITE_IOERR && ReadOnlyErrno(sqlite3_system_errno(db))))
+    return "read-only: " + text;
+  return text;
+}
+
+bool IsBusy(int code) { return (code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED; }
+
+std::string PathText(const std::filesystem::path& p) { return p.string(); }
 
 // A prepared statement that finalizes itself.
 struct Statement {
@@ -69,6 +107,12 @@ constexpr std::size_t kSmallBatchRows = 4;
 
 // WAL pages after which the checkpoint thread is woken (SQLite's own default interval).
 constexpr int kCheckpointPages = 1000;
+// WAL pages after which a checkpoint waits for the commit in progress and holds the next one back
+// until it has copied everything, so the WAL starts again from its beginning. Only a disk too slow
+// for the passive checkpoints to ever catch up with a commit every frame gets here.
+constexpr int kBlockingCheckpointPages = 2000;
+// How long a commit waits for such a checkpoint before it fails (and is retried next frame).
+constexpr int kBusyTimeoutMs = 30000;
 
 std::string UpsertSql(std::size_t rows) {
   std::string sql = "INSERT INTO prefs(key, type, value) VALUES ";
@@ -143,6 +187,190 @@ bool ReadValue(sqlite3_stmt* row, PrefValue& out, std::string& why) {
   return false;
 }
 
+// ---- checking a save before it is written ---------------------------------------------------
+
+// "20261224T031822Z": the time a damaged file was found, in its kept copy's name.
+std::string UtcStamp() {
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  gmtime_r(&now, &tm);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &tm);
+  return text;
+}
+
+bool Exists(const std::filesystem::path& p) {
+  struct stat st {};
+  return lstat(p.c_str(), &st) == 0;
+}
+
+// "<file>.damaged-<UTC time>", with "-2", "-3"... if that name (or its -wal or -shm) is taken.
+std::filesystem::path KeptName(const std::filesystem::path& file) {
+  const std::string base = PathText(file) + ".damaged-" + UtcStamp();
+  for (int n = 1;; ++n) {
+    const std::string name = n == 1 ? base : base + "-" + std::to_string(n);
+    if (!Exists(name) && !Exists(name + "-wal") && !Exists(name + "-shm")) return name;
+  }
+}
+
+// Renames the file and its companions aside; false with a message if the file stays in place.
+bool MoveAside(const std::filesystem::path& file, std::filesystem::path& kept, std::string& error) {
+  kept = KeptName(file);
+  if (std::rename(file.c_str(), kept.c_str()) != 0) {
+    error = "cannot move it aside to " + PathText(kept) + ": " + std::strerror(errno);
+    return false;
+  }
+  for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+    const std::string from = PathText(file) + suffix;
+    if (Exists(from) && std::rename(from.c_str(), (PathText(kept) + suffix).c_str()) != 0)
+      Log::Warning("prefs {}: could not move {} aside: {}", PathText(file), from,
+                   std::strerror(errno));
+  }
+  return true;
+}
+
+// A WAL starts with one of two magic numbers; anything else there is not ours to replay.
+bool WalIsGarbage(const std::filesystem::path& wal) {
+  std::ifstream in(wal, std::ios::binary);
+  if (!in) return false;
+  unsigned char magic[4] = {};
+  in.read(reinterpret_cast<char*>(magic), 4);
+  if (in.gcount() == 0) return false; // empty: what SQLite leaves after a truncating checkpoint
+  if (in.gcount() < 4) return true;
+  return !(magic[0] == 0x37 && magic[1] == 0x7f && magic[2] == 0x06 &&
+           (magic[3] == 0x82 || magic[3] == 0x83));
+}
+
+enum class Verdict { Ours, Damaged, Locked };
+
+struct Check {
+  Verdict verdict = Verdict::Ours;
+  std::string why;
+};
+
+// Runs one pragma or query and returns its first column of the first row, or an error.
+bool FirstText(sqlite3* db, const char* sql, std::string& out, int& rc) {
+  Statement q;
+  rc = sqlite3_prepare_v2(db, sql, -1, &q.stmt, nullptr);
+  if (rc != SQLITE_OK) return false;
+  rc = sqlite3_step(q.stmt);
+  if (rc == SQLITE_DONE) {
+    out.clear();
+    rc = SQLITE_OK;
+    return true;
+  }
+  if (rc != SQLITE_ROW) return false;
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(q.stmt, 0));
+  out = text ? text : "";
+  rc = SQLITE_OK;
+  return true;
+}
+
+// The column names of a table, in order.
+std::vector<std::string> Columns(sqlite3* db, const std::string& table) {
+  std::vector<std::string> names;
+  Statement q;
+  const std::string sql = "PRAGMA table_info(\"" + table + "\")";
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &q.stmt, nullptr) != SQLITE_OK) return names;
+  while (sqlite3_step(q.stmt) == SQLITE_ROW) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(q.stmt, 1));
+    names.emplace_back(text ? text : "");
+  }
+  return names;
+}
+
+std::string FileUri(const std::filesystem::path& file);
+
+// Looks at an existing save on a read-only connection: nothing here can change the file.
+// `uriQuery` ("?immutable=1") opens it by URI with those parameters.
+Check CheckFile(const std::filesystem::path& file, const char* uriQuery = nullptr) {
+  Check result;
+  const auto damaged = [&](std::string why) {
+    result.verdict = Verdict::Damaged;
+    result.why = std::move(why);
+    return result;
+  };
+  struct stat st {};
+  if (stat(file.c_str(), &st) != 0) return result; // gone: a fresh save
+  if (!S_ISREG(st.st_mode)) return damaged("not a regular file");
+  if (st.st_size == 0) return result;              // an empty file is an empty database
+  {
+    std::ifstream in(file, std::ios::binary);
+    char header[16] = {};
+    in.read(header, sizeof header);
+    if (in.gcount() < 16 || std::memcmp(header, "SQLite format 3", 16) != 0)
+      return damaged("not a database");
+    if (st.st_size < 100) return damaged("truncated inside its header");
+  }
+  sqlite3* db = nullptr;
+  const std::string openName = uriQuery ? FileUri(file) + uriQuery : PathText(file);
+  int rc = sqlite3_open_v2(openName.c_str(), &db,
+                           SQLITE_OPEN_READONLY | (uriQuery ? SQLITE_OPEN_URI : 0), nullptr);
+  struct Closer {
+    sqlite3*& db;
+    ~Closer() { sqlite3_close(db); }
+  } closer{db};
+  if (rc != SQLITE_OK) return damaged(ErrorText(db));
+  sqlite3_extended_result_codes(db, 1);
+  std::string text;
+  if (!FirstText(db, "PRAGMA quick_check", text, rc)) {
+    if (IsBusy(rc)) {
+      result.verdict = Verdict::Locked;
+      result.why = ErrorText(db);
+      return result;
+    }
+    return damaged(ErrorText(db));
+  }
+  if (text != "ok") return damaged("quick_check: " + text.substr(0, text.find('\n')));
+
+  // Ours: at most our two tables with our columns; indexes and triggers only on them.
+  Statement q;
+  if (sqlite3_prepare_v2(db, "SELECT type, name, tbl_name FROM sqlite_schema", -1, &q.stmt,
+                         nullptr) != SQLITE_OK)
+    return damaged(ErrorText(db));
+  const auto ours = [](const std::string& table) {
+    return table == "prefs" || table == "prefs_meta";
+  };
+  bool hasPrefs = false, hasMeta = false;
+  while ((rc = sqlite3_step(q.stmt)) == SQLITE_ROW) {
+    const auto col = [&](int i) {
+      const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(q.stmt, i));
+      return std::string(t ? t : "");
+    };
+    const std::string type = col(0), name = col(1), table = col(2);
+    if (type == "table") {
+      if (name.rfind("sqlite_", 0) == 0) continue;
+      if (!ours(name)) return damaged("another program's database (table '" + name + "')");
+      (name == "prefs" ? hasPrefs : hasMeta) = true;
+    } else if ((type == "index" || type == "trigger") && ours(table)) {
+      continue;
+    } else {
+      return damaged("another program's database (" + type + " '" + name + "')");
+    }
+  }
+  if (rc != SQLITE_DONE) return damaged(ErrorText(db));
+  if (hasPrefs && Columns(db, "prefs") != std::vector<std::string>{"key", "type", "value"})
+    return damaged("another program's database (table 'prefs' of another layout)");
+  if (hasMeta && Columns(db, "prefs_meta") != std::vector<std::string>{"name", "value"})
+    return damaged("another program's database (table 'prefs_meta' of another layout)");
+  return result;
+}
+
+// "file:" URI of a path, for opening with URI parameters.
+std::string FileUri(const std::filesystem::path& file) {
+  std::string uri = "file:";
+  char hex[4];
+  for (const unsigned char c : PathText(file)) {
+    if (std::isalnum(c) != 0 || c == '/' || c == '.' || c == '_' || c == '-') {
+      uri += static_cast<char>(c);
+    } else {
+      std::snprintf(hex, sizeof hex, "%%%02X", c);
+      uri += hex;
+    }
+  }
+  return uri;
+}
+
 } // namespace
 
 struct SqlitePrefs::Impl {
@@ -153,17 +381,13 @@ struct SqlitePrefs::Impl {
   std::unordered_set<std::string> dirty; ///< keys whose row must follow memory at next commit
   bool clearAll = false;                 ///< DeleteAll since the last commit
   bool unsynced = false;                 ///< committed without fsync since the last Save
-  bool failing = false;                  ///< the last commit failed (logged once per streak)
+  bool durableOwed = false;              ///< a Save failed: the next commit that works is durable
+  std::string lastError;                 ///< why the last commit failed, "" if it worked
+  int lockFd = -1;                       ///< flock on "<file>.lock": one game per save
+  sqlite3* checkpointDb = nullptr;       ///< the checkpoint thread's own connection
   std::vector<std::pair<const std::string*, const PrefValue*>> rows; ///< reused by each commit
   /// Nodes of committed dirty keys, reused so the same keys each frame allocate nothing.
   std::vector<std::unordered_set<std::string>::node_type> spareNodes;
-
-  std::mutex dbMutex;               ///< the connection: loop commits or a checkpoint, never both
-  std::mutex signalMutex;           ///< guards the two flags below
-  std::condition_variable signal;   ///< wakes the checkpoint thread
-  bool checkpointWanted = false;    ///< the WAL has grown past kCheckpointPages
-  bool stopping = false;            ///< the store is closing
-  std::thread checkpointer;         ///< runs CheckpointLoop
 
   void MarkDirty(const std::string& key) {
     if (dirty.count(key) != 0) return;
@@ -180,6 +404,13 @@ struct SqlitePrefs::Impl {
     while (!dirty.empty()) spareNodes.push_back(dirty.extract(dirty.begin()));
   }
 
+  std::mutex signalMutex;           ///< guards the flags below
+  std::condition_variable signal;   ///< wakes the checkpoint thread
+  bool checkpointWanted = false;    ///< the WAL has grown past kCheckpointPages
+  int walPages = 0;                 ///< its size then
+  bool stopping = false;            ///< the store is closing
+  std::thread checkpointer;         ///< runs CheckpointLoop on checkpointDb
+
   void StartCheckpointer() {
     sqlite3_wal_hook(db, &Impl::OnWalCommit, this); // replaces SQLite's automatic checkpoint
     checkpointer = std::thread([this] { CheckpointLoop(); });
@@ -193,18 +424,22 @@ struct SqlitePrefs::Impl {
     signal.notify_one();
     checkpointer.join();
   }
-  // Called by SQLite on the committing thread, connection held.
+  // Called by SQLite on the loop inside each commit.
   static int OnWalCommit(void* self, sqlite3*, const char*, int pages) {
     if (pages >= kCheckpointPages) {
       auto* impl = static_cast<Impl*>(self);
       {
         std::lock_guard lock(impl->signalMutex);
         impl->checkpointWanted = true;
+        impl->walPages = pages;
       }
       impl->signal.notify_one();
     }
     return SQLITE_OK;
   }
+  // Checkpoints on a connection of its own: a passive one never holds a commit back, it copies
+  // what was committed when it began while the loop goes on appending. The commit that follows a
+  // complete one starts the WAL again from its beginning.
   void CheckpointLoop() {
     bool warned = false;
     std::unique_lock lock(signalMutex);
@@ -212,15 +447,13 @@ struct SqlitePrefs::Impl {
       signal.wait(lock, [this] { return checkpointWanted || stopping; });
       if (stopping) return;
       checkpointWanted = false;
+      const int mode = walPages >= kBlockingCheckpointPages ? SQLITE_CHECKPOINT_RESTART
+                                                             : SQLITE_CHECKPOINT_PASSIVE;
       lock.unlock();
-      int rc;
-      {
-        std::lock_guard connection(dbMutex);
-        // Truncate, so later commits append to fresh pages instead of rewriting old ones.
-        rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
-        if (rc != SQLITE_OK && !warned)
-          Log::Warning("prefs {}: WAL checkpoint failed: {}", file.string(), ErrorText(db));
-      }
+      const int rc = sqlite3_wal_checkpoint_v2(checkpointDb, nullptr, mode, nullptr, nullptr);
+      if (rc != SQLITE_OK && !warned)
+        Log::Warning("prefs {}: WAL checkpoint failed, will retry: {}", PathText(file),
+                     DescribeError(checkpointDb));
       warned = rc != SQLITE_OK;
       lock.lock();
     }
@@ -228,6 +461,7 @@ struct SqlitePrefs::Impl {
 
   ~Impl() {
     StopCheckpointer();
+    sqlite3_close(checkpointDb);
     // Statements go before the connection; sqlite3_close would refuse otherwise.
     for (Statement* s : {&begin, &commit, &rollback, &upsert, &upsertSmall, &upsertBatch, &remove,
                          &removeAll, &bumpSaves, &syncFull, &syncNormal}) {
@@ -235,53 +469,144 @@ struct SqlitePrefs::Impl {
       s->stmt = nullptr;
     }
     sqlite3_close(db);
+    if (lockFd >= 0) close(lockFd); // after the connections: closing drops the process's locks
   }
 };
 
 std::unique_ptr<SqlitePrefs> SqlitePrefs::Open(const std::filesystem::path& file,
-                                               std::string* error) {
-  const auto fail = [&](const std::string& why) -> std::unique_ptr<SqlitePrefs> {
-    if (error) *error = "prefs " + file.string() + ": " + why;
+                                               std::string* error, PrefsOpenError* why) {
+  std::string text;
+  PrefsOpenError kind = PrefsOpenError::None;
+  auto prefs = OpenOnce(file, &text, &kind);
+  if (!prefs && kind == PrefsOpenError::Damaged) {
+    // Damage the check did not see, found while opening for real: the same remedy.
+    std::filesystem::path kept;
+    std::string moveError;
+    if (MoveAside(file, kept, moveError)) {
+      Log::Warning("{}; kept as {}, starting a fresh save", text, PathText(kept));
+      prefs = OpenOnce(file, &text, &kind);
+    } else {
+      text += ", and " + moveError;
+      kind = PrefsOpenError::Unwritable;
+    }
+  }
+  if (!prefs) {
+    if (error) *error = text;
+    if (why) *why = kind == PrefsOpenError::Damaged ? PrefsOpenError::None : kind;
+  }
+  return prefs;
+}
+
+std::unique_ptr<SqlitePrefs> SqlitePrefs::OpenOnce(const std::filesystem::path& file,
+                                                   std::string* error, PrefsOpenError* why) {
+  const auto fail = [&](PrefsOpenError kind,
+                        const std::string& text) -> std::unique_ptr<SqlitePrefs> {
+    if (error) *error = "prefs " + PathText(file) + ": " + text;
+    if (why) *why = kind;
     return nullptr;
   };
+  if (why) *why = PrefsOpenError::None;
 
-  if (file.has_parent_path()) {
+  const std::filesystem::path folder =
+      file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+  {
     std::error_code ec;
-    std::filesystem::create_directories(file.parent_path(), ec);
+    std::filesystem::create_directories(folder, ec);
     if (ec)
-      return fail("cannot create folder " + file.parent_path().string() + ": " + ec.message());
+      return fail(PrefsOpenError::Unwritable,
+                  "cannot create folder " + PathText(folder) + ": " + ec.message());
+    // A WAL database needs its folder for the -wal file; without it no commit can work.
+    if (access(folder.c_str(), W_OK | X_OK) != 0)
+      return fail(PrefsOpenError::Unwritable,
+                  "cannot write folder " + PathText(folder) + ": " + std::strerror(errno));
   }
 
+  // One game per save, before anything looks at the file: a second copy must not judge (or move
+  // aside) a save the first is writing. The lock is on a file of its own so that SQLite's own
+  // locks on the save stay SQLite's.
   auto impl = std::make_unique<Impl>();
   impl->file = file;
+  {
+    const std::string lockName = PathText(file) + ".lock";
+    impl->lockFd = ::open(lockName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (impl->lockFd < 0 && errno == EACCES) // another user's lock file still locks
+      impl->lockFd = ::open(lockName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (impl->lockFd < 0)
+      return fail(PrefsOpenError::Unwritable,
+                  "cannot create " + lockName + ": " + std::strerror(errno));
+    if (flock(impl->lockFd, LOCK_EX | LOCK_NB) != 0)
+      return fail(errno == EWOULDBLOCK ? PrefsOpenError::Locked : PrefsOpenError::Unwritable,
+                  errno == EWOULDBLOCK ? "database is locked by another copy of the game"
+                                       : "cannot lock " + lockName + ": " + std::strerror(errno));
+  }
+
+  // Before anything opens the file for writing: is it ours, whole, and writable?
+  if (Exists(file)) {
+    struct stat st {};
+    if (stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(file.c_str(), W_OK) != 0 &&
+        ReadOnlyErrno(errno))
+      return fail(PrefsOpenError::ReadOnly, std::string("read-only: ") + std::strerror(errno));
+    const std::filesystem::path wal = PathText(file) + "-wal";
+    if (WalIsGarbage(wal)) {
+      const std::filesystem::path kept = KeptName(file).string() + "-wal";
+      if (std::rename(wal.c_str(), kept.c_str()) != 0)
+        return fail(PrefsOpenError::Unwritable, "its WAL is not a WAL and cannot be moved aside: " +
+                                                    std::string(std::strerror(errno)));
+      Log::Warning("prefs {}: its WAL file is not a WAL, kept as {}", PathText(file),
+                   PathText(kept));
+    }
+    // A read-only look at a WAL database may leave an empty WAL and a shared-memory index behind;
+    // they are not the save's (a damaged file must be kept aside as it was), so they go.
+    const std::filesystem::path shm = PathText(file) + "-shm";
+    const bool hadWal = Exists(wal), hadShm = Exists(shm);
+    const Check check = CheckFile(file);
+    if (!hadShm) unlink(shm.c_str());
+    std::error_code ec;
+    if (!hadWal && std::filesystem::file_size(wal, ec) == 0 && !ec) unlink(wal.c_str());
+    if (check.verdict == Verdict::Locked) return fail(PrefsOpenError::Locked, check.why);
+    if (check.verdict == Verdict::Damaged) {
+      std::filesystem::path kept;
+      std::string moveError;
+      if (!MoveAside(file, kept, moveError))
+        return fail(PrefsOpenError::Unwritable, check.why + ", and " + moveError);
+      Log::Warning("prefs {}: {}; kept as {}, starting a fresh save", PathText(file), check.why,
+                   PathText(kept));
+    }
+  }
+
+  const auto failDb = [&](sqlite3* db) {
+    const int code = sqlite3_extended_errcode(db);
+    const std::string text = DescribeError(db);
+    if (IsBusy(code)) return fail(PrefsOpenError::Locked, text);
+    if ((code & 0xff) == SQLITE_CORRUPT || (code & 0xff) == SQLITE_NOTADB)
+      return fail(PrefsOpenError::Damaged, text);
+    if (text.rfind("read-only", 0) == 0) return fail(PrefsOpenError::ReadOnly, text);
+    return fail(PrefsOpenError::None, text);
+  };
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
   if (sqlite3_open_v2(file.c_str(), &impl->db, flags, nullptr) != SQLITE_OK)
-    return fail(ErrorText(impl->db));
+    return failDb(impl->db);
   sqlite3_extended_result_codes(impl->db, 1);
 
-  // One game process owns its save: an exclusive lock spares the file-lock calls on every commit
-  // (a fifth of a small commit) and keeps a second copy of the game from interleaving writes.
-  // It must come before WAL mode so the WAL index lives in memory instead of a shared file.
-  // The first statement that reads the header is the one where a non-database file fails.
-  if (sqlite3_exec(impl->db, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr) !=
-      SQLITE_OK)
-    return fail(ErrorText(impl->db));
+  sqlite3_busy_timeout(impl->db, kBusyTimeoutMs); // only a blocking checkpoint makes it wait
   std::string mode;
   {
     Statement journal;
     if (!journal.Prepare(impl->db, "PRAGMA journal_mode=WAL") ||
         sqlite3_step(journal.stmt) != SQLITE_ROW)
-      return fail(ErrorText(impl->db));
+      return failDb(impl->db);
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(journal.stmt, 0));
     mode = text ? text : "?";
   }
   if (mode != "wal")
     Log::Warning("prefs {}: WAL journal unavailable (mode {}), commits will be slower",
-                 file.string(), mode);
+                 PathText(file), mode);
   if (sqlite3_exec(impl->db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr) !=
           SQLITE_OK ||
+      sqlite3_exec(impl->db, "PRAGMA journal_size_limit=4194304", nullptr, nullptr, nullptr) !=
+          SQLITE_OK ||
       sqlite3_exec(impl->db, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK)
-    return fail(ErrorText(impl->db));
+    return failDb(impl->db);
 
   const bool prepared =
       impl->begin.Prepare(impl->db, "BEGIN") && impl->commit.Prepare(impl->db, "COMMIT") &&
@@ -296,49 +621,145 @@ std::unique_ptr<SqlitePrefs> SqlitePrefs::Open(const std::filesystem::path& file
                               "ON CONFLICT(name) DO UPDATE SET value = value + 1") &&
       impl->syncFull.Prepare(impl->db, "PRAGMA synchronous=FULL") &&
       impl->syncNormal.Prepare(impl->db, "PRAGMA synchronous=NORMAL");
-  if (!prepared) return fail(ErrorText(impl->db));
+  if (!prepared) return failDb(impl->db);
 
   std::unique_ptr<SqlitePrefs> prefs(new SqlitePrefs(std::move(impl)));
-  Statement select;
-  if (!select.Prepare(prefs->impl->db, "SELECT key, type, value FROM prefs"))
-    return fail(ErrorText(prefs->impl->db));
-  int rc;
-  while ((rc = sqlite3_step(select.stmt)) == SQLITE_ROW) {
-    // The storage class first: reading the text converts the value and hides it.
-    const bool textKey = sqlite3_column_type(select.stmt, 0) == SQLITE_TEXT;
-    const auto* keyText = reinterpret_cast<const char*>(sqlite3_column_text(select.stmt, 0));
-    std::string key = keyText ? std::string(keyText, static_cast<std::size_t>(
-                                                         sqlite3_column_bytes(select.stmt, 0)))
-                              : std::string();
-    std::string why;
-    PrefValue value;
-    if (!textKey) {
-      why = "key is not text";
-    } else if (ReadValue(select.stmt, value, why)) {
-      prefs->LoadValue(std::move(key), std::move(value));
-      continue;
+  Impl& s = *prefs->impl;
+  std::vector<sqlite3_value*> badKeys; // exactly as stored, so the very rows can be dropped
+  struct FreeValues {
+    std::vector<sqlite3_value*>& values;
+    ~FreeValues() {
+      for (sqlite3_value* v : values) sqlite3_value_free(v);
     }
-    Log::Warning("prefs {}: skipped unreadable row '{}': {}", file.string(), key, why);
+  } freeValues{badKeys};
+  {
+    Statement select;
+    if (!select.Prepare(s.db, "SELECT key, type, value FROM prefs")) return failDb(s.db);
+    int rc;
+    while ((rc = sqlite3_step(select.stmt)) == SQLITE_ROW) {
+      // The storage class first: reading the text converts the value and hides it.
+      // (and the key's own copy too, taken before the text read converts it).
+      const bool textKey = sqlite3_column_type(select.stmt, 0) == SQLITE_TEXT;
+      sqlite3_value* storedKey =
+          textKey ? nullptr : sqlite3_value_dup(sqlite3_column_value(select.stmt, 0));
+      const auto* keyText = reinterpret_cast<const char*>(sqlite3_column_text(select.stmt, 0));
+      std::string key = keyText ? std::string(keyText, static_cast<std::size_t>(
+                                                           sqlite3_column_bytes(select.stmt, 0)))
+                                : std::string();
+      std::string reason;
+      PrefValue value;
+      if (!textKey) {
+        reason = "key is not text";
+      } else if (ReadValue(select.stmt, value, reason)) {
+        prefs->LoadValue(std::move(key), std::move(value));
+        continue;
+      } else {
+        storedKey = sqlite3_value_dup(sqlite3_column_value(select.stmt, 0));
+      }
+      Log::Warning("prefs {}: skipped unreadable row '{}': {}", PathText(file), key, reason);
+      if (storedKey) badKeys.push_back(storedKey);
+    }
+    if (rc != SQLITE_DONE) return failDb(s.db);
   }
-  if (rc != SQLITE_DONE) return fail(ErrorText(prefs->impl->db));
-  prefs->impl->StartCheckpointer();
+  if (!badKeys.empty()) {
+    // The old values stay readable in a copy; the save itself forgets them, so each key reads
+    // as its default and the next start finds nothing to copy again.
+    const std::filesystem::path kept = KeptName(file);
+    Statement vacuum;
+    bool ok = vacuum.Prepare(s.db, "VACUUM INTO ?1");
+    if (ok) {
+      const std::string keptText = PathText(kept);
+      sqlite3_bind_text(vacuum.stmt, 1, keptText.c_str(), -1, SQLITE_TRANSIENT);
+      ok = sqlite3_step(vacuum.stmt) == SQLITE_DONE;
+    }
+    if (!ok) {
+      Log::Warning("prefs {}: could not copy the unreadable rows aside, leaving them: {}",
+                   PathText(file), DescribeError(s.db));
+    } else {
+      ok = s.begin.Run();
+      for (sqlite3_value* key : badKeys) {
+        if (!ok) break;
+        sqlite3_bind_value(s.remove.stmt, 1, key);
+        ok = s.remove.Run();
+      }
+      ok = ok && s.commit.Run();
+      if (!ok) s.rollback.Run();
+      Log::Warning("prefs {}: {} unreadable row(s) kept in {}; their keys read as defaults",
+                   PathText(file), badKeys.size(), PathText(kept));
+    }
+  }
+  if (sqlite3_open_v2(file.c_str(), &s.checkpointDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                      nullptr) != SQLITE_OK ||
+      sqlite3_exec(s.checkpointDb, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr) !=
+          SQLITE_OK)
+    return failDb(s.checkpointDb);
+  sqlite3_busy_timeout(s.checkpointDb, kBusyTimeoutMs);
+  s.StartCheckpointer();
   return prefs;
+}
+
+std::vector<PrefEntry> SqlitePrefs::ReadOnlyEntries(const std::filesystem::path& file) {
+  std::vector<PrefEntry> entries;
+  struct stat st {};
+  if (stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return entries;
+  // Read-only first (sees the WAL); immutable when the folder cannot hold the WAL index.
+  for (const char* query : {"?mode=ro", "?immutable=1"}) {
+    if (CheckFile(file, query).verdict != Verdict::Ours) continue;
+    sqlite3* db = nullptr;
+    const std::string uri = FileUri(file) + query;
+    if (sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) ==
+        SQLITE_OK) {
+      Statement select;
+      if (select.Prepare(db, "SELECT key, type, value FROM prefs")) {
+        entries.clear();
+        int rc;
+        while ((rc = sqlite3_step(select.stmt)) == SQLITE_ROW) {
+          if (sqlite3_column_type(select.stmt, 0) != SQLITE_TEXT) continue;
+          const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(select.stmt, 0));
+          PrefValue value;
+          std::string reason;
+          if (key && ReadValue(select.stmt, value, reason))
+            entries.push_back(PrefEntry{key, static_cast<PrefType>(value.index()), value});
+        }
+        if (rc == SQLITE_DONE) {
+          sqlite3_finalize(select.stmt);
+          select.stmt = nullptr;
+          sqlite3_close(db);
+          return entries;
+        }
+      }
+    }
+    sqlite3_close(db);
+  }
+  entries.clear();
+  return entries;
 }
 
 SqlitePrefs::SqlitePrefs(std::unique_ptr<Impl> impl_) : impl(std::move(impl_)) {}
 
 SqlitePrefs::~SqlitePrefs() {
   impl->StopCheckpointer();
-  Commit(true);
+  if (!Commit(true))
+    Log::Error("prefs {}: progress since the last commit is lost: {}", PathText(impl->file),
+               impl->lastError);
 }
 
 void SqlitePrefs::Save() { Commit(true); }
 
-void SqlitePrefs::EndFrame() { Commit(false); }
+void SqlitePrefs::EndFrame() { Commit(impl->durableOwed); }
 
 const std::filesystem::path& SqlitePrefs::File() const { return impl->file; }
 
 bool SqlitePrefs::HasPendingChanges() const { return impl->clearAll || !impl->dirty.empty(); }
+
+std::vector<std::string> SqlitePrefs::PendingKeys() const {
+  std::vector<std::string> keys(impl->dirty.begin(), impl->dirty.end());
+  std::sort(keys.begin(), keys.end());
+  if (impl->clearAll) keys.insert(keys.begin(), "*");
+  return keys;
+}
+
+std::string SqlitePrefs::SaveError() const { return impl->lastError; }
 
 void SqlitePrefs::OnKeyChanged(const std::string& key) { impl->MarkDirty(key); }
 
@@ -347,18 +768,11 @@ void SqlitePrefs::OnAllDeleted() {
   impl->ClearDirty();
 }
 
-void SqlitePrefs::Commit(bool durable) {
+bool SqlitePrefs::Commit(bool durable) {
   Impl& s = *impl;
   const bool changed = s.clearAll || !s.dirty.empty();
-  if (!changed && !(durable && s.unsynced)) return;
+  if (!changed && !(durable && (s.unsynced || s.durableOwed))) return true;
 
-  // A frame's commit never waits for a checkpoint: its changes simply go out next frame.
-  std::unique_lock connection(s.dbMutex, std::defer_lock);
-  if (durable) {
-    connection.lock();
-  } else if (!connection.try_lock()) {
-    return;
-  }
   if (durable) s.syncFull.Run();
   bool ok = s.begin.Run();
   if (ok && s.clearAll) ok = s.removeAll.Run();
@@ -390,19 +804,53 @@ void SqlitePrefs::Commit(bool durable) {
   if (ok && durable) ok = s.bumpSaves.Run();
   if (ok) ok = s.commit.Run();
   if (!ok) {
-    const std::string why = ErrorText(s.db);
+    std::string why = DescribeError(s.db);
     s.rollback.Run();
-    // Changes stay pending and go out with the next commit; one line per failing streak.
-    if (!s.failing) Log::Error("prefs {}: commit failed, will retry: {}", s.file.string(), why);
-    s.failing = true;
+    // Changes stay pending and go out with the next commit; one line per failing streak, and one
+    // more if the reason changes.
+    if (why != s.lastError)
+      Log::Error("prefs {}: {} failed, will retry: {}", PathText(s.file),
+                 durable ? "durable save" : "commit", why);
+    s.lastError = std::move(why);
+    if (durable) s.durableOwed = true;
   } else {
-    if (s.failing) Log::Info("prefs {}: commits work again", s.file.string());
-    s.failing = false;
+    if (!s.lastError.empty()) Log::Info("prefs {}: commits work again", PathText(s.file));
+    s.lastError.clear();
     s.ClearDirty();
     s.clearAll = false;
     s.unsynced = !durable;
+    if (durable) s.durableOwed = false;
   }
   if (durable) s.syncNormal.Run();
+  return ok;
+}
+
+OpenedSave OpenSave(const std::filesystem::path& file) {
+  OpenedSave opened;
+  std::string error;
+  PrefsOpenError why = PrefsOpenError::None;
+  opened.prefs = SqlitePrefs::Open(file, &error, &why);
+  if (opened.prefs) return opened;
+  if (why == PrefsOpenError::Locked) {
+    opened.error = error;
+    return opened;
+  }
+  // The player keeps playing on what could be read; only this run's progress is at stake.
+  auto entries = SqlitePrefs::ReadOnlyEntries(file);
+  Log::Warning("{}; playing on memory only, progress will not be saved", error);
+  switch (why) {
+  case PrefsOpenError::ReadOnly:
+    opened.notice = "The save file is read-only: progress will not be saved";
+    break;
+  case PrefsOpenError::Unwritable:
+    opened.notice = "The save folder cannot be written: progress will not be saved";
+    break;
+  default:
+    opened.notice = "The save cannot be used: progress will not be saved";
+    break;
+  }
+  opened.prefs = std::make_unique<MemoryPrefs>(entries, error);
+  return opened;
 }
 
 } // namespace eng

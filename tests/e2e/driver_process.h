@@ -18,7 +18,12 @@ namespace e2e {
 class DriverProcess {
  public:
   /// An empty `saveDir` starts the game without --save-dir.
-  explicit DriverProcess(const std::string& saveDir, std::vector<std::string> extra = {}) {
+  explicit DriverProcess(const std::string& saveDir, std::vector<std::string> extra = {})
+      : DriverProcess(saveDir, std::move(extra), {}) {}
+  /// `env` adds "NAME=value" variables; `uid` >= 0 runs the game as that user (root only).
+  DriverProcess(const std::string& saveDir, std::vector<std::string> extra, std::vector<std::string> env,
+                int uid = -1) {
+    signal(SIGPIPE, SIG_IGN);  // a killed game must not take the test with it
     int in[2], out[2];
     if (pipe(in) != 0 || pipe(out) != 0) return;
     pid_ = fork();
@@ -27,6 +32,8 @@ class DriverProcess {
       dup2(out[1], 1);
       close(in[1]);
       close(out[0]);
+      for (auto& e : env) putenv(e.data());
+      if (uid >= 0 && (setgid(uid) != 0 || setuid(uid) != 0)) _exit(126);
       std::vector<std::string> args = {SHOPGAME_BINARY, "--headless", "--driver", "--seed", "7"};
       if (!saveDir.empty()) args.insert(args.end(), {"--save-dir", saveDir});
       args.insert(args.end(), extra.begin(), extra.end());
@@ -68,6 +75,15 @@ class DriverProcess {
   }
   nlohmann::json Send(const char* line) { return Send(std::string(line)); }
   nlohmann::json SendJson(const nlohmann::json& cmd) { return Send(cmd.dump()); }
+  pid_t Pid() const { return pid_; }
+  /// Ends the game with SIGKILL, as a phone ends a background app, and reaps it.
+  void Kill() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+  }
   /// Quits and returns the exit status.
   int Quit() {
     Send(R"({"cmd":"quit"})");

@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <thread>
 
 namespace {
@@ -241,32 +243,116 @@ TEST_F(SqlitePrefsFile, DeleteAllReachesTheFile) {
   EXPECT_EQ(prefs->GetInt("c", 0), 3);
 }
 
-TEST_F(SqlitePrefsFile, OpenFailsWithAMessageNamingTheFile) {
+std::string ReadBytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Files named "<save>.damaged-<UTC time>..." beside the save.
+std::vector<fs::path> KeptCopies(const fs::path& save) {
+  std::vector<fs::path> kept;
+  const std::string prefix = save.filename().string() + ".damaged-";
+  for (const auto& entry : fs::directory_iterator(save.parent_path()))
+    if (entry.path().filename().string().rfind(prefix, 0) == 0) kept.push_back(entry.path());
+  std::sort(kept.begin(), kept.end());
+  return kept;
+}
+
+TEST_F(SqlitePrefsFile, ADamagedOrForeignFileIsMovedAsideUntouchedAndAFreshSaveStarts) {
+  fs::create_directories(file.parent_path());
+  const auto sql = [&](const char* statements) {
+    sqlite3* db = nullptr;
+    sqlite3_open(file.c_str(), &db);
+    sqlite3_exec(db, statements, nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    const char* why; // in the warning
+  };
+  const Case cases[] = {
+      {"text file", [&] { std::ofstream(file) << "coins=100\n"; }, "not a database"},
+      {"folder", [&] { fs::create_directories(file / "inside"); }, "not a regular file"},
+      {"foreign table", [&] { sql("CREATE TABLE photos(id, data); INSERT INTO photos VALUES(1,2)"); },
+       "another program"},
+      {"prefs of another layout", [&] { sql("CREATE TABLE prefs(a)"); }, "another layout"},
+      {"page overwritten",
+       [&] {
+         sql("CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value) "
+             "WITHOUT ROWID; INSERT INTO prefs VALUES('coins', 0, 5)");
+         std::fstream f(file, std::ios::binary | std::ios::in | std::ios::out);
+         f.seekp(4096 + 8);
+         f << std::string(200, '\x5a');
+       },
+       "quick_check"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(file.parent_path());
+    fs::create_directories(file.parent_path());
+    c.make();
+    const bool folder = fs::is_directory(file);
+    const std::string before = folder ? std::string() : ReadBytes(file);
+    eng::LogCapture log;
+    {
+      auto prefs = OpenOrFail(file);
+      EXPECT_TRUE(prefs->Entries().empty());
+      prefs->SetInt("coins", 1);
+    }
+    const auto kept = KeptCopies(file);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(fs::is_directory(kept[0]), folder);
+    if (!folder) {
+      EXPECT_EQ(ReadBytes(kept[0]), before); // never written into
+    }
+    EXPECT_TRUE(log.ContainsFragment(eng::LogLevel::Warning, kept[0].string()));
+    EXPECT_TRUE(log.ContainsFragment(eng::LogLevel::Warning, c.why));
+    EXPECT_EQ(OpenOrFail(file)->GetInt("coins", 0), 1); // the fresh save works
+  }
+}
+
+TEST_F(SqlitePrefsFile, AFolderThatCannotBeMadeFailsWithAMessageNamingTheFile) {
   fs::create_directories(dir.path);
   const fs::path plainFile = dir.path / "plain.txt";
-  std::ofstream(plainFile) << "this is not a database, just some text that is long enough\n";
-  const fs::path folder = dir.path / "a folder";
-  fs::create_directories(folder);
-  const fs::path otherLayout = dir.path / "other.db";
-  {
-    sqlite3* db = nullptr;
-    sqlite3_open(otherLayout.c_str(), &db);
-    sqlite3_exec(db, "CREATE TABLE prefs(a)", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-  }
+  std::ofstream(plainFile) << "a file where a folder should be\n";
+  std::string error;
+  eng::PrefsOpenError why = eng::PrefsOpenError::None;
+  EXPECT_EQ(eng::SqlitePrefs::Open(plainFile / "prefs.db", &error, &why), nullptr);
+  EXPECT_EQ(why, eng::PrefsOpenError::Unwritable);
+  EXPECT_NE(error.find((plainFile / "prefs.db").string()), std::string::npos) << error;
+  EXPECT_EQ(eng::SqlitePrefs::Open(plainFile / "prefs.db"), nullptr); // no message wanted: no crash
 
-  const fs::path bad[] = {
-      plainFile / "prefs.db", // a parent that is a file: no folder can be made
-      plainFile,              // not a database
-      folder,                 // a folder, not a file
-      otherLayout,            // a database whose prefs table has another layout
-  };
-  for (const fs::path& path : bad) {
-    std::string error;
-    EXPECT_EQ(eng::SqlitePrefs::Open(path, &error), nullptr) << path;
-    EXPECT_NE(error.find(path.string()), std::string::npos) << error;
+  // The game still starts, on memory, and says why nothing is saved.
+  const eng::OpenedSave save = eng::OpenSave(plainFile / "prefs.db");
+  ASSERT_TRUE(save.prefs);
+  EXPECT_FALSE(save.prefs->Persistent());
+  EXPECT_NE(save.prefs->SaveError().find("cannot create folder"), std::string::npos);
+  EXPECT_FALSE(save.notice.empty());
+}
+
+TEST_F(SqlitePrefsFile, AnImmutableSaveIsReadButNeverWrittenAndSaysReadOnly) {
+  {
+    auto prefs = OpenOrFail(file);
+    prefs->SetInt("coins", 42);
   }
-  EXPECT_EQ(eng::SqlitePrefs::Open(plainFile, nullptr), nullptr); // no message wanted: no crash
+  if (std::system(("chattr +i '" + file.string() + "' 2>/dev/null").c_str()) != 0)
+    GTEST_SKIP() << "chattr +i does not work here";
+  const std::string before = ReadBytes(file);
+  std::string error;
+  eng::PrefsOpenError why = eng::PrefsOpenError::None;
+  EXPECT_EQ(eng::SqlitePrefs::Open(file, &error, &why), nullptr);
+  EXPECT_EQ(why, eng::PrefsOpenError::ReadOnly);
+  eng::OpenedSave save = eng::OpenSave(file);
+  ASSERT_TRUE(save.prefs);
+  EXPECT_EQ(save.prefs->GetInt("coins", 0), 42);
+  EXPECT_NE(save.prefs->SaveError().find("read-only"), std::string::npos) << save.prefs->SaveError();
+  EXPECT_EQ(save.prefs->SaveError().find("I/O"), std::string::npos);
+  save.prefs->SetInt("coins", 43);
+  save.prefs->Save();
+  std::system(("chattr -i '" + file.string() + "'").c_str());
+  EXPECT_EQ(ReadBytes(file), before);
+  EXPECT_TRUE(KeptCopies(file).empty());
 }
 
 TEST_F(SqlitePrefsFile, UnreadableRowsAreSkippedWithAWarning) {
@@ -303,10 +389,29 @@ TEST_F(SqlitePrefsFile, UnreadableRowsAreSkippedWithAWarning) {
     prefs->SetInt("too big", 1); // a new value replaces the broken row
   }
   {
+    // The old rows, all eleven, are in the kept copy; the save dropped the seven it could not read.
+    const auto kept = KeptCopies(file);
+    ASSERT_EQ(kept.size(), 1u);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(kept[0].c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* count = nullptr;
+    sqlite3_prepare_v2(db, "SELECT count(*), sum(key = 'text as int' AND value = 'abc') FROM prefs",
+                       -1, &count, nullptr);
+    ASSERT_EQ(sqlite3_step(count), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(count, 0), 11);
+    EXPECT_EQ(sqlite3_column_int(count, 1), 1);
+    sqlite3_finalize(count);
+    sqlite3_close(db);
+  }
+  log.TakeLines();
+  {
     auto prefs = OpenOrFail(file);
     EXPECT_EQ(prefs->GetInt("too big", 0), 1);
-    prefs->DeleteAll(); // also wipes the rows memory never held
+    EXPECT_FALSE(log.ContainsFragment(eng::LogLevel::Warning, "skipped")); // nothing left to skip
+    EXPECT_EQ(prefs->Entries().size(), 5u);
+    prefs->DeleteAll();
   }
+  EXPECT_EQ(KeptCopies(file).size(), 1u);
   log.TakeLines();
   auto prefs = OpenOrFail(file);
   EXPECT_TRUE(prefs->Entries().empty());
@@ -320,6 +425,7 @@ TEST_F(SqlitePrefsFile, ASecondStoreOnALiveFileIsRefused) {
   std::string error;
   EXPECT_EQ(eng::SqlitePrefs::Open(file, &error), nullptr);
   EXPECT_NE(error.find("locked"), std::string::npos) << error;
+  EXPECT_TRUE(KeptCopies(file).empty()); // in use is not damaged
   first->SetInt("coins", 2);
   first->Save();
   first.reset();
@@ -349,7 +455,10 @@ TEST_F(SqlitePrefsFile, AFailedCommitIsLoggedOnceAndRetried) {
     prefs->EndFrame(); // still failing: no second line
     prefs->SetInt("coins", 8);
     prefs->EndFrame();
+    prefs->Save(); // fails too: owed, so the next commit that works is the durable one
     EXPECT_EQ(prefs->GetInt("coins", 0), 8); // memory is unaffected
+    EXPECT_EQ(prefs->PendingKeys(), (std::vector<std::string>{"coins", "poison"}));
+    EXPECT_NE(prefs->SaveError().find("disk says no"), std::string::npos);
     auto lines = log.TakeLines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].level, eng::LogLevel::Error);
@@ -358,33 +467,30 @@ TEST_F(SqlitePrefsFile, AFailedCommitIsLoggedOnceAndRetried) {
     prefs->DeleteKey("poison");
     prefs->EndFrame(); // the pending coins go out with this commit
     EXPECT_TRUE(log.ContainsFragment(eng::LogLevel::Info, "work again"));
+    EXPECT_TRUE(prefs->PendingKeys().empty());
+    EXPECT_EQ(prefs->SaveError(), "");
   }
   EXPECT_EQ(OpenOrFail(file)->GetInt("coins", 0), 8);
 }
 
-TEST_F(SqlitePrefsFile, TheWalIsCheckpointedAndStaysBounded) {
-  // SQLite's automatic checkpoint is replaced by the store's thread; without it the WAL would
-  // grow by a page every frame for as long as the game runs.
+TEST_F(SqlitePrefsFile, EveryFrameCommitsWhileTheWalIsCheckpointedAndStaysBounded) {
+  // SQLite's automatic checkpoint is replaced by the store's thread; without it the WAL would grow
+  // by a page every frame for as long as the game runs. No frame may leave its changes behind.
   auto prefs = OpenOrFail(file);
   const fs::path wal = file.string() + "-wal";
   std::uintmax_t largest = 0;
-  for (int frame = 1; frame <= 3000; ++frame) {
+  for (int frame = 1; frame <= 8000; ++frame) {
     prefs->SetInt("coins", frame);
     prefs->EndFrame();
+    ASSERT_FALSE(prefs->HasPendingChanges()) << "frame " << frame;
     std::error_code ec;
     largest = std::max(largest, fs::file_size(wal, ec));
-    // A real frame leaves the checkpoint thread time to run; a busy test machine may not.
-    if (frame % 250 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  for (int tries = 0; prefs->HasPendingChanges() && tries < 2000; ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1)); // a checkpoint holds the file
-    prefs->EndFrame();
-  }
-  EXPECT_FALSE(prefs->HasPendingChanges());
-  // 3000 one-page commits would be 12 MB; checkpoints keep it near 1000 pages (4 MB).
-  EXPECT_LT(largest, 8u << 20);
+  // 8000 one-page commits would be 32 MB; checkpoints keep it near 1000 pages (4 MB), and a loop
+  // this fast (no frame time for the checkpoint thread) at most near 2000 (8 MB).
+  EXPECT_LT(largest, 12u << 20);
   prefs.reset();
-  EXPECT_EQ(OpenOrFail(file)->GetInt("coins", 0), 3000);
+  EXPECT_EQ(OpenOrFail(file)->GetInt("coins", 0), 8000);
 }
 
 } // namespace

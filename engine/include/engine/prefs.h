@@ -5,8 +5,9 @@
 //  - A get returns the default when the key is absent or holds another type.
 //  - A set replaces both value and type; HasKey is true for any type, "" included.
 //  - EndFrame (called by the engine loop once per frame) commits what changed this frame in one
-//    transaction, so a killed process loses at most the last frame or two. Save commits durably
-//    (through a power cut); the game calls it on pause and at exit.
+//    transaction before it returns, so a killed process loses at most the frame it was in. A slow
+//    disk makes that frame slower; it never skips the commit. Save commits durably (through a
+//    power cut); the game calls it on pause and at exit.
 #pragma once
 
 #include <cstdint>
@@ -68,6 +69,13 @@ public:
   /// Every key with its type and value, sorted by key.
   std::vector<PrefEntry> Entries() const;
 
+  /// True if commits reach a file (false: this run keeps nothing).
+  virtual bool Persistent() const { return false; }
+  /// Keys changed since the last commit that worked, sorted; "*" stands for a pending DeleteAll.
+  virtual std::vector<std::string> PendingKeys() const { return {}; }
+  /// Why saving does not work right now ("" while it does), e.g. "read-only: ...".
+  virtual std::string SaveError() const { return {}; }
+
 protected:
   Prefs() = default;
 
@@ -87,12 +95,16 @@ private:
   std::unordered_map<std::string, PrefValue> values;
 };
 
-/// Memory only, for tests: nothing is written anywhere.
+/// Memory only: nothing is written anywhere. For tests, and for runs whose save cannot be
+/// written (then it starts from what could be read and says why in SaveError).
 class MemoryPrefs final : public Prefs {
 public:
   MemoryPrefs() = default;
+  /// Starts from `entries`, reporting `saveError` as the reason nothing is saved.
+  MemoryPrefs(const std::vector<PrefEntry>& entries, std::string saveError);
   void Save() override;
   void EndFrame() override;
+  std::string SaveError() const override { return saveError; }
   /// How many times Save was called (tests check the game saves when it should).
   int SaveCount() const { return saveCount; }
 
@@ -102,20 +114,40 @@ protected:
 
 private:
   int saveCount = 0;
+  std::string saveError;
+};
+
+/// Why SqlitePrefs::Open gave no store.
+enum class PrefsOpenError : std::uint8_t {
+  None,       ///< opened
+  Locked,     ///< another store (another copy of the game) has the file open
+  ReadOnly,   ///< the file exists but cannot be written (permissions, immutable, read-only disk)
+  Unwritable, ///< the folder cannot be written (nor created), or a damaged file cannot be moved
+  Damaged,    ///< (only inside Open: damage found after the check, so the file is moved aside)
 };
 
 /// One SQLite file in WAL mode. Everything is read into memory at open; EndFrame commits with
 /// synchronous=NORMAL (survives a killed process), Save with synchronous=FULL (survives a power
-/// cut). A commit that fails is logged once and retried with the next commit. WAL checkpoints run
-/// on a thread of the store's own; an EndFrame that meets one leaves its changes for the next
-/// frame instead of waiting, Save waits. The file is locked while open: a second store (or
-/// program) opening it is refused with "database is locked".
+/// cut). A commit that fails is logged when it fails, shown by SaveError, and retried with the
+/// next EndFrame (durably if a Save failed). WAL checkpoints run on a thread of the store's own
+/// with a second connection, beside the commits; no commit skips one, and only a disk too slow
+/// for them to keep up makes a commit wait. The save is locked while open ("<file>.lock"): a
+/// second store opening it is refused with "database is locked".
+///
+/// At open the file is checked (header, quick_check, schema, every row). A file that is not a
+/// database, is damaged or belongs to another program is never written: it is moved aside with
+/// its -wal and -shm as "<file>.damaged-<UTC time>" and a fresh save starts. Rows that cannot be
+/// read are copied to such a file and then dropped, so their keys read as their defaults.
 class SqlitePrefs final : public Prefs {
 public:
   /// Opens or creates the file, creating missing parent folders. On failure returns nullptr
-  /// and, if error is given, a message naming the file and the cause.
+  /// and, if given, a message naming the file and the cause and the kind of failure.
   static std::unique_ptr<SqlitePrefs> Open(const std::filesystem::path& file,
-                                           std::string* error = nullptr);
+                                           std::string* error = nullptr,
+                                           PrefsOpenError* why = nullptr);
+  /// The rows of a save that cannot be opened for writing, read without changing anything;
+  /// empty if it cannot be read either.
+  static std::vector<PrefEntry> ReadOnlyEntries(const std::filesystem::path& file);
   /// Commits pending changes durably and closes the file.
   ~SqlitePrefs() override;
 
@@ -124,8 +156,12 @@ public:
 
   /// The file this store writes.
   const std::filesystem::path& File() const;
-  /// True if changes are waiting for a commit (after EndFrame: it was deferred by a checkpoint).
+  /// True if changes are waiting for a commit (after EndFrame: that commit failed).
   bool HasPendingChanges() const;
+
+  bool Persistent() const override { return true; }
+  std::vector<std::string> PendingKeys() const override;
+  std::string SaveError() const override;
 
 protected:
   void OnKeyChanged(const std::string& key) override;
@@ -134,9 +170,26 @@ protected:
 private:
   struct Impl;
   explicit SqlitePrefs(std::unique_ptr<Impl> impl);
-  void Commit(bool durable);
+  static std::unique_ptr<SqlitePrefs> OpenOnce(const std::filesystem::path& file,
+                                               std::string* error, PrefsOpenError* why);
+  bool Commit(bool durable);
 
   std::unique_ptr<Impl> impl;
 };
+
+} // namespace eng
+
+namespace eng {
+
+/// The save the game runs on, and what the player should be told about it.
+struct OpenedSave {
+  std::unique_ptr<Prefs> prefs; ///< never null unless `error` is set
+  std::string notice;           ///< one line for the screen, "" when all is well
+  std::string error;            ///< set only when the game must not start (the save is in use)
+};
+
+/// Opens the save file; a file or folder that cannot be written gives a memory store holding what
+/// could be read, with a warning in the log and a notice for the screen, instead of failing.
+OpenedSave OpenSave(const std::filesystem::path& file);
 
 } // namespace eng
