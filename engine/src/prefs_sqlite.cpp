@@ -111,6 +111,12 @@ constexpr int kCheckpointPages = 1000;
 // until it has copied everything, so the WAL starts again from its beginning. Only a disk too slow
 // for the passive checkpoints to ever catch up with a commit every frame gets here.
 constexpr int kBlockingCheckpointPages = 2000;
+// WAL pages at which the loop waits, before its next commit, for that blocking checkpoint: a loop
+// committing back to back (or a checkpoint thread the scheduler starves) would otherwise win every
+// race for the write lock, and the WAL would keep growing.
+constexpr int kLoopWaitPages = 2600;
+// The longest such a wait may take; after it the commit goes ahead anyway.
+constexpr int kLoopWaitMs = 2000;
 // How long a commit waits for such a checkpoint before it fails (and is retried next frame).
 constexpr int kBusyTimeoutMs = 30000;
 
@@ -406,11 +412,18 @@ struct SqlitePrefs::Impl {
 
   std::mutex signalMutex;           ///< guards the flags below
   std::condition_variable signal;   ///< wakes the checkpoint thread
+  std::condition_variable checkpointed; ///< a checkpoint pass has ended
   bool checkpointWanted = false;    ///< the WAL has grown past kCheckpointPages
   int walPages = 0;                 ///< its size then
   bool stopping = false;            ///< the store is closing
   std::thread checkpointer;         ///< runs CheckpointLoop on checkpointDb
 
+  void WaitForBlockingCheckpoint() {
+    std::unique_lock lock(signalMutex);
+    if (!checkpointer.joinable() || walPages < kLoopWaitPages) return;
+    checkpointed.wait_for(lock, std::chrono::milliseconds(kLoopWaitMs),
+                          [this] { return walPages < kLoopWaitPages || stopping; });
+  }
   void StartCheckpointer() {
     sqlite3_wal_hook(db, &Impl::OnWalCommit, this); // replaces SQLite's automatic checkpoint
     checkpointer = std::thread([this] { CheckpointLoop(); });
@@ -456,6 +469,11 @@ struct SqlitePrefs::Impl {
                      DescribeError(checkpointDb));
       warned = rc != SQLITE_OK;
       lock.lock();
+      if (mode == SQLITE_CHECKPOINT_RESTART) {
+        if (rc == SQLITE_OK) walPages = 0;  // the next commit starts the WAL from its beginning
+        else checkpointWanted = true;        // try again at once: the loop may be waiting for it
+      }
+      checkpointed.notify_all();
     }
   }
 
@@ -773,6 +791,7 @@ bool SqlitePrefs::Commit(bool durable) {
   const bool changed = s.clearAll || !s.dirty.empty();
   if (!changed && !(durable && (s.unsynced || s.durableOwed))) return true;
 
+  s.WaitForBlockingCheckpoint();
   if (durable) s.syncFull.Run();
   bool ok = s.begin.Run();
   if (ok && s.clearAll) ok = s.removeAll.Run();
