@@ -48,7 +48,7 @@ struct SectionInfo {
   const char* shelfTag;            ///< customers' shelves: "Shelf", "Shelf2", "Shelf3"
   const char* moneyTag;            ///< desk money-collection volume
   const char* moneySound;          ///< played per collected note
-  bool boundedShelfSearch;         ///< false: store 1's search (bounded here too, see Customer)
+  bool boundedShelfSearch;         ///< as many draws as shelves; false: draw until a free point (store 1)
   bool logsShelfSearch;            ///< "No available shelf found for customer. Retrying..." etc.
   bool logsPayMoney;               ///< "PayMoney++++++++++++++++++++++++" (first section of store 2 only)
   const char* customerSpawnLog;    ///< per scheduled customer at start, or nullptr
