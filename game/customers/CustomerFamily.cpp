@@ -270,7 +270,7 @@ void CustomerT<S>::PayMoney() {
   const DoubleRVUI* boost = engine().FindObjectOfType<DoubleRVUI>();
   if (boost && boost->IsDoubleMoney) {
     paynum = 2 * buyFoodCapacity;
-    eng::Log::Info("double");
+    if (S::info.logsDoubleMoney) eng::Log::Info("double");
   } else {
     paynum = buyFoodCapacity;
   }
