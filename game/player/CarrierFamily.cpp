@@ -46,7 +46,8 @@ template <class S>
 void PlayerManagerT<S>::ResetFoodCollectPos() {
   std::vector<eng::GameObject*> objects;
   std::erase_if(collectedFood, [](const eng::Ref<FoodType>& item) { return !item; });
-  for (auto& item : collectedFood) objects.push_back(&item->gameObject());
+  for (auto& item : collectedFood)
+    if (!item->PickupInFlight()) objects.push_back(&item->gameObject());  // it lands above the rest
   Restack(objects);
 }
 

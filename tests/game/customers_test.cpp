@@ -265,12 +265,14 @@ class CustomersTest : public ::testing::Test {
     }
     return desk;
   }
-  /// Somebody tagged "Player" (the shopkeeper or a cashier).
+  /// Somebody tagged "Player", built as the store scenes build the shopkeeper: a character
+  /// mover is its body and its only collider.
   eng::GameObject* AddServer(glm::vec3 at) {
     eng::GameObject* go = Make("Server", at);
     go->tag = "Player";
-    go->AddComponent<eng::Collider>()->size = {1, 2, 1};
-    go->AddComponent<eng::Rigidbody>();
+    auto* mover = go->AddComponent<eng::CharacterMover>();
+    mover->center = {0, 1, 0};
+    mover->size = {1, 2, 1};
     return go;
   }
   /// A spawner with its exit volume (and exit point) 4 units to its west.
