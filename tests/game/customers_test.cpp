@@ -644,6 +644,48 @@ TYPED_TEST(CustomersTest, TheDeskWaitsForAServerThenPacksAtOnce) {
   EXPECT_FALSE(desk->player) << "the server stepped away";
 }
 
+TYPED_TEST(CustomersTest, EachStepOfAServiceTakesItsTimeToTheFrame) {
+  // At 60 frames a second: an item into the box every 0.4 s (24 frames); the box closes as the
+  // last one lands and is handed over 0.6 s (36) later; its jump into the hand takes 0.3 s (18),
+  // then the customer pays; the notes fly 0.4 s (24); 0.4 s (24) after the box landed the
+  // customer is sent to the exit and the counter is free. A jump started before the frame's
+  // tween pass (in a physics step or a delayed call) makes its first move that same frame, so it
+  // lands one frame sooner than one started from another jump's landing.
+  auto* desk = this->AddDesk();
+  this->AddServer(kServerIn);
+  auto* c = this->AddCustomer({3, 0, -8});
+  this->GiveItems(*c, 2);
+  c->GoToBillingCounter();
+  ASSERT_TRUE(this->RunUntil([&] { return desk->Servicing(); }, 8));
+  ASSERT_EQ(c->collectedFoods.size(), 1u) << "the first item flies in the frame service starts";
+  auto* box = desk->packageBox.get();
+  ASSERT_NE(box, nullptr);
+  auto* lid = box->template GetComponent<eng::Animator>();
+  auto framesUntil = [&](const std::function<bool()>& done) {
+    int n = 0;
+    for (; !done() && n < 120; ++n) this->Frames(1);
+    return n;
+  };
+  EXPECT_EQ(framesUntil([&] { return c->collectedFoods.empty(); }), 24 - 1) << "the first lands, the second flies";
+  EXPECT_EQ(framesUntil([&] { return lid->TriggerCount("StartProduction") == 1; }), 24) << "the second lands: box closed";
+  EXPECT_EQ(framesUntil([&] { return !c->trolly; }), 36) << "handed over: the trolley goes, the box flies";
+  EXPECT_EQ(framesUntil([&] { return this->Played("Billing") == 1; }), 18 - 1) << "the box is in the hand";
+  EXPECT_EQ(&box->transform().Parent()->gameObject(), &c->gameObject());
+  EXPECT_EQ(c->paynum, 2) << "paid as the box landed";
+  EXPECT_TRUE(desk->money.empty()) << "the notes are in the air";
+  EXPECT_FALSE(desk->isCounterEmpty);
+  const eng::Ref<eng::GameObject> boxRef(box);
+  int notes = -1, exit = -1;
+  for (int f = 1; f <= 30 && (notes < 0 || exit < 0); ++f) {
+    this->Frames(1);
+    if (notes < 0 && desk->money.size() == 2u) notes = f;
+    if (exit < 0 && std::string(c->Phase()) == "leaving") exit = f;
+  }
+  EXPECT_EQ(notes, 24) << "the notes land on the pile";
+  EXPECT_EQ(exit, 24) << "sent to the exit";
+  EXPECT_TRUE(desk->isCounterEmpty);
+}
+
 TYPED_TEST(CustomersTest, AServerLeavingAndComingBackMidPackingGetsOneServiceAndOnePayment) {
   auto* desk = this->AddDesk();
   auto* server = this->AddServer(kServerIn);
