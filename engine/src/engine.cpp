@@ -337,15 +337,39 @@ void Engine::RunStep(void (Component::*step)()) {
   // Objects made during the walk wait for the next one; an object switched off or marked for
   // destruction by a callback gets no further steps this walk.
   const std::size_t count = objects_.size();
+  // Components with an update order step before (negative) or after (positive) the walk in
+  // object order, lowest first. Taken now: a step may add more, which start later anyway.
+  std::vector<std::pair<int, Component*>>& ordered = orderedScratch_;
+  ordered.clear();
+  if (!ordered_.empty()) {
+    std::erase_if(ordered_, [](const auto& entry) { return !entry.second; });
+    for (const auto& [order, ref] : ordered_) ordered.emplace_back(order, ref.get());
+  }
+  auto runOrdered = [&](bool before) {
+    for (const auto& [order, c] : ordered) {
+      if ((order < 0) != before) continue;
+      const GameObject* go = c->owner_;
+      if (go->ActiveInHierarchy() && !go->destroyMarked_ && c->enabled_ && c->started_) (c->*step)();
+    }
+  };
+  runOrdered(true);
   for (std::size_t i = 0; i < count && i < objects_.size(); ++i) {
     GameObject* go = objects_[i];
     if (!go->ActiveInHierarchy() || go->destroyMarked_) continue;
     for (std::size_t k = 0; k < go->components_.size(); ++k) {
       Component* c = go->components_[k].get();
-      if (c->enabled_ && c->started_) (c->*step)();
+      if (c->enabled_ && c->started_ && c->updateOrder_ == 0) (c->*step)();
       if (!go->ActiveInHierarchy() || go->destroyMarked_) break;
     }
   }
+  runOrdered(false);
+}
+
+void Engine::AddOrdered(Component& component) {
+  const int order = component.updateOrder_;
+  auto at = std::upper_bound(ordered_.begin(), ordered_.end(), order,
+                             [](int o, const std::pair<int, Ref<Component>>& entry) { return o < entry.first; });
+  ordered_.emplace(at, order, Ref<Component>(&component));
 }
 
 void Engine::RunFixedStep() {

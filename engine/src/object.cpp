@@ -191,6 +191,8 @@ Component* GameObject::Attach(std::unique_ptr<Component> c) {
   Component* raw = c.get();
   raw->owner_ = this;
   if (!raw->type_) raw->type_ = engine_->registry().FindByObject(*raw);
+  raw->updateOrder_ = raw->UpdateOrder();
+  if (raw->updateOrder_ != 0) engine_->AddOrdered(*raw);
   components_.push_back(std::move(c));
   if (activeInHierarchy_) {
     raw->awake_ = true;

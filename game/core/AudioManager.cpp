@@ -14,6 +14,10 @@ void PlaySound(const std::string& name) {
 
 void AudioManager::Awake() {
   if (Instance) {
+    // A later manager (every store scene holds one) switches itself off before its sources wake:
+    // its music would otherwise start on awake, unmuted whatever the switch says, for the frame
+    // until the removal is done.
+    gameObject().SetActive(false);
     engine().Destroy(&gameObject());
     return;
   }

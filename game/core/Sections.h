@@ -48,9 +48,10 @@ struct SectionInfo {
   const char* shelfTag;            ///< customers' shelves: "Shelf", "Shelf2", "Shelf3"
   const char* moneyTag;            ///< desk money-collection volume
   const char* moneySound;          ///< played per collected note
-  bool boundedShelfSearch;         ///< false: store 1's search (bounded here too, see Customer)
+  bool boundedShelfSearch;         ///< as many draws as shelves; false: draw until a free point (store 1)
   bool logsShelfSearch;            ///< "No available shelf found for customer. Retrying..." etc.
   bool logsPayMoney;               ///< "PayMoney++++++++++++++++++++++++" (first section of store 2 only)
+  bool logsDoubleMoney;            ///< "double" when paying with double money (store 1 writes no payment lines)
   const char* customerSpawnLog;    ///< per scheduled customer at start, or nullptr
   const char* deskEntryLog;        ///< every collider entering the desk volume, or nullptr
   bool deskLogsServerAndExits;     ///< "check111...", "Customer+++...", "Player---..."
@@ -68,7 +69,7 @@ struct Section1 {
   using CustomerSpawnerT = CustomerSpawner_Store1;
   using DeskT = BillingDesk_Store1;
   using CarrierT = PlayerManager_Store1;
-  static constexpr SectionInfo info{"Shelf", "BillingDeskCollider", "MoneyCollect", false, false, false, nullptr,
+  static constexpr SectionInfo info{"Shelf", "BillingDeskCollider", "MoneyCollect", false, false, false, false, nullptr,
                                     nullptr, false, nullptr, nullptr, false};
 };
 
@@ -81,7 +82,7 @@ struct Section2A {
   using CustomerSpawnerT = CustomerSpawner;
   using DeskT = BillingDesk;
   using CarrierT = PlayerManager;
-  static constexpr SectionInfo info{"Shelf", "BillingDeskCollider1", "MoneyCollect", true, true, true,
+  static constexpr SectionInfo info{"Shelf", "BillingDeskCollider1", "MoneyCollect", true, true, true, true,
                                     "+++++++++++++++++++++", "++++++++++++++++++BillingDesk++++++++++++++++++", true,
                                     nullptr, nullptr, false};
 };
@@ -95,7 +96,7 @@ struct Section2B {
   using CustomerSpawnerT = CustomerSpawner_Part2;
   using DeskT = BillingDesk_Part2;
   using CarrierT = PlayerManager_Part2;
-  static constexpr SectionInfo info{"Shelf2", "BillingDeskCollider2", "MoneyCollect1", true, true, false,
+  static constexpr SectionInfo info{"Shelf2", "BillingDeskCollider2", "MoneyCollect1", true, true, false, true,
                                     "+++++++++++++++++++++", "++++++++++++++++++BillingDesk2++++++++++++++++++", true,
                                     nullptr, nullptr, false};
 };
@@ -109,7 +110,7 @@ struct Section3 {
   using CustomerSpawnerT = CustomerSpawner_Part3;
   using DeskT = BillingDesk_Part3;
   using CarrierT = PlayerManager_Store3;
-  static constexpr SectionInfo info{"Shelf3", "BillingDeskCollider3", "MoneyCollect", true, true, false,
+  static constexpr SectionInfo info{"Shelf3", "BillingDeskCollider3", "MoneyCollect", true, true, false, true,
                                     "+++++++++++++++++++++", "++++++++++++++++++BillingDesk3++++++++++++++++++", true,
                                     "Food+++++++++++++++++++++++++++++++", "FoodSpawner++++++++++++++++++++++++++", true};
 };

@@ -2,8 +2,10 @@
 // registration with the names the scene files use.
 //
 // Choices the shop relies on, beyond the plain steps of each operation:
-//   - A customer that finds no free customer point (every copy, store 1 included, draws as many
-//     shelves as there are) stands where it was made and looks again every 2 s.
+//   - A customer that finds no free customer point stands where it was made and looks again every
+//     2 s. Store 1's search draws until it meets a shelf with a free point, so there this happens
+//     only when no point of any shelf is free; the other copies give up after as many draws as
+//     there are shelves.
 //   - A customer leaves through an exit volume only once it was sent there (GoToExit): a spawner
 //     whose exit volume covers its own spawn point would otherwise swallow every new customer.
 //   - The desk's `customer` flag is cleared only by the current customer leaving the volume; the
@@ -68,7 +70,7 @@ bool HatLookOf(const std::string& hatName, HatLook& out) {
 
 template <class S>
 void CustomerT<S>::Start() {
-  if (auto* ledger = engine().FindObjectOfType<GameManager>()) {
+  if (auto* ledger = engine().template FindObjectOfType<GameManager>()) {
     const auto& colors = ledger->customerColors;
     if (skin && !colors.empty()) skin->color = colors[std::size_t(eng::Random::Range(0, int(colors.size())))];
     const auto& hats = ledger->customerHats;
@@ -85,9 +87,9 @@ void CustomerT<S>::Start() {
       }
     }
   }
-  billingDesk = eng::Ref<DeskType>(engine().FindObjectOfType<DeskType>());
+  billingDesk = eng::Ref<DeskType>(engine().template FindObjectOfType<DeskType>());
   buyFoodCapacity = eng::Random::Range(1, 4);
-  agent = eng::Ref<eng::NavMeshAgent>(gameObject().GetComponent<eng::NavMeshAgent>());
+  agent = eng::Ref<eng::NavMeshAgent>(gameObject().template GetComponent<eng::NavMeshAgent>());
   if (agent) agent->updateRotation = true;
   availableShelfs.clear();
   for (eng::GameObject* shelf : engine().FindGameObjectsWithTag(S::info.shelfTag)) availableShelfs.emplace_back(shelf);
@@ -97,16 +99,34 @@ void CustomerT<S>::Start() {
 template <class S>
 glm::vec3 CustomerT<S>::FindShelf() {
   const int shelves = int(availableShelfs.size());
-  for (int draw = 0; draw < shelves; ++draw) {
-    eng::GameObject* go = availableShelfs[std::size_t(eng::Random::Range(0, shelves))].get();
-    ShelfType* shelf = go && go->ActiveInHierarchy() ? go->GetComponent<ShelfType>() : nullptr;
-    if (!shelf) continue;
-    for (auto& ref : shelf->customerPoints) {
-      PointType* point = ref.get();
-      if (!point || point->fill) continue;
-      point->fill = true;
-      _CustomerPoints = eng::Ref<PointType>(point);
-      return point->transform().Position();
+  auto shelfAt = [&](int i) -> ShelfType* {
+    eng::GameObject* go = availableShelfs[std::size_t(i)].get();
+    return go && go->ActiveInHierarchy() ? go->template GetComponent<ShelfType>() : nullptr;
+  };
+  auto firstFree = [](ShelfType& shelf) -> PointType* {
+    for (auto& ref : shelf.customerPoints)
+      if (PointType* point = ref.get(); point && !point->fill) return point;
+    return nullptr;
+  };
+  auto claim = [&](PointType& point) {
+    point.fill = true;
+    _CustomerPoints = eng::Ref<PointType>(&point);
+    return point.transform().Position();
+  };
+  if constexpr (S::info.boundedShelfSearch) {
+    for (int draw = 0; draw < shelves; ++draw) {
+      ShelfType* shelf = shelfAt(eng::Random::Range(0, shelves));
+      if (PointType* point = shelf ? firstFree(*shelf) : nullptr) return claim(*point);
+    }
+  } else {
+    // Store 1 draws again until a drawn shelf has a free point. Only when no point of any shelf
+    // is free does it stop (the draws would never end) and the customer waits like the others.
+    bool anyFree = false;
+    for (int i = 0; i < shelves && !anyFree; ++i)
+      if (ShelfType* shelf = shelfAt(i)) anyFree = firstFree(*shelf) != nullptr;
+    while (anyFree) {
+      ShelfType* shelf = shelfAt(eng::Random::Range(0, shelves));
+      if (PointType* point = shelf ? firstFree(*shelf) : nullptr) return claim(*point);
     }
   }
   if (S::info.logsShelfSearch) eng::Log::Warning("No available shelves for customer to pick food.");
@@ -247,10 +267,10 @@ template <class S>
 void CustomerT<S>::PayMoney() {
   if (S::info.logsPayMoney) eng::Log::Info("PayMoney++++++++++++++++++++++++");
   served_ = true;
-  const DoubleRVUI* boost = engine().FindObjectOfType<DoubleRVUI>();
+  const DoubleRVUI* boost = engine().template FindObjectOfType<DoubleRVUI>();
   if (boost && boost->IsDoubleMoney) {
     paynum = 2 * buyFoodCapacity;
-    eng::Log::Info("double");
+    if (S::info.logsDoubleMoney) eng::Log::Info("double");
   } else {
     paynum = buyFoodCapacity;
   }
@@ -343,7 +363,7 @@ void CustomerSpawnerT<S>::SpawnCustomer() {
 template <class S>
 void BillingDeskT<S>::Start() {
   engine().time().targetFrameRate = 60;
-  if (!sound) sound = eng::Ref<eng::AudioSource>(gameObject().GetComponent<eng::AudioSource>());
+  if (!sound) sound = eng::Ref<eng::AudioSource>(gameObject().template GetComponent<eng::AudioSource>());
 }
 
 template <class S>

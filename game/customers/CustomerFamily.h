@@ -63,8 +63,9 @@ class CustomerT : public eng::Component {
   eng::Ref<PointType> _CustomerPoints;
   int paynum = 0;
 
-  /// Claims a free customer point in front of a random shelf (as many draws as shelves); its
-  /// position, or zero when every draw met a shelf without a free point.
+  /// Claims a free customer point in front of a random shelf and returns its position, or zero
+  /// when none was found: store 1 draws until it finds one (zero only when no point is free at
+  /// all), the other copies stop after as many draws as there are shelves.
   glm::vec3 FindShelf();
   /// An item landed in the trolley: take the next one, or head for the desk 0.5 s after the last.
   void FoodColected();

@@ -46,7 +46,8 @@ template <class S>
 void PlayerManagerT<S>::ResetFoodCollectPos() {
   std::vector<eng::GameObject*> objects;
   std::erase_if(collectedFood, [](const eng::Ref<FoodType>& item) { return !item; });
-  for (auto& item : collectedFood) objects.push_back(&item->gameObject());
+  for (auto& item : collectedFood)
+    if (!item->PickupInFlight()) objects.push_back(&item->gameObject());  // it lands above the rest
   Restack(objects);
 }
 
@@ -55,7 +56,7 @@ void PlayerManagerT<S>::OnTriggerEnter(eng::Collider& other) {
   if (other.gameObject().tag != "TrashBin") return;
   eng::Transform& bin = other.gameObject().transform();
   Player* keeper = nullptr;
-  if constexpr (kStore2Section<S>) keeper = gameObject().GetComponent<Player>();
+  if constexpr (kStore2Section<S>) keeper = gameObject().template GetComponent<Player>();
   if (keeper) {
     auto& stack = keeper->collectedFood;
     while (!stack.empty()) {

@@ -38,6 +38,7 @@ class PlayerManagerT : public eng::Component {
   /// Does nothing on the store 1 and store 3 carriers.
   void AnimateMoney();
   /// Anchor back to rest, then each item of this carrier's own stack one step above the last.
+  /// Items whose pickup jump is still in the air are left out: they land on the anchor after.
   void ResetFoodCollectPos();
   /// The restack rule over any list of stacked objects (the store-2 shopkeeper's list too).
   void Restack(const std::vector<eng::GameObject*>& stackBottomFirst);

@@ -29,6 +29,8 @@ class Joystick : public eng::Component {
 
   void Start() override { ShowHide(false); }
   void Update() override;
+  /// Before everything else each frame: the controller walks on this frame's direction, not the last.
+  int UpdateOrder() const override { return -100; }
 };
 
 void RegisterJoystick(eng::ComponentRegistry& registry);

@@ -11,6 +11,7 @@
 #include "customers/CustomerFamily.h"
 #include "expansion/BuyPointFamily.h"
 #include "player/CarrierFamily.h"
+#include "player/Store_Part2/Store2Stack.h"
 #include "production/FoodFamily.h"
 
 namespace game {
@@ -260,7 +261,11 @@ void Player::ResetFoodCollectPos() {
   PlayerManager* first = CarrierOf(_PlayerManager, gameObject());
   std::erase_if(collectedFood, [](const eng::Ref<eng::GameObject>& e) { return !e; });
   std::vector<eng::GameObject*> objects;
-  for (auto& e : collectedFood) objects.push_back(e.get());
+  for (auto& e : collectedFood) {
+    bool flying = false;  // a pickup still in the air lands above the others
+    WithStore2Item(*e, [&](auto& item) { flying = item.PickupInFlight(); });
+    if (!flying) objects.push_back(e.get());
+  }
   if (first) first->Restack(objects);
   else if (PlayerManager_Part2* second = CarrierOf(_PlayerManager2, gameObject())) second->Restack(objects);
 }

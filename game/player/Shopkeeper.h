@@ -90,7 +90,7 @@ class Player : public ShopkeeperBase {
   void HandleFoodPlacement(FoodPlaceManager* placeManager);
   /// One stocking step at a second-section shelf.
   void HandleFoodPlacement2(FoodPlaceManager_Part2* placeManager);
-  /// Restack this stack from the resting anchor.
+  /// Restack this stack from the resting anchor (a pickup still in the air lands above it).
   void ResetFoodCollectPos();
 
   int* CapacityField() override { return &maxFoodPlayerCarry; }

@@ -40,6 +40,9 @@ class FoodItemT : public eng::Component {
   void GotoCustomer(eng::Transform& target, CustomerType& customer);
   void GotoBillingCounterBox(eng::Transform& target);
   void GotoTrashBin(eng::Transform& target);
+  /// True from a pickup until the item lands on the carrier's stack (or is sent elsewhere first).
+  /// A restack meanwhile leaves it out: it lands on the slot above the items already resting.
+  bool PickupInFlight() const { return pickupInFlight_; }
 
   void Start() override;
   /// Pickup: a carrier of this section walking in takes the item onto its stack.
@@ -48,6 +51,7 @@ class FoodItemT : public eng::Component {
  private:
   /// Jumps in the carrier's space to the anchor; on landing the anchor rises one item.
   void JumpToAnchor();
+  bool pickupInFlight_ = false;
 };
 
 template <class S>

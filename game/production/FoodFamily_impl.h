@@ -5,6 +5,12 @@
 // Every move of an item is one jump tween. A new move first stops the one still running, so a
 // pickup jump that has not landed yet cannot snap the item back onto the carrier (and lift the
 // anchor) after the item was sent on to a shelf or into the bin.
+//
+// A pickup lands on the anchor as it stands when the jump ends. A restack while the jump is in
+// the air therefore lays out only the items already resting (the carriers skip items whose
+// PickupInFlight is set): the anchor then marks the slot above them, where the flying item lands.
+// Laying the flying item out too would put the anchor one slot above it, and the landing would
+// leave a gap below it.
 #include <engine/log.h>
 #include <engine/scene_source.h>
 #include <engine/tween.h>
@@ -29,7 +35,7 @@ inline constexpr int kShopkeeperLayer = 7;
 
 template <class S>
 void FoodItemT<S>::Start() {
-  _BillingDesk = eng::Ref<DeskType>(engine().FindObjectOfType<DeskType>());
+  _BillingDesk = eng::Ref<DeskType>(engine().template FindObjectOfType<DeskType>());
   if constexpr (S::info.foodStartLog != nullptr) eng::Log::Info(S::info.foodStartLog);
 }
 
@@ -50,7 +56,7 @@ void FoodItemT<S>::OnTriggerEnter(eng::Collider& other) {
   const int limit = keeper ? keeper->maxFoodPlayerCarry : carrier->maxFoodPlayerCarry;
   if (carried >= limit) return;
 
-  if (auto* point = gameObject().GetComponentInParent<typename S::FoodSpawnerT>()) {
+  if (auto* point = gameObject().template GetComponentInParent<typename S::FoodSpawnerT>()) {
     if (notSpawnAuto) point->foodObj.Reset();
     else point->SpawnFood();
   }
@@ -81,10 +87,12 @@ void FoodItemT<S>::JumpToAnchor() {
   const glm::vec3 anchorWorld = foodCollectPos->transform().Position();
   const glm::vec3 endLocal = parent ? parent->InverseTransformPoint(anchorWorld) : anchorWorld;
   eng::tween::Kill(transform());
+  pickupInFlight_ = true;
   eng::Ref<FoodItemT> self(this);
   eng::tween::LocalJump(transform(), endLocal, jumpPower, 1, speed).OnComplete([self] {
     FoodItemT* item = self.get();
     if (!item) return;
+    item->pickupInFlight_ = false;
     eng::GameObject* anchorObject = item->foodCollectPos.get();
     if (!anchorObject) return;
     // Re-read the anchor: items landing one after another stack up.
@@ -101,6 +109,7 @@ void FoodItemT<S>::PlaceFood(eng::Transform& targetPos) {
   if (transform().Parent()) transform().SetParent(nullptr, true);
   targetPose = eng::Ref<eng::GameObject>(&targetPos.gameObject());
   eng::tween::Kill(transform());
+  pickupInFlight_ = false;
   eng::tween::Jump(transform(), targetPos.Position(), detail::kMoveJumpPower, 1, detail::kMoveJumpTime);
   if (eng::GameObject* anchor = foodCollectPos.get())
     anchor->transform().SetPosition(anchor->transform().Position() - glm::vec3(0, foodCollectPlayerYVal, 0));
@@ -113,6 +122,7 @@ void FoodItemT<S>::GotoCustomer(eng::Transform& target, CustomerType& customer) 
   eng::Ref<eng::GameObject> slot(&target.gameObject());
   eng::Ref<CustomerType> buyer(&customer);
   eng::tween::Kill(transform());
+  pickupInFlight_ = false;
   eng::tween::Jump(transform(), target.Position(), detail::kMoveJumpPower, 1, detail::kMoveJumpTime)
       .OnComplete([self, slot, buyer] {
         FoodItemT* item = self.get();
@@ -130,6 +140,7 @@ template <class S>
 void FoodItemT<S>::GotoBillingCounterBox(eng::Transform& target) {
   eng::Ref<FoodItemT> self(this);
   eng::tween::Kill(transform());
+  pickupInFlight_ = false;
   eng::tween::Jump(transform(), target.Position(), detail::kMoveJumpPower, 1, detail::kMoveJumpTime)
       .OnComplete([self] {
         FoodItemT* item = self.get();
@@ -144,6 +155,7 @@ template <class S>
 void FoodItemT<S>::GotoTrashBin(eng::Transform& target) {
   eng::Ref<FoodItemT> self(this);
   eng::tween::Kill(transform());
+  pickupInFlight_ = false;
   eng::tween::Jump(transform(), target.Position(), detail::kMoveJumpPower, 1, detail::kMoveJumpTime)
       .OnComplete([self] {
         if (FoodItemT* item = self.get()) item->engine().Destroy(&item->gameObject());

@@ -48,6 +48,40 @@ TEST(CoreLifecycle, ObjectMadeDuringUpdateStartsBeforeItsLateStepAndUpdatesNextF
                                                   "spawned.Update", "spawner.LateUpdate", "spawned.LateUpdate"));
 }
 
+/// A recorder whose steps run at a given update order.
+class OrderedRecorder : public Recorder {
+ public:
+  explicit OrderedRecorder(int order) : order_(order) {}
+  int UpdateOrder() const override { return order_; }
+
+ private:
+  int order_;
+};
+
+TEST(CoreLifecycle, AnUpdateOrderRunsAComponentBeforeOrAfterTheObjectOrderInEveryStep) {
+  SceneTestContext c;
+  c.MakeRecorder("reader");
+  c.Make("after")->AddComponent<OrderedRecorder>(5);
+  c.Make("second")->AddComponent<OrderedRecorder>(-1);
+  c.Make("first")->AddComponent<OrderedRecorder>(-10);
+  c.MakeRecorder("plain");
+  c.Frames(2);
+  EXPECT_THAT(c.journal().StepsIn(2),
+              ElementsAre("first.FixedUpdate", "second.FixedUpdate", "reader.FixedUpdate", "plain.FixedUpdate",
+                          "after.FixedUpdate", "first.Update", "second.Update", "reader.Update", "plain.Update",
+                          "after.Update", "first.LateUpdate", "second.LateUpdate", "reader.LateUpdate",
+                          "plain.LateUpdate", "after.LateUpdate"));
+
+  // An ordered component switched off by an earlier step gets no step in that walk.
+  auto* early = c.Make("early")->AddComponent<OrderedRecorder>(-20);
+  early->recordFixed = false;
+  early->onUpdate = [&c](Recorder&) { c.engine().Find("first")->SetActive(false); };
+  c.Frames(1);
+  const auto steps = c.journal().StepsIn(3);
+  EXPECT_EQ(std::count(steps.begin(), steps.end(), "first.Update"), 0);
+  EXPECT_EQ(std::count(steps.begin(), steps.end(), "first.LateUpdate"), 0);
+}
+
 TEST(CoreLifecycle, ObjectMadeDuringLateUpdateStartsNextFrame) {
   SceneTestContext c;
   Recorder* spawner = c.MakeRecorder("spawner");

@@ -27,7 +27,7 @@ TYPED_TEST_SUITE(Carry, AllSections, SectionNames);
 TYPED_TEST(Carry, AShelfTakesTheMatchingItemsTopDownOnePerStepUntilFull) {
   using S = TypeParam;
   auto& w = this->w;
-  auto* shelf = w.template MakeShelf<typename TestFixture::Shelf>("egg", 3, {5, 0, 0}, S::info.shelfTag);
+  auto* shelf = w.template MakeShelf<typename TestFixture::Shelf>("egg", 3, {5, 0, 0}, Shop<S>::shelfTag);
   auto* already = w.engine().Instantiate("egg", {}, {1, 0, 0, 0})->template GetComponent<typename TestFixture::Item>();
   shelf->collectedFoods.emplace_back(already);  // two free places left
   shelf->MoveShelfTopTransform();
@@ -73,10 +73,70 @@ TYPED_TEST(Carry, AShelfTakesTheMatchingItemsTopDownOnePerStepUntilFull) {
   }
 }
 
+TYPED_TEST(Carry, AShelfThatFillsMidStackLeavesTheRestOfItsGoodOnTheStack) {
+  auto& w = this->w;
+  auto* shelf = w.template MakeShelf<typename TestFixture::Shelf>("egg", 2, {5, 0, 0}, Shop<TypeParam>::shelfTag);
+  auto* left = w.Carry("egg");
+  w.Carry("egg");
+  w.Carry("egg");
+  w.MoveTo({5, 0, 0});
+  w.Tick(4);
+  EXPECT_EQ(shelf->Count(), 2) << "full: never more than its capacity";
+  EXPECT_EQ(w.Stack(), (std::vector<eng::GameObject*>{&left->gameObject()}));
+  EXPECT_NEAR(this->LocalY(&left->gameObject()), kAnchorHeight, 1e-4);
+  EXPECT_NEAR(w.anchor().localPosition.y, kAnchorHeight + 1, 1e-4);
+  EXPECT_EQ(w.CountSound("FoodPlace"), 2);
+  EXPECT_EQ(shelf->shelfTopTransform->transform().Position(), shelf->shelfPos[1]->transform().Position());
+}
+
+TYPED_TEST(Carry, APickupStillInTheAirLandsOnTheNextFreeSlotWhateverHappensMeanwhile) {
+  // A real pickup (its jump takes 0.3 s) while the shopkeeper already carries a landed egg; two
+  // frames later it stands at the egg shelf or the bin.
+  struct Row {
+    const char* picked;
+    const char* at;
+    std::size_t carried;  // what is left on the stack once everything has landed
+    bool flyingOnShelf;   // the item picked up ends on the shelf
+  };
+  for (const Row& row : {Row{"milk", "shelf", 1, false}, Row{"egg", "shelf", 1, true}, Row{"egg", "bin", 0, false}}) {
+    SCOPED_TRACE(std::string(row.picked) + " in the air at the " + row.at);
+    ShopFloor<TypeParam> w;
+    w.template AddItemTemplate<typename TestFixture::Item>("egg");
+    w.template AddItemTemplate<typename TestFixture::Item>("milk");
+    auto* shelf = w.template MakeShelf<typename TestFixture::Shelf>("egg", 1, {5, 0, 0}, Shop<TypeParam>::shelfTag);
+    w.MakeVolume("Bin", "TrashBin", {-5, 0, 5});
+    eng::Ref<eng::GameObject> landed(&w.Carry("egg")->gameObject());
+    w.template MakePoint<typename ShopFloor<TypeParam>::Spawner>(row.picked, {0, 0, -4});
+    w.MoveTo({0, 0, -4});
+    w.Tick();
+    ASSERT_EQ(w.Stack().size(), 2u) << "picked up";
+    eng::Ref<eng::GameObject> flying(w.Stack().back());
+    w.MoveTo(std::string(row.at) == "bin" ? glm::vec3(-5, 0, 5) : glm::vec3(5, 0, 0));
+    w.Tick();
+    w.MoveTo({0, 0, 8});
+    w.Simulate(1);
+
+    const auto stack = w.Stack();
+    ASSERT_EQ(stack.size(), row.carried);
+    for (std::size_t k = 0; k < stack.size(); ++k)
+      EXPECT_NEAR(this->LocalY(stack[k]), kAnchorHeight + float(k), 1e-4) << "item " << k << " of the stack";
+    EXPECT_NEAR(w.anchor().localPosition.y, kAnchorHeight + float(stack.size()), 1e-4) << "no gap above the stack";
+    if (row.flyingOnShelf) {
+      ASSERT_TRUE(flying);
+      EXPECT_EQ(shelf->collectedFoods.back()->gameObject().Id(), flying->Id());
+      EXPECT_NEAR(glm::distance(flying->transform().Position(), shelf->shelfPos[0]->transform().Position()), 0, 1e-4);
+    }
+    if (std::string(row.at) == "bin") {
+      EXPECT_FALSE(flying);
+      EXPECT_FALSE(landed);
+    }
+  }
+}
+
 TYPED_TEST(Carry, NamesMustMatchExactlyLetterCaseIncluded) {
   using S = TypeParam;
   auto& w = this->w;
-  auto* shelf = w.template MakeShelf<typename TestFixture::Shelf>("Egg", 3, {5, 0, 0}, S::info.shelfTag);
+  auto* shelf = w.template MakeShelf<typename TestFixture::Shelf>("Egg", 3, {5, 0, 0}, Shop<S>::shelfTag);
   w.Carry("egg");
   w.Carry("milk");
   w.MoveTo({5, 0, 0});
@@ -225,7 +285,7 @@ class DeskMoney : public ::testing::Test {
   Desk* desk = nullptr;
   eng::GameObject* pile = nullptr;
   ShopFloor<S> w{5, [this](ShopFloor<S>& f) {
-                   eng::GameObject* go = f.MakeVolume("Desk", S::info.moneyTag, {-5, 0, 0});
+                   eng::GameObject* go = f.MakeVolume("Desk", Shop<S>::moneyTag, {-5, 0, 0});
                    desk = go->AddComponent<Desk>();
                    pile = f.engine().CreateObject("Pile", &go->transform());
                    pile->transform().localPosition = {1, 3.5f, 1};
@@ -264,7 +324,7 @@ TYPED_TEST(DeskMoney, EveryNoteOnThePileFliesOverAndAddsFive) {
   w.Simulate(0.5);
   EXPECT_EQ(w.ledger().collectedMoney, before + 115);
   EXPECT_EQ(w.engine().prefs().GetInt("MoneyAmount", 0), before + 115);
-  EXPECT_EQ(w.CountSound(S::info.moneySound), 23);
+  EXPECT_EQ(w.CountSound(Shop<S>::moneySound), 23);
   for (auto& note : notes) EXPECT_FALSE(note);
   const bool logs = std::is_same_v<S, Section1> || std::is_same_v<S, Section3>;
   int logged = 0;

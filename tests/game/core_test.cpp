@@ -251,6 +251,31 @@ TEST_F(GameTest, SoundSwitchesAreSavedAndRestored) {
   EXPECT_FALSE(prefs().HasKey("Sound"));
 }
 
+TEST_F(GameTest, AStoreSceneOwnSoundManagerPlaysNoMusicBesideTheSurvivingOne) {
+  // Every store scene holds a manager of its own for the case it is started directly; behind the
+  // loading scene each one is a duplicate and must not start its music, not even for a frame.
+  auto musicPlays = [&] {
+    std::vector<eng::SilentAudio::Played> out;
+    for (const auto& p : static_cast<eng::SilentAudio&>(engine().audio()).History())
+      if (p.clip == "Music") out.push_back(p);
+    return out;
+  };
+  LaunchIntoStore();
+  engine().LoadScene("Store_2");
+  Frames(3);
+  EXPECT_EQ(musicPlays().size(), 1u) << "the loading scene's manager only";
+
+  game::AudioManager::Instance->MusicToggle();
+  Frames(1);
+  ASSERT_TRUE(prefs().HasKey("Music"));
+  LaunchIntoStore();
+  engine().LoadScene("Store_3");
+  Frames(3);
+  const auto plays = musicPlays();
+  ASSERT_EQ(plays.size(), 1u);
+  EXPECT_TRUE(plays[0].muted) << "music switched off starts muted";
+}
+
 TEST_F(GameTest, PlayCutsTheLastEffectAndAnUnknownNamePlaysNothing) {
   LaunchIntoStore();
   auto* audio = game::AudioManager::Instance.get();

@@ -36,7 +36,17 @@ using json = nlohmann::json;
 
 constexpr float kFrame = 1.0f / 60.0f;
 
-// How each section's classes and fields are named in scene files.
+// How each section's classes and fields are named in scene files, and what tells the four copies
+// apart as the shop's design has it: written out here, not read from the code's own tables.
+//   bounded:   the shelf search stops after as many draws as there are shelves (store 1 draws
+//              until it finds a free point)
+//   logsSearch "No available shelves for customer to pick food." and "... Retrying..."
+//   logsPay    "PayMoney++++++++++++++++++++++++" at the start of each payment
+//   logsDouble "double" when paying with double money (store 1 writes nothing when paying)
+//   spawnLog   per customer the spawner schedules at start
+//   deskEntry  per collider entering the desk volume
+//   deskLogs   "check111...", "Customer+++..." and "Player---..."
+constexpr const char* kSpawnLine = "+++++++++++++++++++++";
 template <class S>
 struct Names;
 template <>
@@ -46,6 +56,11 @@ struct Names<Section1> {
   static constexpr const char* desk = "BillingDesk_Store1";
   static constexpr const char* trolley = "trollyPoses";
   static constexpr const char* deskSuffix = "_Store1";
+  static constexpr const char* shelfTag = "Shelf";
+  static constexpr bool bounded = false, logsSearch = false, logsPay = false, logsDouble = false;
+  static constexpr const char* spawnLog = nullptr;
+  static constexpr const char* deskEntry = nullptr;
+  static constexpr bool deskLogs = false;
 };
 template <>
 struct Names<Section2A> {
@@ -54,6 +69,11 @@ struct Names<Section2A> {
   static constexpr const char* desk = "BillingDesk";
   static constexpr const char* trolley = "trollyPoses";
   static constexpr const char* deskSuffix = "";
+  static constexpr const char* shelfTag = "Shelf";
+  static constexpr bool bounded = true, logsSearch = true, logsPay = true, logsDouble = true;
+  static constexpr const char* spawnLog = kSpawnLine;
+  static constexpr const char* deskEntry = "++++++++++++++++++BillingDesk++++++++++++++++++";
+  static constexpr bool deskLogs = true;
 };
 template <>
 struct Names<Section2B> {
@@ -62,6 +82,11 @@ struct Names<Section2B> {
   static constexpr const char* desk = "BillingDesk_Part2";
   static constexpr const char* trolley = "trollyPoses_2";
   static constexpr const char* deskSuffix = "";
+  static constexpr const char* shelfTag = "Shelf2";
+  static constexpr bool bounded = true, logsSearch = true, logsPay = false, logsDouble = true;
+  static constexpr const char* spawnLog = kSpawnLine;
+  static constexpr const char* deskEntry = "++++++++++++++++++BillingDesk2++++++++++++++++++";
+  static constexpr bool deskLogs = true;
 };
 template <>
 struct Names<Section3> {
@@ -70,6 +95,11 @@ struct Names<Section3> {
   static constexpr const char* desk = "BillingDesk_Part3";
   static constexpr const char* trolley = "trollyPoses_2";
   static constexpr const char* deskSuffix = "";
+  static constexpr const char* shelfTag = "Shelf3";
+  static constexpr bool bounded = true, logsSearch = true, logsPay = false, logsDouble = true;
+  static constexpr const char* spawnLog = kSpawnLine;
+  static constexpr const char* deskEntry = "++++++++++++++++++BillingDesk3++++++++++++++++++";
+  static constexpr bool deskLogs = true;
 };
 
 // Floor plan (world units): shelves around z = 5 with their points 2 in front; the desk at
@@ -108,7 +138,7 @@ class CustomersTest : public ::testing::Test {
   using ShelfType = typename S::ShelfT;
   using PointType = typename S::PointT;
   using FoodType = typename S::FoodT;
-  static constexpr SectionInfo kInfo = S::info;
+  using Copy = Names<S>;
 
   void SetUp() override {
     for (const char* name : {"money_note", "package_box"})
@@ -177,7 +207,7 @@ class CustomersTest : public ::testing::Test {
   /// A shelf of apples at `at` with `points` customer points 2 units in front of it.
   ShelfType* AddShelf(glm::vec3 at, int points, int items, bool active = true) {
     eng::GameObject* go = Make("Shelf" + std::to_string(++shelfCount_), at);
-    go->tag = kInfo.shelfTag;
+    go->tag = Copy::shelfTag;
     Volume(go, {0, 1, -1.5f}, {2 + 1.5f * float(points), 2, 4});
     auto* shelf = go->AddComponent<ShelfType>();
     shelf->collectFoodCapacity = 6;
@@ -235,12 +265,14 @@ class CustomersTest : public ::testing::Test {
     }
     return desk;
   }
-  /// Somebody tagged "Player" (the shopkeeper or a cashier).
+  /// Somebody tagged "Player", built as the store scenes build the shopkeeper: a character
+  /// mover is its body and its only collider.
   eng::GameObject* AddServer(glm::vec3 at) {
     eng::GameObject* go = Make("Server", at);
     go->tag = "Player";
-    go->AddComponent<eng::Collider>()->size = {1, 2, 1};
-    go->AddComponent<eng::Rigidbody>();
+    auto* mover = go->AddComponent<eng::CharacterMover>();
+    mover->center = {0, 1, 0};
+    mover->size = {1, 2, 1};
     return go;
   }
   /// A spawner with its exit volume (and exit point) 4 units to its west.
@@ -379,13 +411,16 @@ TYPED_TEST(CustomersTest, AShopperBuysQueuesIsServedPaysAndIsReplacedAtTheExit) 
   ASSERT_EQ(now.size(), 1u) << "exactly one replacement";
   EXPECT_LT(glm::distance(Flat(now[0]->transform().Position()), Flat(kSpawnerAt)), 1.0f);
 
-  EXPECT_EQ(this->Count("PayMoney++++++++++++++++++++++++"), TestFixture::kInfo.logsPayMoney ? 1 : 0);
-  EXPECT_EQ(this->Count("+++++++++++++++++++++"), TestFixture::kInfo.customerSpawnLog ? 1 : 0);
-  EXPECT_EQ(this->Count("check111111111111111111111111111111111111111"), TestFixture::kInfo.deskLogsServerAndExits ? 1 : 0);
-  EXPECT_EQ(this->Count("Customer++++++++++++++++++++") > 0, TestFixture::kInfo.deskLogsServerAndExits);
-  if (TestFixture::kInfo.deskEntryLog) {
-    EXPECT_GT(this->Count(TestFixture::kInfo.deskEntryLog), 0);
-  }
+  using Copy = Names<TypeParam>;
+  EXPECT_EQ(this->Count("PayMoney++++++++++++++++++++++++"), Copy::logsPay ? 1 : 0);
+  EXPECT_EQ(this->Count("double"), 0) << "no double money";
+  EXPECT_EQ(this->Count(kSpawnLine), Copy::spawnLog ? 1 : 0);
+  EXPECT_EQ(this->Count("check111111111111111111111111111111111111111"), Copy::deskLogs ? 1 : 0);
+  EXPECT_EQ(this->Count("Customer++++++++++++++++++++") > 0, Copy::deskLogs);
+  EXPECT_EQ(this->Count("Player----------------------"), 0) << "the server never left";
+  for (const char* entry : {"++++++++++++++++++BillingDesk++++++++++++++++++", "++++++++++++++++++BillingDesk2++++++++++++++++++",
+                            "++++++++++++++++++BillingDesk3++++++++++++++++++"})
+    EXPECT_EQ(this->Count(entry) > 0, Copy::deskEntry && std::string(entry) == Copy::deskEntry) << entry;
 }
 
 // ---- shopping --------------------------------------------------------------------------------
@@ -437,7 +472,7 @@ TYPED_TEST(CustomersTest, CustomersWithoutAFreePointLookAgainEveryTwoSeconds) {
   EXPECT_TRUE(stranded->Stranded());
   EXPECT_FALSE(stranded->_CustomerPoints);
   EXPECT_FALSE(stranded->agent->HasPath()) << "no destination";
-  const int lines = TestFixture::kInfo.logsShelfSearch ? 1 : 0;
+  const int lines = Names<TypeParam>::logsSearch ? 1 : 0;
   EXPECT_EQ(this->Count("No available shelves for customer to pick food."), lines);
   EXPECT_EQ(this->Count("No available shelf found for customer. Retrying..."), lines);
 
@@ -455,6 +490,41 @@ TYPED_TEST(CustomersTest, CustomersWithoutAFreePointLookAgainEveryTwoSeconds) {
   (void)shelf;
 }
 
+TYPED_TEST(CustomersTest, AmongFullShelvesStoreOneAlwaysFindsTheLastFreePointTheOthersGiveUpAtTimes) {
+  std::vector<typename TestFixture::ShelfType*> shelves;
+  for (int i = 0; i < 3; ++i) shelves.push_back(this->AddShelf({-8.0f + 8.0f * float(i), 0, 5}, 2, 0));
+  for (auto* shelf : shelves)
+    for (auto& point : shelf->customerPoints) point->fill = true;
+  auto* last = shelves[1]->customerPoints[1].get();
+  last->fill = false;  // one free point in the store, on the middle shelf
+  auto* c = this->AddCustomer(kSpawnerAt);
+  int found = 0, missed = 0;
+  for (int look = 0; look < 40; ++look) {
+    last->fill = false;
+    c->_CustomerPoints.Reset();
+    const glm::vec3 at = c->FindShelf();
+    if (c->_CustomerPoints) {
+      ++found;
+      EXPECT_EQ(c->_CustomerPoints.get(), last);
+      EXPECT_TRUE(last->fill);
+      EXPECT_EQ(at, last->transform().Position());
+    } else {
+      ++missed;
+      EXPECT_EQ(at, glm::vec3(0.0f));
+    }
+  }
+  if (Names<TypeParam>::bounded) {
+    EXPECT_GT(missed, 0) << "three draws miss the one open shelf about a third of the time";
+  } else {
+    EXPECT_EQ(found, 40) << "store 1 draws until it meets the shelf with the free point";
+  }
+
+  last->fill = true;  // no point free anywhere: even store 1 stops and the customer waits
+  c->_CustomerPoints.Reset();
+  EXPECT_EQ(c->FindShelf(), glm::vec3(0.0f));
+  EXPECT_FALSE(c->_CustomerPoints);
+}
+
 // ---- paying ----------------------------------------------------------------------------------
 
 TYPED_TEST(CustomersTest, ThreeItemsPayThreeNotesOrSixWithDoubleMoney) {
@@ -469,12 +539,14 @@ TYPED_TEST(CustomersTest, ThreeItemsPayThreeNotesOrSixWithDoubleMoney) {
     auto* c = this->AddCustomer({3, 0, -9});
     c->buyFoodCapacity = 3;
     const int doubles = this->Count("double");
+    const int payLines = this->Count("PayMoney++++++++++++++++++++++++");
     c->PayMoney();
     EXPECT_TRUE(desk->money.empty()) << "notes join the pile when they land";
     this->Simulate(0.45);
     EXPECT_EQ(c->paynum, row.notes);
     EXPECT_EQ(int(desk->money.size()), row.notes);
-    EXPECT_EQ(this->Count("double") - doubles, row.doubleMoney ? 1 : 0);
+    EXPECT_EQ(this->Count("double") - doubles, row.doubleMoney && Names<TypeParam>::logsDouble ? 1 : 0);
+    EXPECT_EQ(this->Count("PayMoney++++++++++++++++++++++++") - payLines, Names<TypeParam>::logsPay ? 1 : 0);
     for (auto* go : {&desk->gameObject(), &c->gameObject(), this->engine_.Find("Boost")}) this->engine_.Destroy(go);
     for (auto& s : desk->billingQue) this->engine_.Destroy(s.get());
     this->Frames(1);
@@ -511,7 +583,7 @@ TYPED_TEST(CustomersTest, FourOpenShelvesBringFourCustomersWithinThreeSeconds) {
   EXPECT_EQ(this->Customers().size(), 4u);
   this->Simulate(3);
   EXPECT_EQ(this->Customers().size(), 4u);
-  EXPECT_EQ(this->Count("+++++++++++++++++++++"), TestFixture::kInfo.customerSpawnLog ? 4 : 0);
+  EXPECT_EQ(this->Count(kSpawnLine), Names<TypeParam>::spawnLog ? 4 : 0);
 }
 
 TYPED_TEST(CustomersTest, NoOpenShelfBringsNoCustomer) {
@@ -570,6 +642,48 @@ TYPED_TEST(CustomersTest, TheDeskWaitsForAServerThenPacksAtOnce) {
   server->transform().SetPosition(kServerOut);
   this->Frames(2);
   EXPECT_FALSE(desk->player) << "the server stepped away";
+}
+
+TYPED_TEST(CustomersTest, EachStepOfAServiceTakesItsTimeToTheFrame) {
+  // At 60 frames a second: an item into the box every 0.4 s (24 frames); the box closes as the
+  // last one lands and is handed over 0.6 s (36) later; its jump into the hand takes 0.3 s (18),
+  // then the customer pays; the notes fly 0.4 s (24); 0.4 s (24) after the box landed the
+  // customer is sent to the exit and the counter is free. A jump started before the frame's
+  // tween pass (in a physics step or a delayed call) makes its first move that same frame, so it
+  // lands one frame sooner than one started from another jump's landing.
+  auto* desk = this->AddDesk();
+  this->AddServer(kServerIn);
+  auto* c = this->AddCustomer({3, 0, -8});
+  this->GiveItems(*c, 2);
+  c->GoToBillingCounter();
+  ASSERT_TRUE(this->RunUntil([&] { return desk->Servicing(); }, 8));
+  ASSERT_EQ(c->collectedFoods.size(), 1u) << "the first item flies in the frame service starts";
+  auto* box = desk->packageBox.get();
+  ASSERT_NE(box, nullptr);
+  auto* lid = box->template GetComponent<eng::Animator>();
+  auto framesUntil = [&](const std::function<bool()>& done) {
+    int n = 0;
+    for (; !done() && n < 120; ++n) this->Frames(1);
+    return n;
+  };
+  EXPECT_EQ(framesUntil([&] { return c->collectedFoods.empty(); }), 24 - 1) << "the first lands, the second flies";
+  EXPECT_EQ(framesUntil([&] { return lid->TriggerCount("StartProduction") == 1; }), 24) << "the second lands: box closed";
+  EXPECT_EQ(framesUntil([&] { return !c->trolly; }), 36) << "handed over: the trolley goes, the box flies";
+  EXPECT_EQ(framesUntil([&] { return this->Played("Billing") == 1; }), 18 - 1) << "the box is in the hand";
+  EXPECT_EQ(&box->transform().Parent()->gameObject(), &c->gameObject());
+  EXPECT_EQ(c->paynum, 2) << "paid as the box landed";
+  EXPECT_TRUE(desk->money.empty()) << "the notes are in the air";
+  EXPECT_FALSE(desk->isCounterEmpty);
+  const eng::Ref<eng::GameObject> boxRef(box);
+  int notes = -1, exit = -1;
+  for (int f = 1; f <= 30 && (notes < 0 || exit < 0); ++f) {
+    this->Frames(1);
+    if (notes < 0 && desk->money.size() == 2u) notes = f;
+    if (exit < 0 && std::string(c->Phase()) == "leaving") exit = f;
+  }
+  EXPECT_EQ(notes, 24) << "the notes land on the pile";
+  EXPECT_EQ(exit, 24) << "sent to the exit";
+  EXPECT_TRUE(desk->isCounterEmpty);
 }
 
 TYPED_TEST(CustomersTest, AServerLeavingAndComingBackMidPackingGetsOneServiceAndOnePayment) {

@@ -47,6 +47,22 @@ TEST_F(WalkTest, ADragWalksAtFullSpeedWhateverTheKnobDistanceAndFacesTheWay) {
   EXPECT_FALSE(Player()->anim->GetBool("Run"));
 }
 
+TEST_F(WalkTest, AOneSecondHoldWalksSeventeenUnitsAndTheReleaseFrameStops) {
+  // The controller reads the stick in the frame the finger moved it: 60 frames held walk 60
+  // frames' worth, and the frame the finger lifts already stands.
+  const glm::vec3 start = PlayerPos();
+  engine().input().PointerDown(Middle());
+  Frames(1);  // the stick shows under the finger; the knob has not moved yet
+  engine().input().PointerMove(Middle() + glm::vec2(100, 0));
+  Frames(60);
+  EXPECT_NEAR(PlayerPos().x - start.x, 17.0f, 1e-3);
+  EXPECT_TRUE(Player()->anim->GetBool("Run"));
+  engine().input().PointerUp(engine().input().PointerPosition());
+  Frames(1);
+  EXPECT_FALSE(Player()->anim->GetBool("Run")) << "false on the release frame";
+  EXPECT_NEAR(PlayerPos().x - start.x, 17.0f, 1e-3) << "no step on the release frame";
+}
+
 TEST_F(WalkTest, WallsStopTheShopkeeperAndItSlidesAlongThem) {
   Drag({-100, 0}, 2.0);  // west wall at x = -15
   EXPECT_GT(PlayerPos().x, -15.0f);

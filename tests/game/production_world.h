@@ -1,8 +1,9 @@
 #pragma once
 // A small shop floor built in code for the production and carrying tests: an engine with
 // in-memory saves, silent sound, tweens and physics; item templates made in code; a shopkeeper of
-// one store section (tag "Player", layer 7, a body and a trigger volume, its carry anchor as child
-// index 1); production points, shelves, a desk with a money pile and a trash bin on request.
+// one store section (tag "Player", layer 7, a character mover as in the store scenes, its carry
+// anchor as child index 1); production points, shelves, a desk with a money pile and a trash bin
+// on request.
 // Tick() runs one 0.02 s frame, which holds exactly one physics step.
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <engine/hud.h>
 #include <engine/engine.h>
 #include <engine/log.h>
+#include <engine/navigation.h>
 #include <engine/physics.h>
 #include <engine/prefs.h>
 #include <engine/scene_source.h>
@@ -59,28 +61,42 @@ class CodeTemplates : public eng::SceneSource {
   }
 };
 
-/// The shopkeeper component of each section, and its capacity key.
+/// The shopkeeper component of each section, and what the shop's design gives each section: the
+/// tag of its customer shelves, the tag of the desk volume where its money is collected and the
+/// sound of each collected note (written out here, not read from the code's own tables).
 template <class S>
 struct Shop;
 template <>
 struct Shop<Section1> {
   using Keeper = Player_Store1;
   static constexpr const char* name = "Store1";
+  static constexpr const char* shelfTag = "Shelf";
+  static constexpr const char* moneyTag = "BillingDeskCollider";
+  static constexpr const char* moneySound = "MoneyCollect";
 };
 template <>
 struct Shop<Section2A> {
   using Keeper = Player;
   static constexpr const char* name = "Store2First";
+  static constexpr const char* shelfTag = "Shelf";
+  static constexpr const char* moneyTag = "BillingDeskCollider1";
+  static constexpr const char* moneySound = "MoneyCollect";
 };
 template <>
 struct Shop<Section2B> {
   using Keeper = Player;
   static constexpr const char* name = "Store2Second";
+  static constexpr const char* shelfTag = "Shelf2";
+  static constexpr const char* moneyTag = "BillingDeskCollider2";
+  static constexpr const char* moneySound = "MoneyCollect1";
 };
 template <>
 struct Shop<Section3> {
   using Keeper = Player_Store3;
   static constexpr const char* name = "Store3";
+  static constexpr const char* shelfTag = "Shelf3";
+  static constexpr const char* moneyTag = "BillingDeskCollider3";
+  static constexpr const char* moneySound = "MoneyCollect";
 };
 
 struct SectionNames {
@@ -198,16 +214,17 @@ class World {
     return go;
   }
 
-  /// A carrier object: tag "Player", a body, a trigger volume, child 0 a body part, child 1 the anchor.
+  /// A carrier object as the store scenes build the shopkeeper: tag "Player", a character mover
+  /// as its body and only collider (1 x 2 x 1, standing on its origin), child 0 a body part,
+  /// child 1 the anchor.
   eng::GameObject* MakeCarrierObject(const std::string& name, glm::vec3 at, int layer = 7) {
     eng::GameObject* go = engine_.CreateObject(name);
     go->tag = "Player";
     go->layer = layer;
     go->transform().SetPosition(at);
-    go->AddComponent<eng::Rigidbody>();
-    auto* volume = go->AddComponent<eng::Collider>();
-    volume->isTrigger = true;
-    volume->size = glm::vec3(1.0f);
+    auto* mover = go->AddComponent<eng::CharacterMover>();
+    mover->center = {0, 1, 0};
+    mover->size = {1, 2, 1};
     engine_.CreateObject("Body", &go->transform());
     engine_.CreateObject("Anchor", &go->transform())->transform().localPosition = {0, kAnchorHeight, 0};
     return go;
@@ -255,7 +272,7 @@ class ShopFloor : public World {
       keeper_ = keeperObject_->AddComponent<Keeper>();
       keeper_->_PlayerManager = eng::Ref<Carrier>(carrier);
     }
-    auto* label = engine().CreateObject("CapacityLabel")->AddComponent<eng::Text>();
+    auto* label = engine().CreateObject("CapacityLabel")->template AddComponent<eng::Text>();
     keeper_->playerCapaciyTest = eng::Ref<eng::Text>(label);
     keeper_->playerCapacityBuyAmount = 100;
     if (setup) setup(*this);

@@ -4,6 +4,8 @@
 //   2 pending Start steps
 //   3 k fixed steps of 0.02 s scaled time: FixedUpdate, fixed systems, trigger callbacks
 //   4 Update of every active, enabled component
+//     (in object order, except components with an UpdateOrder: negative ones before, positive
+//     ones after, lowest first; the same for FixedUpdate and LateUpdate)
 //     (an object marked for destruction gets no further steps, routines or delayed calls)
 //   5 due routines, then due delayed calls
 //   6 frame systems (tweens, navigation agents)
@@ -12,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/input.h"
@@ -175,6 +178,7 @@ class Engine {
   void ObjectDeactivated(GameObject& go);
   void RunPendingStarts();
   void RunStep(void (Component::*step)());
+  void AddOrdered(Component& component);
   void RunFixedStep();
   void RunRoutines();
   void RunDelayedCalls();
@@ -210,6 +214,9 @@ class Engine {
   std::string lastLoadError_;
   std::unique_ptr<PendingAsync> async_;
   int sceneHandle_ = 1;
+  // Components with an UpdateOrder, lowest first (in the order they were added among equals).
+  std::vector<std::pair<int, Ref<Component>>> ordered_;
+  std::vector<std::pair<int, Component*>> orderedScratch_;  // this walk's live ones
 };
 
 }  // namespace eng

@@ -163,6 +163,12 @@ class Component : public Object {
   virtual void OnTriggerStay(Collider&) {}
   virtual void OnTriggerExit(Collider&) {}
 
+  /// Where this component's FixedUpdate, Update and LateUpdate run among the others': lower runs
+  /// earlier, 0 (the default) in the object order of the scene. A component whose output others
+  /// read in the same step (an input control) returns a negative number. Read once, when the
+  /// component is added to its object.
+  virtual int UpdateOrder() const { return 0; }
+
   // Timed routines and delayed calls; both stop with this component.
   RoutineId StartCoroutine(Routine routine);
   void StopCoroutine(RoutineId id);
@@ -183,6 +189,7 @@ class Component : public Object {
   bool started_ = false;
   bool awake_ = false;
   bool enableCalled_ = false;
+  int updateOrder_ = 0;
 };
 
 // ---- template bodies -------------------------------------------------------------------------
