@@ -2,7 +2,7 @@
 // save with money (the M key), the shopkeeper pays the points that open the machine's inputs and
 // then the machine's own point by standing on them, sees the machine and its output shelf open,
 // fetches and stocks the input, takes the first output three seconds later, stocks the output
-// shelf with it, and a customer buys it there.
+// shelf with it, and a customer buys it there; after a restart both stay open.
 #include <string>
 #include <vector>
 
@@ -87,6 +87,7 @@ struct Case {
   const char* output;
   std::vector<std::string> shelves;  ///< the section's other open shelves, and its desk
   const char* desk;
+  const char* feeder = nullptr;  ///< a machine that makes one of this machine's inputs
 };
 
 const Case kCases[] = {
@@ -96,6 +97,8 @@ const Case kCases[] = {
     {"Store_2", {"BuyPoint_Milk"}, "BuyPoint_CoffeeAndMilk", "CoffeeAndMilkMachine", "LatteShelf", nullptr, "Latte", {"AppleShelf"}, "BillingDesk2"},
     {"Store_3", {}, "BuyPoint_Orange", "OrangeMachine", "OrangeJuiceShelf", nullptr, "OrangeJuice", {"OrangeShelf"}, "BillingDesk"},
     {"Store_3", {"BuyPoint_Banana"}, "BuyPoint_Blender", "BlenderMachine", "SmoothieShelf", nullptr, "Smoothie", {"OrangeShelf"}, "BillingDesk"},
+    {"Store_3", {"BuyPoint_Wheat", "BuyPoint_Tomato", "BuyPoint_WheatMill"}, "BuyPoint_Pizza", "PizzaMachine",
+     "PizzaShelf", nullptr, "Pizza", {"OrangeShelf", "WheatShelf", "TomatoShelf"}, "BillingDesk", "WheatMillMachine"},
 };
 
 TEST(MachineGrowth, AMachineBoughtOnTheShopFloorIsFedAndACustomerBuysWhatItMakes) {
@@ -124,18 +127,22 @@ TEST(MachineGrowth, AMachineBoughtOnTheShopFloorIsFedAndACustomerBuysWhatItMakes
       }
       EXPECT_TRUE(shop.Active(c.shelf)) << "the output shelf is open";
 
-      // Feed it one of each input; its first tray fills within three seconds and a bit.
-      const json inputs = Named(shop.State()["machines"], c.machine)["inputs"];
-      ASSERT_FALSE(inputs.empty());
-      for (const auto& input : inputs) ASSERT_TRUE(shop.Fetch(input["shelfFoodName"])) << input["shelfFoodName"];
-      for (const auto& input : inputs) ASSERT_TRUE(shop.Stock(input["helperPos"], input["shelfFoodName"]));
+      // Feed it one of each input (a feeding machine first); its first tray fills within three
+      // seconds and a bit.
       json m;
-      for (int i = 0; i < 40; ++i) {
-        m = Named(shop.State()["machines"], c.machine);
-        if (m["outputs"][0]["waiting"] == true) break;
-        shop.Frames(6);
+      for (const char* machine : {c.feeder, c.machine}) {
+        if (!machine) continue;
+        const json inputs = Named(shop.State()["machines"], machine)["inputs"];
+        ASSERT_FALSE(inputs.empty());
+        for (const auto& input : inputs) ASSERT_TRUE(shop.Fetch(input["shelfFoodName"])) << input["shelfFoodName"];
+        for (const auto& input : inputs) ASSERT_TRUE(shop.Stock(input["helperPos"], input["shelfFoodName"]));
+        for (int i = 0; i < 40; ++i) {
+          m = Named(shop.State()["machines"], machine);
+          if (m["outputs"][0]["waiting"] == true) break;
+          shop.Frames(6);
+        }
+        ASSERT_EQ(m["outputs"][0]["waiting"], true) << machine << " makes its first output";
       }
-      ASSERT_EQ(m["outputs"][0]["waiting"], true) << "the first output is made";
 
       // The shopkeeper takes it (from the side away from the second tray) and stocks the shelf.
       const json t0 = m["outputs"][0]["position"], t1 = m["outputs"][1]["position"];
@@ -175,6 +182,16 @@ TEST(MachineGrowth, AMachineBoughtOnTheShopFloorIsFedAndACustomerBuysWhatItMakes
         shop.Teleport(Named(shop.State()["desks"], c.desk)["cashierPos"]);
       }
       EXPECT_TRUE(bought) << "a customer buys the machine's good while the shop runs" << shop.State()["customers"].dump() << Named(shop.State()["shelves"], c.shelf).dump();
+      EXPECT_EQ(shop.game().Quit(), 0);
+    }
+    {  // after a restart the machine and its shelf are open from the first frame
+      Shop shop(save);
+      shop.game().SendJson({{"cmd", "step"}, {"seconds", 9.1}});
+      if (std::string(c.scene) != "Game") shop.game().SendJson({{"cmd", "load"}, {"scene", c.scene}});
+      shop.Frames(1);
+      EXPECT_TRUE(shop.Active(c.machine));
+      EXPECT_TRUE(shop.Active(c.shelf));
+      EXPECT_TRUE(Named(shop.State()["unlockPoints"], c.point).is_null());
       EXPECT_EQ(shop.game().Quit(), 0);
     }
     std::filesystem::remove_all(save);
