@@ -2,7 +2,9 @@
 // anything the shopkeeper or a customer has to stand on or walk into (production pads and machine
 // trays, stocking spots, customer points, shelves, desks and their queues, machines, walls), of
 // the shelves' stocking volumes, the offer spots and every other tile, and nowhere near where the shopkeeper
-// starts. A tile on a tray would make a shopkeeper fetching output pay into the point.
+// starts. A tile on a tray would make a shopkeeper fetching output pay into the point. And the
+// spots people walk to (stocking spots, customer points, trays) stay out of obstacles and off the
+// desks' queue and money spots.
 #include <engine/navigation.h>
 #include <engine/physics.h>
 #include <engine/visual.h>
@@ -137,6 +139,50 @@ TEST_F(ShopFloorLayout, EveryUnlockTileStandsClearOfWhatOthersMustReachAndOfEver
         if (&other != &tile && tile.volume.Overlaps(other.volume))
           ADD_FAILURE() << tile.go->name << " overlaps the tile " << other.go->name;
     }
+  }
+}
+
+// Everything someone must stand at or walk up to, every switched-off object counted as open: no
+// shelf, customer point, stocking spot or tray lies inside an obstacle (a wall, a station, a machine,
+// a desk, another shelf) other than the object it belongs to.
+TEST_F(ShopFloorLayout, ShelvesCustomerPointsStockingSpotsAndTraysStandClearOfOtherObstacles) {
+  LaunchIntoStore();
+  for (const char* scene : {"Game", "Store_2", "Store_3"}) {
+    SCOPED_TRACE(scene);
+    std::string error;
+    ASSERT_TRUE(engine().LoadSceneImmediate(scene, &error)) << error;
+    // The object a part belongs to: its scene root (a shelf, a desk, a station, a machine).
+    auto rootOf = [](const eng::GameObject* go) {
+      const eng::Transform* t = &go->transform();
+      while (t->Parent()) t = t->Parent();
+      return &t->gameObject();
+    };
+    struct Part {
+      const eng::GameObject* go;
+      Box box;
+    };
+    std::vector<Part> obstacles, reach;
+    for (const eng::GameObject* go : engine().Objects()) {
+      auto* visual = go->GetComponent<eng::Visual>();
+      auto* collider = go->GetComponent<eng::Collider>();
+      const eng::Transform& t = go->transform();
+      if (go->GetComponent<eng::NavObstacle>() && visual)
+        obstacles.push_back({go, Footprint(t, visual->offset, visual->size)});
+      if (go->name == "HelperPos") reach.push_back({go, Around(t.Position(), 0.4f)});
+      if (go->tag == "CustomerPoint" && collider) reach.push_back({go, Footprint(t, collider->center, collider->size)});
+      if (HasComponentStarting(*go, "FoodSpawner")) reach.push_back({go, Around(t.Position(), 0.4f)});
+      // A desk's queue, money and cashier spots are walked to as well: nothing else may sit on them.
+      if (go->transform().Parent() && HasComponentStarting(*rootOf(go), "BillingDesk"))
+        obstacles.push_back({go, Around(t.Position(), 0.4f)});
+    }
+    for (const Part& r : reach)
+      for (const Part& o : obstacles)
+        if (rootOf(r.go) != rootOf(o.go) && r.box.Overlaps(o.box))
+          ADD_FAILURE() << PathOf(*r.go) << " lies inside " << PathOf(*o.go);
+    for (const Part& a : obstacles)
+      for (const Part& b : obstacles)
+        if (&a < &b && a.go->GetComponent<eng::NavObstacle>() && b.go->GetComponent<eng::NavObstacle>() && rootOf(a.go) != rootOf(b.go) && a.box.Overlaps(b.box))
+          ADD_FAILURE() << PathOf(*a.go) << " overlaps " << PathOf(*b.go);
   }
 }
 
