@@ -1,10 +1,10 @@
 // The shipped shop floors seen from above: every unlock tile stands on floor of its own, clear of
 // anything the shopkeeper or a customer has to stand on or walk into (production pads and machine
 // trays, stocking spots, customer points, shelves, desks and their queues, machines, walls), of
-// the shelves' stocking volumes, the offer spots and every other tile, and nowhere near where the shopkeeper
-// starts. A tile on a tray would make a shopkeeper fetching output pay into the point. And the
-// spots people walk to (stocking spots, customer points, trays) stay out of obstacles and off the
-// desks' queue and money spots.
+// the shelves' stocking volumes, the offer spots and every other tile, and away from where the
+// shopkeeper starts. A tile on a tray would make a shopkeeper fetching output pay into the point.
+// And the spots people walk to (stocking spots, customer points, trays) stay out of obstacles and
+// off the desks' queue and money spots.
 #include <engine/navigation.h>
 #include <engine/physics.h>
 #include <engine/visual.h>
