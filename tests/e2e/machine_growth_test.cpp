@@ -181,7 +181,8 @@ TEST(MachineGrowth, AMachineBoughtOnTheShopFloorIsFedAndACustomerBuysWhatItMakes
         }
         shop.Teleport(Named(shop.State()["desks"], c.desk)["cashierPos"]);
       }
-      EXPECT_TRUE(bought) << "a customer buys the machine's good while the shop runs" << shop.State()["customers"].dump() << Named(shop.State()["shelves"], c.shelf).dump();
+      EXPECT_TRUE(bought) << "a customer buys the machine's good while the shop runs; customers: "
+                          << shop.State()["customers"].dump();
       EXPECT_EQ(shop.game().Quit(), 0);
     }
     {  // after a restart the machine and its shelf are open from the first frame

@@ -181,7 +181,8 @@ TEST_F(ShopFloorLayout, ShelvesCustomerPointsStockingSpotsAndTraysStandClearOfOt
           ADD_FAILURE() << PathOf(*r.go) << " lies inside " << PathOf(*o.go);
     for (const Part& a : obstacles)
       for (const Part& b : obstacles)
-        if (&a < &b && a.go->GetComponent<eng::NavObstacle>() && b.go->GetComponent<eng::NavObstacle>() && rootOf(a.go) != rootOf(b.go) && a.box.Overlaps(b.box))
+        if (&a < &b && a.go->GetComponent<eng::NavObstacle>() && b.go->GetComponent<eng::NavObstacle>() &&
+            rootOf(a.go) != rootOf(b.go) && a.box.Overlaps(b.box))
           ADD_FAILURE() << PathOf(*a.go) << " overlaps " << PathOf(*b.go);
   }
 }
