@@ -206,7 +206,8 @@ TEST(MachineStation, ThePizzeriasOrangePressTurnsOrangesIntoJuice) {
 }
 
 // Every station of every store, open on today's floors: the shopkeeper can stand at each feed
-// shelf's stocking spot and on each output tray (none of them lies inside an obstacle or a wall).
+// shelf's stocking spot, on each output tray and at each open shelf's stocking spot (none of them
+// lies inside an obstacle or a wall).
 TEST(MachineStation, EveryStationsFeedSpotsAndTraysAreOnOpenFloor) {
   const std::map<std::string, std::set<std::string>> stations = {
       {"Game", {"ChickenMachine"}},
@@ -222,6 +223,15 @@ TEST(MachineStation, EveryStationsFeedSpotsAndTraysAreOnOpenFloor) {
       SCOPED_TRACE(scene);
       run.game().SendJson({{"cmd", "load"}, {"scene", scene}});
       run.game().SendJson({{"cmd", "step"}, {"seconds", 0.5}});
+      // The output shelves that open with the stations: their stocking spots too.
+      const json opened = run.State();
+      for (const auto& shelf : opened["shelves"])
+        if (shelf["active"] == true) {
+          run.Teleport(shelf["helperPos"]);
+          const json at = run.State()["player"]["position"];
+          EXPECT_NEAR(at[0].get<double>(), shelf["helperPos"][0].get<double>(), 0.3) << shelf["name"];
+          EXPECT_NEAR(at[2].get<double>(), shelf["helperPos"][2].get<double>(), 0.3) << shelf["name"];
+        }
       for (const std::string& name : names) {
         const json m = run.Machine(name);
         ASSERT_TRUE(m["active"].get<bool>()) << name;
