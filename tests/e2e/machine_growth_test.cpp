@@ -153,8 +153,7 @@ TEST(MachineGrowth, AMachineBoughtOnTheShopFloorIsFedAndACustomerBuysWhatItMakes
       ASSERT_FALSE(shelf.is_null());
       EXPECT_EQ(shelf["shelfFoodName"], c.output);
       ASSERT_TRUE(shop.Stock(shelf["helperPos"], c.output));
-      EXPECT_EQ(Named(shop.State()["shelves"], c.shelf)["count"], 1);
-      shop.Teleport(At(X(shelf["helperPos"]), Z(shelf["helperPos"]) + 3));
+      EXPECT_EQ(shop.Carried(c.output), 0);
 
       // A customer comes to that shelf and takes it. Shoppers wait at an empty shelf until it is
       // stocked, so the section's other shelves are kept stocked and its shoppers billed at the desk:
@@ -165,6 +164,10 @@ TEST(MachineGrowth, AMachineBoughtOnTheShopFloorIsFedAndACustomerBuysWhatItMakes
         for (const auto& customer : s["customers"])
           for (const auto& item : customer["items"]) bought |= item == c.output;
       };
+      // On the shelf, unless a shopper who was already waiting there took it at once.
+      look();
+      EXPECT_TRUE(bought || Named(shop.State()["shelves"], c.shelf)["count"] == 1);
+      shop.Teleport(At(X(shelf["helperPos"]), Z(shelf["helperPos"]) + 3));
       for (int round = 0; round < 30 && !bought; ++round) {
         for (int i = 0; i < 20 && !bought; ++i) {
           shop.game().SendJson({{"cmd", "step"}, {"seconds", 0.5}});
