@@ -406,10 +406,7 @@ void Engine::DestroyNow(GameObject* root) {
   const std::vector<GameObject*> tree = TreeOf(root);
   for (GameObject* g : tree) {
     for (auto& c : g->components_) {
-      if (c->enableCalled_) {
-        c->enableCalled_ = false;
-        c->OnDisable();
-      }
+      if (c->enableCalled_) c->CallDisable();
     }
   }
   for (GameObject* g : tree) {
@@ -443,17 +440,16 @@ void Engine::DestroyMarked() {
     for (const Ref<Component>& ref : queue) {
       Component* c = ref.get();
       if (!c) continue;  // gone with its object already, or queued twice
-      if (c->enableCalled_) {
-        c->enableCalled_ = false;
-        c->OnDisable();
-      }
+      if (c->enableCalled_) c->CallDisable();
       StopRoutinesOf(*c);
       CancelDelayedCalls(*c, nullptr);
       if (c->awake_) c->OnDestroy();
       if (auto* collider = dynamic_cast<Collider*>(c)) physics_->Forget(*collider);
-      auto& list = c->owner_->components_;
+      GameObject* owner = c->owner_;
+      auto& list = owner->components_;
       auto it = std::find_if(list.begin(), list.end(), [c](auto& p) { return p.get() == c; });
       if (it != list.end()) list.erase(it);
+      owner->NotifyHierarchyChanged();  // a body may have gone
     }
   }
   while (!destroyQueue_.empty()) {

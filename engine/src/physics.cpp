@@ -7,7 +7,42 @@
 
 namespace eng {
 
-bool Collider::HasBody() const { return gameObject().GetComponentInParent<Rigidbody>() != nullptr; }
+Collider::~Collider() {
+  // Torn down without a disable step (the engine going away): leave the list all the same.
+  if (slot_ != kNotInWorld) engine().physics().Remove(*this);
+}
+
+Rigidbody* Collider::Body() const {
+  if (!bodyKnown_) {
+    body_ = gameObject().GetComponentInParent<Rigidbody>();
+    bodyKnown_ = true;
+  }
+  return body_;
+}
+
+bool Collider::HasBody() const { return Body() != nullptr; }
+
+void Collider::Joined() { engine().physics().Add(*this); }
+
+void Collider::Left() {
+  engine().physics().Remove(*this);
+  engine().physics().Forget(*this);
+}
+
+void PhysicsWorld::Add(Collider& collider) {
+  if (collider.slot_ != Collider::kNotInWorld) return;
+  collider.slot_ = colliders_.size();
+  colliders_.push_back(&collider);
+}
+
+void PhysicsWorld::Remove(Collider& collider) {
+  const std::size_t slot = collider.slot_;
+  if (slot == Collider::kNotInWorld || slot >= colliders_.size() || colliders_[slot] != &collider) return;
+  colliders_[slot] = colliders_.back();
+  colliders_[slot]->slot_ = slot;
+  colliders_.pop_back();
+  collider.slot_ = Collider::kNotInWorld;
+}
 
 PhysicsWorld::PhysicsWorld() : tracker_(std::make_unique<physics::OverlapTracker>()) {}
 PhysicsWorld::~PhysicsWorld() = default;
@@ -38,18 +73,15 @@ void DispatchToOwners(Collider& self, physics::OverlapEventType type, Collider& 
   GameObject& own = self.gameObject();
   Dispatch(own, type, other);
   // A body on an ancestor hears about its child colliders too.
-  if (Rigidbody* body = own.GetComponentInParent<Rigidbody>(); body && &body->gameObject() != &own)
+  if (Rigidbody* body = self.Body(); body && &body->gameObject() != &own)
     Dispatch(body->gameObject(), type, other);
 }
 }  // namespace
 
-void PhysicsWorld::Step(Engine& engine) {
+void PhysicsWorld::Step(Engine&) {
   shapes_.clear();
-  for (GameObject* go : engine.Objects()) {
-    if (!go->ActiveInHierarchy()) continue;
-    for (auto& c : go->Components()) {
-      auto* col = dynamic_cast<Collider*>(c.get());
-      if (!col || !col->Enabled()) continue;
+  {
+    for (Collider* col : colliders_) {
       physics::OverlapShape s{};
       s.id = col->Id().Packed();
       const Transform& t = col->transform();

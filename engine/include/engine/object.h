@@ -120,6 +120,7 @@ class GameObject : public Object {
   friend class Transform;
   friend class Component;
   void RefreshActiveInHierarchy(bool notify);
+  void NotifyHierarchyChanged();  // this object and its descendants
   void RunAwakeIfNeeded();
 
   Engine* engine_;
@@ -163,6 +164,13 @@ class Component : public Object {
   virtual void OnTriggerStay(Collider&) {}
   virtual void OnTriggerExit(Collider&) {}
 
+  // Engine bookkeeping of built-in components (colliders, bodies, agents) joining and leaving
+  // their systems: Joined right before OnEnable, Left right after OnDisable; HierarchyChanged
+  // when the object or an ancestor changed parent, or a component came or went on one of them.
+  virtual void Joined() {}
+  virtual void Left() {}
+  virtual void HierarchyChanged() {}
+
   // Timed routines and delayed calls; both stop with this component.
   RoutineId StartCoroutine(Routine routine);
   void StopCoroutine(RoutineId id);
@@ -177,6 +185,8 @@ class Component : public Object {
   friend class GameObject;
   friend class Engine;
   friend class ComponentRegistry;
+  void CallEnable();   // enable step with the system hook: Joined, OnEnable
+  void CallDisable();  // disable step with the system hook: OnDisable, Left
   GameObject* owner_ = nullptr;
   const TypeInfo* type_ = nullptr;
   bool enabled_ = true;
