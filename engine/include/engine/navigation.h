@@ -33,8 +33,11 @@ class NavObstacle : public Component {
   bool baked_ = false;     // part of the scene's bake
 };
 
+class NavMeshAgent;
+
 class NavigationSystem : public EngineSystem {
  public:
+  ~NavigationSystem() override;
   nav::NavBuildSettings settings;
   nav::NavWorld* World() const { return world_.get(); }
   void AfterSceneLoad(Engine& engine) override;
@@ -44,9 +47,15 @@ class NavigationSystem : public EngineSystem {
   double LastBakeMilliseconds() const { return bakeMs_; }
   /// Changes with every bake, so holders of agent ids know when theirs went with the old mesh.
   std::uint64_t BakeCount() const { return bakeCount_; }
+  /// Agents enabled on active objects; they join and leave as they are switched on and off.
+  std::size_t EnlistedAgents() const { return agents_.size(); }
 
  private:
   friend class NavObstacle;
+  friend class NavMeshAgent;
+  void Enlist(NavMeshAgent& agent);
+  void Dismiss(NavMeshAgent& agent);
+  std::vector<NavMeshAgent*> agents_;
   std::unique_ptr<nav::NavWorld> world_;
   double bakeMs_ = 0;
   std::uint64_t bakeCount_ = 0;
@@ -82,10 +91,15 @@ class NavMeshAgent : public Component {
 
   void OnEnable() override;
   void OnDisable() override;
+  ~NavMeshAgent() override;
 
  private:
   friend class NavigationSystem;
+  void Joined() override;
+  void Left() override;
   nav::AgentState State() const;
+  NavigationSystem* enlistedIn_ = nullptr;
+  std::size_t enlistedAt_ = 0;
   nav::AgentId id_;
   nav::NavWorld* world_ = nullptr;
 };

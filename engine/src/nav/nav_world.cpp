@@ -49,6 +49,8 @@ constexpr float kStallProgress = 0.005f;  // less progress than this ...
 constexpr float kStallSeconds = 1.0f;     // ... for this long near the end: give up
 constexpr float kStandingQueryRange = 0.001f;  // standing agents see no neighbours: never pushed
 constexpr float kMaxStep = 0.1f;          // longest crowd step; longer frames are split
+constexpr int kMaxCrowd = 65000;          // agent slots the crowd may grow to (ids hold 16 bits)
+constexpr int kSpotRings = 24;            // how far from its spot a new agent may stand, in bodies
 const glm::vec3 kSearchExtents{2.0f, 4.0f, 2.0f};
 
 bool Finite(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
@@ -240,6 +242,7 @@ struct NavWorld::Impl {
   dtQueryFilter filter;
 
   std::vector<Agent> agents;  // indexed like the crowd's agent slots
+  std::size_t agentsEnd = 0; // one past the highest slot ever used: loops stop there
   struct Obstacle {
     std::uint16_t generation = 1;
     std::vector<dtObstacleRef> pieces;  // empty: a free slot
@@ -268,6 +271,8 @@ struct NavWorld::Impl {
   void BeforeStep(float dt);
   void AfterStep(float dt);
   float RemainingDistance(const Agent& a, const dtCrowdAgent& ag) const;
+  bool GrowCrowd();
+  glm::vec3 FreeSpot(glm::vec3 at, float radius) const;
   bool AddObstaclePiece(const NavBox& piece, dtObstacleRef* ref);
   void FlushTileCache();
 };
@@ -603,7 +608,7 @@ void NavWorld::Impl::Arrive(int index, bool gaveUp) {
 }
 
 void NavWorld::Impl::BeforeStep(float dt) {
-  for (size_t i = 0; i < agents.size(); ++i) {
+  for (size_t i = 0; i < agentsEnd; ++i) {
     Agent& a = agents[i];
     if (!a.live || a.motion != Motion::Braking) continue;
     const int index = static_cast<int>(i);
@@ -626,7 +631,7 @@ void NavWorld::Impl::BeforeStep(float dt) {
 }
 
 void NavWorld::Impl::AfterStep(float dt) {
-  for (size_t i = 0; i < agents.size(); ++i) {
+  for (size_t i = 0; i < agentsEnd; ++i) {
     Agent& a = agents[i];
     if (!a.live) continue;
     const int index = static_cast<int>(i);
@@ -963,6 +968,102 @@ glm::vec3 NavWorld::MoveAlongSurface(glm::vec3 from, glm::vec3 delta) const {
   return impl->OnFloor(pos);
 }
 
+// The crowd has a capacity; when it is used up it is moved into one twice as large. Every agent
+// keeps its slot (the crowd fills the lowest free slot, so adding them in slot order, with a
+// stand-in for each free slot, lands each where it was), its path corridor, velocity and
+// errand; only a path still waiting in the old crowd's queue is asked for again.
+bool NavWorld::Impl::GrowCrowd() {
+  const int oldMax = crowd->getAgentCount();
+  const int newMax = std::min(oldMax * 2, kMaxCrowd);
+  if (newMax <= oldMax) return false;
+  std::unique_ptr<dtCrowd, CrowdDeleter> bigger(dtAllocCrowd());
+  if (!bigger || !bigger->init(newMax, std::max(settings.agentRadius, 0.5f), navMesh.get())) return false;
+  bigger->setObstacleAvoidanceParams(0, crowd->getObstacleAvoidanceParams(0));
+  const dtCrowdAgentParams standIn = CrowdParams(Agent{});
+  std::vector<int> freeSlots;
+  for (int i = 0; i < oldMax; ++i) {
+    const dtCrowdAgent* old = crowd->getAgent(i);
+    const bool used = old && old->active;
+    const float origin[3] = {worldMin.x, worldMin.y, worldMin.z};
+    const int index = bigger->addAgent(used ? old->npos : origin, used ? &old->params : &standIn);
+    if (index != i) return false;  // not where it was: keep the old crowd
+    if (!used) {
+      freeSlots.push_back(i);
+      continue;
+    }
+    dtCrowdAgent* ag = bigger->getEditableAgent(i);
+    ag->state = old->state;
+    ag->partial = old->partial;
+    ag->corridor.reset(old->corridor.getFirstPoly(), old->corridor.getPos());
+    ag->corridor.setCorridor(old->corridor.getTarget(), old->corridor.getPath(), old->corridor.getPathCount());
+    ag->topologyOptTime = old->topologyOptTime;
+    ag->desiredSpeed = old->desiredSpeed;
+    dtVcopy(ag->npos, old->npos);
+    dtVcopy(ag->dvel, old->dvel);
+    dtVcopy(ag->nvel, old->nvel);
+    dtVcopy(ag->vel, old->vel);
+    std::memcpy(ag->cornerVerts, old->cornerVerts, sizeof(ag->cornerVerts));
+    std::memcpy(ag->cornerFlags, old->cornerFlags, sizeof(ag->cornerFlags));
+    std::memcpy(ag->cornerPolys, old->cornerPolys, sizeof(ag->cornerPolys));
+    ag->ncorners = old->ncorners;
+    if (old->targetState == DT_CROWDAGENT_TARGET_WAITING_FOR_PATH ||
+        old->targetState == DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE) {
+      bigger->requestMoveTarget(i, old->targetRef, old->targetPos);
+    } else {
+      ag->targetState = old->targetState;
+      ag->targetRef = old->targetRef;
+      dtVcopy(ag->targetPos, old->targetPos);
+      ag->targetReplan = old->targetReplan;
+      ag->targetReplanTime = old->targetReplanTime;
+    }
+  }
+  for (int i : freeSlots) bigger->removeAgent(i);
+  crowd = std::move(bigger);
+  agents.resize(static_cast<size_t>(newMax));
+  settings.maxAgents = newMax;
+  Log::Info("nav: the crowd grew to {} agents", newMax);
+  return true;
+}
+
+// The walkable point nearest `at` where an agent of `radius` overlaps no other agent: `at`
+// itself when free, else the first free point on rings around it, one body apart. A crowd
+// made on one spot (customers at their door) so stands side by side instead of in one pile.
+glm::vec3 NavWorld::Impl::FreeSpot(glm::vec3 at, float radius) const {
+  struct Near {
+    float x, z, reach;
+  };
+  std::vector<Near> near;
+  const float step = 2.0f * radius + 0.05f;
+  const float range = step * static_cast<float>(kSpotRings + 1);
+  for (size_t i = 0; i < agentsEnd; ++i) {
+    if (!agents[i].live) continue;
+    const dtCrowdAgent* ag = crowd->getAgent(static_cast<int>(i));
+    const float reach = radius + ag->params.radius;
+    if (Distance2D(ToVec(ag->npos), at) < range + reach) near.push_back({ag->npos[0], ag->npos[2], reach});
+  }
+  auto isFree = [&](glm::vec3 p) {
+    for (const Near& n : near) {
+      const float dx = n.x - p.x;
+      const float dz = n.z - p.z;
+      if (dx * dx + dz * dz < n.reach * n.reach) return false;
+    }
+    return true;
+  };
+  if (isFree(at)) return at;
+  const glm::vec3 extents{step * 0.5f, kSearchExtents.y, step * 0.5f};
+  for (int ring = 1; ring <= kSpotRings; ++ring) {
+    const float r = step * static_cast<float>(ring);
+    const int count = std::max(6, static_cast<int>(6.2831853f * static_cast<float>(ring)));
+    for (int k = 0; k < count; ++k) {
+      const float angle = 6.2831853f * static_cast<float>(k) / static_cast<float>(count);
+      glm::vec3 spot;
+      if (!Nearest({at.x + r * std::cos(angle), at.y, at.z + r * std::sin(angle)}, extents, &spot)) continue;
+      if (isFree(spot)) return spot;
+    }
+  }
+  return at;
+}
+
 AgentId NavWorld::AddAgent(glm::vec3 position, const AgentParams& params) {
   glm::vec3 nearest;
   if (!impl->Nearest(position, kSearchExtents, &nearest)) {
@@ -971,14 +1072,17 @@ AgentId NavWorld::AddAgent(glm::vec3 position, const AgentParams& params) {
   }
   Impl::Agent probe;
   probe.params = CleanParams(params);
+  nearest = impl->FreeSpot(nearest, probe.params.radius);
   const dtCrowdAgentParams cp = impl->CrowdParams(probe);
   const float p[3] = {nearest.x, nearest.y, nearest.z};
-  const int index = impl->crowd->addAgent(p, &cp);
+  int index = impl->crowd->addAgent(p, &cp);
+  if (index < 0 && impl->GrowCrowd()) index = impl->crowd->addAgent(p, &cp);
   if (index < 0) {
-    Log::Warning("nav: agent not added: the crowd is full ({} agents)", impl->settings.maxAgents);
+    Log::Warning("nav: agent not added: the crowd is full ({} agents)", impl->crowd->getAgentCount());
     return {};
   }
   Impl::Agent& a = impl->agents[static_cast<size_t>(index)];
+  impl->agentsEnd = std::max(impl->agentsEnd, static_cast<std::size_t>(index) + 1);
   const std::uint16_t generation = a.generation;
   a = probe;
   a.generation = generation;
