@@ -6,6 +6,11 @@
 //   build/bench/crowd_bench --benchmark_filter='Crowd/Store_2/256' --benchmark_repetitions=5
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+
 #include <engine/engine.h>
 #include <engine/navigation.h>
 
@@ -119,6 +124,22 @@ void BM_Crowd(benchmark::State& state, const char* scene) {
   state.counters["agents"] = double(engine.FindObjectsOfType<eng::NavMeshAgent>().size());
   if (ledger && frames > 0)
     state.counters["coins/min"] = double(ledger->collectedMoney - moneyBefore) / (frames / 3600.0);
+  if (std::getenv("CROWD_BENCH_PHASES")) {
+    std::map<std::string, int> phases;
+    ForEachSection([&]<class S>() {
+      for (auto* c : engine.FindObjectsOfType<game::CustomerT<S>>()) {
+        std::string ph = c->Phase();
+        if (c->Stranded()) ph = "stranded";
+        else if (std::string(c->Phase()) == "shopping" && c->collectedFoods.empty() && !c->ReachedDestinationOrGaveUp()) ph = "walking-to-shelf";
+        else if (std::string(c->Phase()) == "shopping") ph += c->ReachedDestinationOrGaveUp() ? "-arrived" : "-walking";
+        else if (std::string(c->Phase()) == "leaving") ph += c->ReachedDestinationOrGaveUp() ? "-arrived" : "-walking";
+        ++phases[ph];
+      }
+    });
+    std::string line;
+    for (auto& [k, v] : phases) line += k + "=" + std::to_string(v) + " ";
+    std::fprintf(stderr, "%s %d: %s\n", scene, wanted, line.c_str());
+  }
   state.SetLabel(scene);
 }
 

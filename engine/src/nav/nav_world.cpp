@@ -524,10 +524,16 @@ dtCrowdAgentParams NavWorld::Impl::CrowdParams(const Agent& a) const {
   p.separationWeight = 1.0f;
   p.obstacleAvoidanceType = 0;
   p.queryFilterType = 0;
-  const bool standing = a.stopped || a.motion == Motion::Idle || a.motion == Motion::Arrived;
+  const bool standing = a.stopped || a.motion == Motion::Arrived;
   if (a.motion == Motion::Driven) {
     p.updateFlags = 0;
     p.collisionQueryRange = kStandingQueryRange;
+  } else if (a.motion == Motion::Idle && !a.stopped) {
+    // Waiting for an errand (a crowd at the door): no speed of its own, but it gives way when
+    // walked into, so that those with somewhere to go get through the crowd.
+    p.updateFlags = 0;
+    p.maxSpeed = 0.0f;
+    p.collisionQueryRange = a.params.radius * 2.2f;  // just beyond touching a same-size body
   } else if (standing) {
     // No neighbours and no speed: it neither moves nor gets pushed, but walking agents still
     // see it and steer around it. Its path request (if any) keeps being served.

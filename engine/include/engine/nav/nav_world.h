@@ -13,9 +13,14 @@
 //  - Remaining distance while pending is infinity (unknown), not the previous path's value.
 //  - Braking: an agent brakes at its acceleration to stop exactly at the path end (or at the
 //    stopping distance from it); velocity is exactly zero from the frame it arrives.
-//  - Agents that are not walking (no path, arrived, halted) stand their ground: walking agents
-//    steer around them and are pushed off them, they are never pushed themselves. So agents
-//    that arrive next to each other settle, however close their spots are.
+//  - Agents that arrived or are halted stand their ground: walking agents steer around them
+//    and are pushed off them, they are never pushed themselves. So agents that arrive next to
+//    each other settle, however close their spots are. An agent that never had a path (or had
+//    it reset) stands too, but gives way when walked into: a crowd waiting at a door lets
+//    those with an errand through.
+//  - A new agent stands at the walkable point nearest its position where it overlaps no other
+//    agent (rings of one body around it), so agents made on one spot stand side by side.
+//  - The crowd has no fixed size: when full it moves into one twice as large (up to 65,000).
 //  - An agent jammed close to its end (within two radii plus the stopping distance, no
 //    progress for one second, e.g. its spot is taken) gives up there: it stops and reads as
 //    arrived, like an unreachable destination does.
