@@ -86,6 +86,9 @@ class NavMeshAgent : public Component {
   void SetStopped(bool stopped);
   /// Not pending, within the stopping distance, and no path or not moving.
   bool HasArrived() const;
+  /// True while it has a crowd agent on the walkable surface (false when the crowd had no
+  /// room or no ground was near when it was switched on).
+  bool IsOnNavMesh() const { return world_ && id_.IsValid(); }
   /// Pushes changed speed or stopping distance to the crowd.
   void ApplyParams();
 
