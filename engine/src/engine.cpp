@@ -336,13 +336,16 @@ void Engine::RunPendingStarts() {
 void Engine::RunStep(void (Component::*step)()) {
   // Objects made during the walk wait for the next one; an object switched off or marked for
   // destruction by a callback gets no further steps this walk.
+  const std::uint8_t skip = step == &Component::FixedUpdate ? Component::kNoFixedStep
+                           : step == &Component::Update    ? Component::kNoUpdateStep
+                                                           : Component::kNoLateStep;
   const std::size_t count = objects_.size();
   for (std::size_t i = 0; i < count && i < objects_.size(); ++i) {
     GameObject* go = objects_[i];
     if (!go->ActiveInHierarchy() || go->destroyMarked_) continue;
     for (std::size_t k = 0; k < go->components_.size(); ++k) {
       Component* c = go->components_[k].get();
-      if (c->enabled_ && c->started_) (c->*step)();
+      if (c->enabled_ && c->started_ && (c->noStep_ & skip) == 0) (c->*step)();
       if (!go->ActiveInHierarchy() || go->destroyMarked_) break;
     }
   }

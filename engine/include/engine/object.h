@@ -9,6 +9,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -155,9 +156,11 @@ class Component : public Object {
   virtual void Awake() {}
   virtual void OnEnable() {}
   virtual void Start() {}
-  virtual void FixedUpdate() {}
-  virtual void Update() {}
-  virtual void LateUpdate() {}
+  // A component that does not override a step reaches these defaults once; the engine then
+  // leaves it out of that step's walks (so never call them from an override).
+  virtual void FixedUpdate() { noStep_ |= kNoFixedStep; }
+  virtual void Update() { noStep_ |= kNoUpdateStep; }
+  virtual void LateUpdate() { noStep_ |= kNoLateStep; }
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
   virtual void OnTriggerEnter(Collider&) {}
@@ -187,8 +190,12 @@ class Component : public Object {
   friend class ComponentRegistry;
   void CallEnable();   // enable step with the system hook: Joined, OnEnable
   void CallDisable();  // disable step with the system hook: OnDisable, Left
+  static constexpr std::uint8_t kNoFixedStep = 1;
+  static constexpr std::uint8_t kNoUpdateStep = 2;
+  static constexpr std::uint8_t kNoLateStep = 4;
   GameObject* owner_ = nullptr;
   const TypeInfo* type_ = nullptr;
+  std::uint8_t noStep_ = 0;  // steps it does not override
   bool enabled_ = true;
   bool started_ = false;
   bool awake_ = false;
