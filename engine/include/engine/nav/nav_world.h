@@ -57,7 +57,7 @@ struct NavBuildSettings {
   float agentMaxClimb = 0.3f;  ///< highest step walked up
   float agentMaxSlope = 45.0f; ///< steepest walkable slope, degrees (box tops are always flat)
   int tileSizeCells = 64;      ///< tile edge in cells; a later obstacle re-bakes only its tiles
-  int maxAgents = 256;         ///< first crowd capacity; a full crowd doubles (up to 65,000)
+  int maxAgents = 32;          ///< first crowd capacity; a full crowd doubles (up to 65,000)
   int maxObstacles = 256;      ///< capacity for obstacles added after the bake
 };
 
