@@ -50,7 +50,8 @@ constexpr float kStallSeconds = 1.0f;     // ... for this long near the end: giv
 constexpr float kStandingQueryRange = 0.001f;  // standing agents see no neighbours: never pushed
 constexpr float kMaxStep = 0.1f;          // longest crowd step; longer frames are split
 constexpr int kMaxCrowd = 65000;          // agent slots the crowd may grow to (ids hold 16 bits)
-constexpr int kSpotRings = 24;            // how far from its spot a new agent may stand, in bodies
+constexpr int kSpotRings = 24;
+constexpr float kParkOffset = 20000.0f;  // where parked agents stand for the crowd, along x            // how far from its spot a new agent may stand, in bodies
 const glm::vec3 kSearchExtents{2.0f, 4.0f, 2.0f};
 
 bool Finite(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
@@ -217,6 +218,8 @@ struct NavWorld::Impl {
     float stallTime = 0.0f;
     glm::vec3 drivePosition{0.0f};
     glm::vec3 driveVelocity{0.0f};
+    bool parked = false;            // idle and out of the crowd's way (see Park)
+    glm::vec3 parkedAt{0.0f};
   };
 
   NavBuildSettings settings;
@@ -243,6 +246,7 @@ struct NavWorld::Impl {
 
   std::vector<Agent> agents;  // indexed like the crowd's agent slots
   std::size_t agentsEnd = 0; // one past the highest slot ever used: loops stop there
+  bool obstaclesChanged = false;  // tiles are being rebuilt: parked agents re-check their ground
   struct Obstacle {
     std::uint16_t generation = 1;
     std::vector<dtObstacleRef> pieces;  // empty: a free slot
@@ -272,6 +276,9 @@ struct NavWorld::Impl {
   void AfterStep(float dt);
   float RemainingDistance(const Agent& a, const dtCrowdAgent& ag) const;
   bool GrowCrowd();
+  void Park(int index);
+  void Unpark(int index);
+  glm::vec3 PositionOf(int index) const;
   glm::vec3 FreeSpot(glm::vec3 at, float radius) const;
   bool AddObstaclePiece(const NavBox& piece, dtObstacleRef* ref);
   void FlushTileCache();
@@ -568,6 +575,7 @@ bool NavWorld::Impl::RequestPath(int index, glm::vec3 target) {
   glm::vec3 nearest;
   const dtPolyRef ref = Nearest(target, kSearchExtents, &nearest);
   if (!ref) return false;
+  Unpark(index);
   const float pos[3] = {nearest.x, nearest.y, nearest.z};
   if (!crowd->requestMoveTarget(index, ref, pos)) return false;
   Agent& a = agents[static_cast<size_t>(index)];
@@ -613,6 +621,37 @@ void NavWorld::Impl::Arrive(int index, bool gaveUp) {
   ApplyParams(index);
 }
 
+// An agent with no path is parked: it keeps its slot and its place, but the crowd no longer
+// moves it or lets others meet it (it stands far off the surface, marked invalid). A crowd of
+// customers waiting at the door so costs next to nothing and blocks nobody: walkers pass
+// through it. It comes back onto the surface where it stood when it gets somewhere to go.
+void NavWorld::Impl::Park(int index) {
+  Agent& a = agents[static_cast<size_t>(index)];
+  dtCrowdAgent* ag = crowd->getEditableAgent(index);
+  a.parkedAt = ToVec(ag->npos);
+  a.parked = true;
+  ZeroVelocity(ag);
+  ag->nneis = 0;
+  ag->ncorners = 0;
+  ag->npos[0] += kParkOffset;
+  ag->state = DT_CROWDAGENT_STATE_INVALID;
+}
+
+void NavWorld::Impl::Unpark(int index) {
+  Agent& a = agents[static_cast<size_t>(index)];
+  if (!a.parked) return;
+  a.parked = false;
+  glm::vec3 nearest;
+  const dtPolyRef ref = Nearest(a.parkedAt, kSearchExtents * 2.0f, &nearest);
+  if (ref) Place(index, ref, nearest);
+  else dtVcopy(crowd->getEditableAgent(index)->npos, &a.parkedAt.x);  // stays invalid: re-placed later
+}
+
+glm::vec3 NavWorld::Impl::PositionOf(int index) const {
+  const Agent& a = agents[static_cast<size_t>(index)];
+  return a.parked ? a.parkedAt : ToVec(crowd->getAgent(index)->npos);
+}
+
 void NavWorld::Impl::BeforeStep(float dt) {
   for (size_t i = 0; i < agentsEnd; ++i) {
     Agent& a = agents[i];
@@ -639,9 +678,13 @@ void NavWorld::Impl::BeforeStep(float dt) {
 void NavWorld::Impl::AfterStep(float dt) {
   for (size_t i = 0; i < agentsEnd; ++i) {
     Agent& a = agents[i];
-    if (!a.live) continue;
+    if (!a.live || a.parked) continue;
     const int index = static_cast<int>(i);
     dtCrowdAgent* ag = crowd->getEditableAgent(index);
+    if (a.motion == Motion::Idle && ag->state == DT_CROWDAGENT_STATE_WALKING) {
+      Park(index);
+      continue;
+    }
 
     if (ag->state == DT_CROWDAGENT_STATE_INVALID) {
       // Off the surface (an obstacle appeared on it): back to the nearest ground, same errand.
@@ -775,6 +818,7 @@ float NavWorld::Impl::RemainingDistance(const Agent& a, const dtCrowdAgent& ag) 
 bool NavWorld::Impl::AddObstaclePiece(const NavBox& piece, dtObstacleRef* ref) {
   const float c[3] = {piece.center.x, piece.center.y, piece.center.z};
   const float h[3] = {piece.halfExtents.x, piece.halfExtents.y, piece.halfExtents.z};
+  obstaclesChanged = true;
   dtStatus status = tileCache->addBoxObstacle(c, h, glm::radians(piece.yawDegrees), ref);
   if (dtStatusFailed(status) && dtStatusDetail(status, DT_BUFFER_TOO_SMALL)) {
     FlushTileCache();  // the request queue is full: apply what is queued, then try again
@@ -784,6 +828,12 @@ bool NavWorld::Impl::AddObstaclePiece(const NavBox& piece, dtObstacleRef* ref) {
 }
 
 void NavWorld::Impl::FlushTileCache() {
+  if (obstaclesChanged) {
+    // The ground under a parked agent may have gone: the crowd re-checks it like everyone's.
+    obstaclesChanged = false;
+    for (size_t i = 0; i < agentsEnd; ++i)
+      if (agents[i].live) Unpark(static_cast<int>(i));
+  }
   bool upToDate = false;
   // Each call rebuilds one tile; bounded so a broken cache cannot hang the frame.
   for (int i = 0; i < 4096 && !upToDate; ++i) {
@@ -1045,7 +1095,8 @@ glm::vec3 NavWorld::Impl::FreeSpot(glm::vec3 at, float radius) const {
     if (!agents[i].live) continue;
     const dtCrowdAgent* ag = crowd->getAgent(static_cast<int>(i));
     const float reach = radius + ag->params.radius;
-    if (Distance2D(ToVec(ag->npos), at) < range + reach) near.push_back({ag->npos[0], ag->npos[2], reach});
+    const glm::vec3 pos = PositionOf(static_cast<int>(i));
+    if (Distance2D(pos, at) < range + reach) near.push_back({pos.x, pos.z, reach});
   }
   auto isFree = [&](glm::vec3 p) {
     for (const Near& n : near) {
@@ -1163,6 +1214,7 @@ void NavWorld::Warp(AgentId id, glm::vec3 position) {
     return;
   }
   impl->crowd->resetMoveTarget(index);
+  a->parked = false;
   impl->Place(index, ref, nearest);
   a->motion = Impl::Motion::Idle;
   a->pending = a->hasPath = a->partial = false;
@@ -1175,6 +1227,7 @@ void NavWorld::Drive(AgentId id, glm::vec3 position, glm::vec3 velocity) {
   if (!a || !Finite(position) || !Finite(velocity)) return;
   dtCrowdAgent* ag = impl->crowd->getEditableAgent(index);
   if (a->motion != Impl::Motion::Driven) {
+    a->parked = false;  // the state check below puts it back on the surface
     impl->crowd->resetMoveTarget(index);
     a->motion = Impl::Motion::Driven;
     a->pending = a->hasPath = a->partial = false;
@@ -1210,8 +1263,8 @@ AgentState NavWorld::GetAgent(AgentId id) const {
     st.position = a->drivePosition;
     st.velocity = a->driveVelocity;
   } else {
-    st.position = impl->OnFloor(ToVec(ag->npos));
-    st.velocity = ToVec(ag->vel);
+    st.position = impl->OnFloor(impl->PositionOf(index));
+    st.velocity = a->parked ? glm::vec3(0.0f) : ToVec(ag->vel);
   }
   st.destination = impl->OnFloor(a->destination);
   st.pathEnd = impl->OnFloor(a->pathEnd);

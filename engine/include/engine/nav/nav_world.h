@@ -15,9 +15,10 @@
 //    stopping distance from it); velocity is exactly zero from the frame it arrives.
 //  - Agents that arrived or are halted stand their ground: walking agents steer around them
 //    and are pushed off them, they are never pushed themselves. So agents that arrive next to
-//    each other settle, however close their spots are. An agent that never had a path (or had
-//    it reset) stands too, but gives way when walked into: a crowd waiting at a door lets
-//    those with an errand through.
+//    each other settle, however close their spots are. An agent with no path (new, reset or
+//    warped) is parked: it stands where it is, and walking agents neither avoid nor push it,
+//    they pass through it. A crowd waiting at a door so blocks nobody and costs the crowd
+//    next to nothing; it comes back onto the surface when it gets a destination.
 //  - A new agent stands at the walkable point nearest its position where it overlaps no other
 //    agent (rings of one body around it), so agents made on one spot stand side by side.
 //  - The crowd has no fixed size: when full it moves into one twice as large (up to 65,000).
