@@ -55,11 +55,17 @@ namespace {
 // A side that a callback earlier in this step deactivated or switched off has left silently.
 bool Present(const Collider* c) { return c && c->Enabled() && c->gameObject().ActiveInHierarchy(); }
 
-void Dispatch(GameObject& go, physics::OverlapEventType type, Collider& other) {
+}  // namespace
+
+void PhysicsWorld::Dispatch(GameObject& go, physics::OverlapEventType type, Collider& other) {
   if (!go.ActiveInHierarchy() || go.IsMarkedForDestroy()) return;
+  const std::uint8_t skip = type == physics::OverlapEventType::Enter  ? Component::kNoEnterCall
+                            : type == physics::OverlapEventType::Stay ? Component::kNoStayCall
+                                                                      : Component::kNoExitCall;
   const auto& comps = go.Components();
   for (std::size_t i = 0; i < comps.size(); ++i) {
     Component* c = comps[i].get();
+    if ((c->noStep_ & skip) != 0) continue;  // does not listen: the default was reached once
     switch (type) {
       case physics::OverlapEventType::Enter: c->OnTriggerEnter(other); break;
       case physics::OverlapEventType::Stay: c->OnTriggerStay(other); break;
@@ -69,14 +75,13 @@ void Dispatch(GameObject& go, physics::OverlapEventType type, Collider& other) {
   }
 }
 
-void DispatchToOwners(Collider& self, physics::OverlapEventType type, Collider& other) {
+void PhysicsWorld::DispatchToOwners(Collider& self, physics::OverlapEventType type, Collider& other) {
   GameObject& own = self.gameObject();
   Dispatch(own, type, other);
   // A body on an ancestor hears about its child colliders too.
   if (Rigidbody* body = self.Body(); body && &body->gameObject() != &own)
     Dispatch(body->gameObject(), type, other);
 }
-}  // namespace
 
 void PhysicsWorld::Step(Engine&) {
   shapes_.clear();

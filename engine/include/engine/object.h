@@ -163,9 +163,10 @@ class Component : public Object {
   virtual void LateUpdate() { noStep_ |= kNoLateStep; }
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
-  virtual void OnTriggerEnter(Collider&) {}
-  virtual void OnTriggerStay(Collider&) {}
-  virtual void OnTriggerExit(Collider&) {}
+  // Likewise the trigger callbacks: one that is not overridden is not called again.
+  virtual void OnTriggerEnter(Collider&) { noStep_ |= kNoEnterCall; }
+  virtual void OnTriggerStay(Collider&) { noStep_ |= kNoStayCall; }
+  virtual void OnTriggerExit(Collider&) { noStep_ |= kNoExitCall; }
 
   // Engine bookkeeping of built-in components (colliders, bodies, agents) joining and leaving
   // their systems: Joined right before OnEnable, Left right after OnDisable; HierarchyChanged
@@ -188,14 +189,18 @@ class Component : public Object {
   friend class GameObject;
   friend class Engine;
   friend class ComponentRegistry;
+  friend class PhysicsWorld;
   void CallEnable();   // enable step with the system hook: Joined, OnEnable
   void CallDisable();  // disable step with the system hook: OnDisable, Left
   static constexpr std::uint8_t kNoFixedStep = 1;
   static constexpr std::uint8_t kNoUpdateStep = 2;
   static constexpr std::uint8_t kNoLateStep = 4;
+  static constexpr std::uint8_t kNoEnterCall = 8;
+  static constexpr std::uint8_t kNoStayCall = 16;
+  static constexpr std::uint8_t kNoExitCall = 32;
   GameObject* owner_ = nullptr;
   const TypeInfo* type_ = nullptr;
-  std::uint8_t noStep_ = 0;  // steps it does not override
+  std::uint8_t noStep_ = 0;  // steps and trigger callbacks it does not override
   bool enabled_ = true;
   bool started_ = false;
   bool awake_ = false;

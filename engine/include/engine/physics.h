@@ -24,6 +24,7 @@ namespace physics {
 class OverlapTracker;
 struct OverlapShape;
 struct OverlapEvent;
+enum class OverlapEventType : std::uint8_t;
 }  // namespace physics
 
 class Rigidbody;
@@ -76,6 +77,8 @@ class PhysicsWorld {
   std::size_t PairCount() const;
 
  private:
+  static void Dispatch(GameObject& go, physics::OverlapEventType type, Collider& other);
+  static void DispatchToOwners(Collider& self, physics::OverlapEventType type, Collider& other);
   std::unique_ptr<physics::OverlapTracker> tracker_;
   std::vector<Collider*> colliders_;
   std::vector<physics::OverlapShape> shapes_;

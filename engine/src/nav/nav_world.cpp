@@ -51,6 +51,7 @@ constexpr float kStandingQueryRange = 0.001f;  // standing agents see no neighbo
 constexpr float kMaxStep = 0.1f;          // longest crowd step; longer frames are split
 constexpr int kMaxCrowd = 65000;          // agent slots the crowd may grow to (ids hold 16 bits)
 constexpr int kSpotRings = 24;
+constexpr float kSpotSpacing = 1.45f;     // new agents' distance apart, in sums of radii (> sqrt 2)
 constexpr float kParkOffset = 20000.0f;  // where parked agents stand for the crowd, along x            // how far from its spot a new agent may stand, in bodies
 const glm::vec3 kSearchExtents{2.0f, 4.0f, 2.0f};
 
@@ -1082,19 +1083,21 @@ bool NavWorld::Impl::GrowCrowd() {
 }
 
 // The walkable point nearest `at` where an agent of `radius` overlaps no other agent: `at`
-// itself when free, else the first free point on rings around it, one body apart. A crowd
-// made on one spot (customers at their door) so stands side by side instead of in one pile.
+// itself when free, else the first free point on rings around it. Bodies keep a little more
+// than their radii apart (a square body turned 45 degrees still does not touch its neighbour),
+// so a crowd made on one spot (customers at their door) stands side by side, not in one pile
+// whose every member overlaps every other.
 glm::vec3 NavWorld::Impl::FreeSpot(glm::vec3 at, float radius) const {
   struct Near {
     float x, z, reach;
   };
   std::vector<Near> near;
-  const float step = 2.0f * radius + 0.05f;
+  const float step = 2.0f * radius * kSpotSpacing + 0.02f;
   const float range = step * static_cast<float>(kSpotRings + 1);
   for (size_t i = 0; i < agentsEnd; ++i) {
     if (!agents[i].live) continue;
     const dtCrowdAgent* ag = crowd->getAgent(static_cast<int>(i));
-    const float reach = radius + ag->params.radius;
+    const float reach = (radius + ag->params.radius) * kSpotSpacing;
     const glm::vec3 pos = PositionOf(static_cast<int>(i));
     if (Distance2D(pos, at) < range + reach) near.push_back({pos.x, pos.z, reach});
   }
