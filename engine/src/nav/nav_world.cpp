@@ -50,8 +50,8 @@ constexpr float kStallSeconds = 1.0f;     // ... for this long near the end: giv
 constexpr float kStandingQueryRange = 0.001f;  // standing agents see no neighbours: never pushed
 constexpr float kMaxStep = 0.1f;          // longest crowd step; longer frames are split
 constexpr int kMaxCrowd = 65000;          // agent slots the crowd may grow to (ids hold 16 bits)
-constexpr int kSpotRings = 24;
-constexpr float kSpotSpacing = 1.45f;     // new agents' distance apart, in sums of radii (> sqrt 2)
+constexpr int kSpotRings = 40;
+constexpr float kSpotSpacing = 1.3f;      // new agents' distance apart, in sums of radii
 constexpr float kParkOffset = 20000.0f;  // where parked agents stand for the crowd, along x            // how far from its spot a new agent may stand, in bodies
 const glm::vec3 kSearchExtents{2.0f, 4.0f, 2.0f};
 
@@ -1084,8 +1084,7 @@ bool NavWorld::Impl::GrowCrowd() {
 
 // The walkable point nearest `at` where an agent of `radius` overlaps no other agent: `at`
 // itself when free, else the first free point on rings around it. Bodies keep a little more
-// than their radii apart (a square body turned 45 degrees still does not touch its neighbour),
-// so a crowd made on one spot (customers at their door) stands side by side, not in one pile
+// than their radii apart (room for a square body turned most of the way), so a crowd made on one spot (customers at their door) stands side by side, not in one pile
 // whose every member overlaps every other.
 glm::vec3 NavWorld::Impl::FreeSpot(glm::vec3 at, float radius) const {
   struct Near {
@@ -1101,27 +1100,45 @@ glm::vec3 NavWorld::Impl::FreeSpot(glm::vec3 at, float radius) const {
     const glm::vec3 pos = PositionOf(static_cast<int>(i));
     if (Distance2D(pos, at) < range + reach) near.push_back({pos.x, pos.z, reach});
   }
-  auto isFree = [&](glm::vec3 p) {
+  // How free a point is: its distance to the nearest neighbour over the distance wanted (>= 1
+  // is free).
+  auto clearance = [&](glm::vec3 p) {
+    float least = std::numeric_limits<float>::max();
     for (const Near& n : near) {
       const float dx = n.x - p.x;
       const float dz = n.z - p.z;
-      if (dx * dx + dz * dz < n.reach * n.reach) return false;
+      least = std::min(least, (dx * dx + dz * dz) / (n.reach * n.reach));
     }
-    return true;
+    return least;
   };
-  if (isFree(at)) return at;
+  if (clearance(at) >= 1.0f) return at;
+  // A full store: the most open of the points looked at, so the overflow spreads out too.
+  float bestClearance = -1.0f;
+  glm::vec3 best = at;
   const glm::vec3 extents{step * 0.5f, kSearchExtents.y, step * 0.5f};
   for (int ring = 1; ring <= kSpotRings; ++ring) {
     const float r = step * static_cast<float>(ring);
     const int count = std::max(6, static_cast<int>(6.2831853f * static_cast<float>(ring)));
     for (int k = 0; k < count; ++k) {
       const float angle = 6.2831853f * static_cast<float>(k) / static_cast<float>(count);
+      const glm::vec3 raw{at.x + r * std::cos(angle), at.y, at.z + r * std::sin(angle)};
+      const float open = clearance(raw);  // cheap: most points of a busy door are taken
+      if (open < 1.0f) {
+        if (open > bestClearance) {
+          glm::vec3 spot;
+          if (Nearest(raw, extents, &spot)) {
+            bestClearance = open;
+            best = spot;
+          }
+        }
+        continue;
+      }
       glm::vec3 spot;
-      if (!Nearest({at.x + r * std::cos(angle), at.y, at.z + r * std::sin(angle)}, extents, &spot)) continue;
-      if (isFree(spot)) return spot;
+      if (!Nearest(raw, extents, &spot)) continue;
+      if (clearance(spot) >= 1.0f) return spot;
     }
   }
-  return at;
+  return best;
 }
 
 AgentId NavWorld::AddAgent(glm::vec3 position, const AgentParams& params) {
