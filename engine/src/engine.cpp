@@ -342,12 +342,15 @@ void Engine::RunStep(void (Component::*step)()) {
   const std::size_t count = objects_.size();
   for (std::size_t i = 0; i < count && i < objects_.size(); ++i) {
     GameObject* go = objects_[i];
-    if (!go->ActiveInHierarchy() || go->destroyMarked_) continue;
+    if ((go->noStep_ & skip) != 0 || !go->ActiveInHierarchy() || go->destroyMarked_) continue;
+    bool none = true;  // no component of it takes this step
     for (std::size_t k = 0; k < go->components_.size(); ++k) {
       Component* c = go->components_[k].get();
       if (c->enabled_ && c->started_ && (c->noStep_ & skip) == 0) (c->*step)();
+      none = none && (c->noStep_ & skip) != 0;
       if (!go->ActiveInHierarchy() || go->destroyMarked_) break;
     }
+    if (none) go->noStep_ |= skip;  // until a component is added
   }
 }
 

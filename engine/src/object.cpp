@@ -192,6 +192,7 @@ Component* GameObject::Attach(std::unique_ptr<Component> c) {
   raw->owner_ = this;
   if (!raw->type_) raw->type_ = engine_->registry().FindByObject(*raw);
   components_.push_back(std::move(c));
+  noStep_ = 0;               // the newcomer may take every step
   NotifyHierarchyChanged();  // a body may have come
   if (activeInHierarchy_) {
     raw->awake_ = true;
