@@ -1088,30 +1088,38 @@ bool NavWorld::Impl::GrowCrowd() {
 // whose every member overlaps every other.
 glm::vec3 NavWorld::Impl::FreeSpot(glm::vec3 at, float radius) const {
   struct Near {
-    float x, z, reach;
+    float dist, x, z, reach;  // dist: from `at`; the list is sorted by it
   };
   std::vector<Near> near;
   const float step = 2.0f * radius * kSpotSpacing + 0.02f;
   const float range = step * static_cast<float>(kSpotRings + 1);
+  float maxReach = 0.0f;
   for (size_t i = 0; i < agentsEnd; ++i) {
     if (!agents[i].live) continue;
     const dtCrowdAgent* ag = crowd->getAgent(static_cast<int>(i));
     const float reach = (radius + ag->params.radius) * kSpotSpacing;
     const glm::vec3 pos = PositionOf(static_cast<int>(i));
-    if (Distance2D(pos, at) < range + reach) near.push_back({pos.x, pos.z, reach});
+    const float dist = Distance2D(pos, at);
+    if (dist < range + reach) {
+      near.push_back({dist, pos.x, pos.z, reach});
+      maxReach = std::max(maxReach, reach);
+    }
   }
-  // How free a point is: its distance to the nearest neighbour over the distance wanted (>= 1
-  // is free).
-  auto clearance = [&](glm::vec3 p) {
+  std::sort(near.begin(), near.end(), [](const Near& l, const Near& r) { return l.dist < r.dist; });
+  // How free a point about `r` from `at` is: its distance to the nearest neighbour over the
+  // distance wanted (>= 1 is free). Only neighbours about as far from `at` can be near it.
+  auto clearance = [&](glm::vec3 p, float r) {
     float least = std::numeric_limits<float>::max();
-    for (const Near& n : near) {
-      const float dx = n.x - p.x;
-      const float dz = n.z - p.z;
-      least = std::min(least, (dx * dx + dz * dz) / (n.reach * n.reach));
+    auto it = std::lower_bound(near.begin(), near.end(), r - maxReach,
+                               [](const Near& n, float d) { return n.dist < d; });
+    for (; it != near.end() && it->dist <= r + maxReach; ++it) {
+      const float dx = it->x - p.x;
+      const float dz = it->z - p.z;
+      least = std::min(least, (dx * dx + dz * dz) / (it->reach * it->reach));
     }
     return least;
   };
-  if (clearance(at) >= 1.0f) return at;
+  if (clearance(at, 0.0f) >= 1.0f) return at;
   // A full store: the most open of the points looked at, so the overflow spreads out too.
   float bestClearance = -1.0f;
   glm::vec3 best = at;
@@ -1122,7 +1130,7 @@ glm::vec3 NavWorld::Impl::FreeSpot(glm::vec3 at, float radius) const {
     for (int k = 0; k < count; ++k) {
       const float angle = 6.2831853f * static_cast<float>(k) / static_cast<float>(count);
       const glm::vec3 raw{at.x + r * std::cos(angle), at.y, at.z + r * std::sin(angle)};
-      const float open = clearance(raw);  // cheap: most points of a busy door are taken
+      const float open = clearance(raw, r);  // cheap: most points of a busy door are taken
       if (open < 1.0f) {
         if (open > bestClearance) {
           glm::vec3 spot;
@@ -1135,7 +1143,7 @@ glm::vec3 NavWorld::Impl::FreeSpot(glm::vec3 at, float radius) const {
       }
       glm::vec3 spot;
       if (!Nearest(raw, extents, &spot)) continue;
-      if (clearance(spot) >= 1.0f) return spot;
+      if (clearance(spot, Distance2D(spot, at)) >= 1.0f) return spot;
     }
   }
   return best;
