@@ -84,26 +84,25 @@ void PhysicsWorld::DispatchToOwners(Collider& self, physics::OverlapEventType ty
 }
 
 void PhysicsWorld::Step(Engine&) {
+  // The members only: the world never searches the scene for colliders.
   shapes_.clear();
-  {
-    for (Collider* col : colliders_) {
-      physics::OverlapShape s{};
-      s.id = col->Id().Packed();
-      const Transform& t = col->transform();
-      const glm::vec3 scale = glm::abs(t.LossyScale());
-      s.center = col->WorldCenter();
-      s.rotation = t.Rotation();
-      s.isTrigger = col->isTrigger;
-      s.hasBody = col->HasBody();
-      if (col->shape == Collider::Shape::Box) {
-        s.kind = physics::ShapeKind::Box;
-        s.halfExtents = col->size * scale * 0.5f;
-      } else {
-        s.kind = physics::ShapeKind::Sphere;
-        s.radius = col->radius * std::max({scale.x, scale.y, scale.z});
-      }
-      shapes_.push_back(s);
+  for (Collider* col : colliders_) {
+    physics::OverlapShape s{};
+    s.id = col->Id().Packed();
+    const Transform& t = col->transform();
+    const glm::vec3 scale = glm::abs(t.LossyScale());
+    s.center = col->WorldCenter();
+    s.rotation = t.Rotation();
+    s.isTrigger = col->isTrigger;
+    s.hasBody = col->HasBody();
+    if (col->shape == Collider::Shape::Box) {
+      s.kind = physics::ShapeKind::Box;
+      s.halfExtents = col->size * scale * 0.5f;
+    } else {
+      s.kind = physics::ShapeKind::Sphere;
+      s.radius = col->radius * std::max({scale.x, scale.y, scale.z});
     }
+    shapes_.push_back(s);
   }
   events_.clear();
   tracker_->Step(shapes_, events_);
