@@ -320,5 +320,29 @@ TEST_F(NavAgentTest, AgentsMadeOnOneSpotStandSideBySide) {
   for (AgentId id : ids) EXPECT_LT(Flat(world->GetAgent(id).position, {-8, 0, -8}), 4.0f) << "close by";
 }
 
+TEST_F(NavAgentTest, AWalkerPassesThroughACrowdWaitingWithoutErrandsWhichStaysPut) {
+  // A block of agents with no path across the way; the walker's destination is beyond it.
+  std::vector<AgentId> waiting;
+  std::vector<glm::vec3> where;
+  for (int row = 0; row < 4; ++row)
+    for (int col = 0; col < 12; ++col) {
+      waiting.push_back(world->AddAgent({-7.0f + 1.05f * static_cast<float>(col), 0, -9.0f + 1.05f * static_cast<float>(row)}, {}));
+      where.push_back(world->GetAgent(waiting.back()).position);
+    }
+  const AgentId walker = world->AddAgent({-1, 0, -15}, {});
+  ASSERT_TRUE(world->SetDestination(walker, {-1, 0, -4}));
+  const float took = RunUntil(10.0f, [&] { return world->GetAgent(walker).HasArrived(); });
+  EXPECT_LT(Flat(world->GetAgent(walker).position, {-1, 0, -4}), 0.1f) << "after " << took << " s";
+  for (size_t i = 0; i < waiting.size(); ++i) {
+    const AgentState s = world->GetAgent(waiting[i]);
+    EXPECT_LT(Flat(s.position, where[i]), 1e-3f) << i;
+    EXPECT_TRUE(Still(s) && s.HasArrived());
+  }
+  // Given an errand, one of them walks off from where it stood.
+  ASSERT_TRUE(world->SetDestination(waiting[5], {10, 0, -15}));
+  RunUntil(10.0f, [&] { return world->GetAgent(waiting[5]).HasArrived(); });
+  EXPECT_LT(Flat(world->GetAgent(waiting[5]).position, {10, 0, -15}), 0.1f);
+}
+
 }  // namespace
 }  // namespace eng::nav
