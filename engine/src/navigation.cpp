@@ -154,7 +154,11 @@ void NavMeshAgent::OnDisable() {
 
 nav::AgentState NavMeshAgent::State() const {
   if (!world_ || !id_.IsValid()) return {};
-  return world_->GetAgent(id_);
+  if (cachedRevision_ != world_->Revision()) {
+    cached_ = world_->GetAgent(id_);
+    cachedRevision_ = world_->Revision();
+  }
+  return cached_;
 }
 
 bool NavMeshAgent::SetDestination(glm::vec3 target) {

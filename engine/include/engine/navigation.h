@@ -102,6 +102,10 @@ class NavMeshAgent : public Component {
   void Left() override;
   nav::AgentState State() const;
   NavigationSystem* enlistedIn_ = nullptr;
+  // The state as last read, and the world revision it was read at: the getters below are
+  // called many times a frame, the state changes once.
+  mutable nav::AgentState cached_;
+  mutable std::uint64_t cachedRevision_ = 0;
   std::size_t enlistedAt_ = 0;
   nav::AgentId id_;
   nav::NavWorld* world_ = nullptr;

@@ -24,6 +24,7 @@
 #include <Recast.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -52,6 +53,8 @@ constexpr float kMaxStep = 0.1f;          // longest crowd step; longer frames a
 constexpr int kMaxCrowd = 65000;          // agent slots the crowd may grow to (ids hold 16 bits)
 constexpr int kSpotRings = 40;
 constexpr float kSpotSpacing = 1.3f;      // new agents' distance apart, in sums of radii
+// Revisions are unique across worlds, so a cached state never matches another world's.
+std::atomic<std::uint64_t> nextRevision{1};
 constexpr float kParkOffset = 20000.0f;  // where parked agents stand for the crowd, along x            // how far from its spot a new agent may stand, in bodies
 const glm::vec3 kSearchExtents{2.0f, 4.0f, 2.0f};
 
@@ -247,7 +250,9 @@ struct NavWorld::Impl {
 
   std::vector<Agent> agents;  // indexed like the crowd's agent slots
   std::size_t agentsEnd = 0; // one past the highest slot ever used: loops stop there
-  bool obstaclesChanged = false;  // tiles are being rebuilt: parked agents re-check their ground
+  bool obstaclesChanged = false;
+  std::uint64_t revision = 0;  // see NavWorld::Revision
+  void Touch() { revision = nextRevision.fetch_add(1) + 1; }  // tiles are being rebuilt: parked agents re-check their ground
   struct Obstacle {
     std::uint16_t generation = 1;
     std::vector<dtObstacleRef> pieces;  // empty: a free slot
@@ -881,6 +886,7 @@ std::unique_ptr<NavWorld> NavWorld::Build(std::span<const NavBox> floors, std::s
 }
 
 ObstacleId NavWorld::AddObstacle(const NavBox& box) {
+  impl->Touch();
   if (!Finite(box) || box.halfExtents.x <= 0 || box.halfExtents.y < 0 || box.halfExtents.z <= 0) {
     Log::Warning("nav: obstacle ignored: bad box");
     return {};
@@ -939,6 +945,7 @@ ObstacleId NavWorld::AddObstacle(const NavBox& box) {
 }
 
 void NavWorld::RemoveObstacle(ObstacleId id) {
+  impl->Touch();
   const std::uint32_t slot = id.value & 0xffffu;
   if (slot == 0 || slot > impl->obstacles.size()) return;
   Impl::Obstacle& o = impl->obstacles[slot - 1];
@@ -1150,6 +1157,7 @@ glm::vec3 NavWorld::Impl::FreeSpot(glm::vec3 at, float radius) const {
 }
 
 AgentId NavWorld::AddAgent(glm::vec3 position, const AgentParams& params) {
+  impl->Touch();
   glm::vec3 nearest;
   if (!impl->Nearest(position, kSearchExtents, &nearest)) {
     Log::Warning("nav: agent not added: no walkable ground near ({}, {}, {})", position.x, position.y, position.z);
@@ -1178,6 +1186,7 @@ AgentId NavWorld::AddAgent(glm::vec3 position, const AgentParams& params) {
 }
 
 void NavWorld::RemoveAgent(AgentId id) {
+  impl->Touch();
   int index;
   Impl::Agent* a = impl->Find(id, &index);
   if (!a) return;
@@ -1187,6 +1196,7 @@ void NavWorld::RemoveAgent(AgentId id) {
 }
 
 void NavWorld::SetAgentParams(AgentId id, const AgentParams& params) {
+  impl->Touch();
   int index;
   Impl::Agent* a = impl->Find(id, &index);
   if (!a) return;
@@ -1195,6 +1205,7 @@ void NavWorld::SetAgentParams(AgentId id, const AgentParams& params) {
 }
 
 bool NavWorld::SetDestination(AgentId id, glm::vec3 target) {
+  impl->Touch();
   int index;
   Impl::Agent* a = impl->Find(id, &index);
   if (!a || !impl->RequestPath(index, target)) return false;
@@ -1206,6 +1217,7 @@ bool NavWorld::SetDestination(AgentId id, glm::vec3 target) {
 }
 
 void NavWorld::ResetPath(AgentId id) {
+  impl->Touch();
   int index;
   Impl::Agent* a = impl->Find(id, &index);
   if (!a) return;
@@ -1217,6 +1229,7 @@ void NavWorld::ResetPath(AgentId id) {
 }
 
 void NavWorld::SetStopped(AgentId id, bool stopped) {
+  impl->Touch();
   int index;
   Impl::Agent* a = impl->Find(id, &index);
   if (!a || a->stopped == stopped) return;
@@ -1232,6 +1245,7 @@ void NavWorld::SetStopped(AgentId id, bool stopped) {
 }
 
 void NavWorld::Warp(AgentId id, glm::vec3 position) {
+  impl->Touch();
   int index;
   Impl::Agent* a = impl->Find(id, &index);
   if (!a) return;
@@ -1250,6 +1264,7 @@ void NavWorld::Warp(AgentId id, glm::vec3 position) {
 }
 
 void NavWorld::Drive(AgentId id, glm::vec3 position, glm::vec3 velocity) {
+  impl->Touch();
   int index;
   Impl::Agent* a = impl->Find(id, &index);
   if (!a || !Finite(position) || !Finite(velocity)) return;
@@ -1305,12 +1320,15 @@ AgentState NavWorld::GetAgent(AgentId id) const {
   return st;
 }
 
+std::uint64_t NavWorld::Revision() const { return impl->revision; }
+
 int NavWorld::AgentCount() const {
   return static_cast<int>(std::count_if(impl->agents.begin(), impl->agents.end(),
                                         [](const Impl::Agent& a) { return a.live; }));
 }
 
 void NavWorld::Update(float dt) {
+  impl->Touch();
   impl->FlushTileCache();
   if (!std::isfinite(dt) || dt <= 0.0f) return;
   // A long frame (a hitch) is walked in short steps so nobody tunnels or overshoots.

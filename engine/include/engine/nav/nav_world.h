@@ -172,6 +172,9 @@ class NavWorld {
   AgentState GetAgent(AgentId id) const;
   /// Number of live agents.
   int AgentCount() const;
+  /// Changes with every call that may change an agent's state (Update, SetDestination, ...),
+  /// and is never the same in two worlds, so a state read once can be kept until it changes.
+  std::uint64_t Revision() const;
 
   /// Applies added and removed obstacles, then moves every agent by `dt` seconds. Once a frame;
   /// a long frame is walked in steps of at most 0.1 s, and at most 1 s of it.
