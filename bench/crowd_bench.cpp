@@ -3,7 +3,9 @@
 // round production point -> shelf -> desk. Reports µs per frame and the coins collected per
 // simulated minute (the proof that the crowd still flows and sells).
 //
-//   build/bench/crowd_bench --benchmark_filter='Crowd/Store_2/256' --benchmark_repetitions=5
+//   build/bench/crowd_bench --benchmark_filter='Crowd/Store_2/256/' --benchmark_repetitions=5
+// With CROWD_BENCH_PHASES set, each run also prints how many customers are in which phase at
+// its end (stranded, walking to a shelf, at a shelf, queued, served, leaving): a gridlock shows.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
