@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include <unistd.h>
+
 #include "runtime/game_runtime.h"
 
 namespace bench {
@@ -14,7 +16,9 @@ namespace bench {
 inline std::unique_ptr<app::GameRuntime> StartGame(benchmark::State& state, const std::string& scene) {
   app::Options options;
   options.headless = true;
-  options.saveDir = std::filesystem::temp_directory_path() / ("shopgame-bench-" + scene);
+  // One folder per process: benchmarks running side by side must not wipe each other's save.
+  options.saveDir = std::filesystem::temp_directory_path() /
+                    ("shopgame-bench-" + scene + "-" + std::to_string(::getpid()));
   std::filesystem::remove_all(*options.saveDir);
   std::string error;
   auto rt = app::GameRuntime::Create(options, &error);

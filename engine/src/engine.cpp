@@ -336,6 +336,9 @@ void Engine::RunPendingStarts() {
 void Engine::RunStep(void (Component::*step)()) {
   // Objects made during the walk wait for the next one; an object switched off or marked for
   // destruction by a callback gets no further steps this walk.
+  const std::uint8_t skip = step == &Component::FixedUpdate ? Component::kNoFixedStep
+                           : step == &Component::Update    ? Component::kNoUpdateStep
+                                                           : Component::kNoLateStep;
   const std::size_t count = objects_.size();
   // Components with an update order step before (negative) or after (positive) the walk in
   // object order, lowest first. Taken now: a step may add more, which start later anyway.
@@ -355,12 +358,16 @@ void Engine::RunStep(void (Component::*step)()) {
   runOrdered(true);
   for (std::size_t i = 0; i < count && i < objects_.size(); ++i) {
     GameObject* go = objects_[i];
-    if (!go->ActiveInHierarchy() || go->destroyMarked_) continue;
+    if ((go->noStep_ & skip) != 0 || !go->ActiveInHierarchy() || go->destroyMarked_) continue;
+    bool none = true;  // no component of it takes this step
     for (std::size_t k = 0; k < go->components_.size(); ++k) {
       Component* c = go->components_[k].get();
-      if (c->enabled_ && c->started_ && c->updateOrder_ == 0) (c->*step)();
+      if (c->enabled_ && c->started_ && c->updateOrder_ == 0 && (c->noStep_ & skip) == 0) (c->*step)();
+      // An ordered component steps in its own walk above, so it does not hold the object here.
+      none = none && ((c->noStep_ & skip) != 0 || c->updateOrder_ != 0);
       if (!go->ActiveInHierarchy() || go->destroyMarked_) break;
     }
+    if (none) go->noStep_ |= skip;  // until a component is added
   }
   runOrdered(false);
 }
@@ -430,10 +437,7 @@ void Engine::DestroyNow(GameObject* root) {
   const std::vector<GameObject*> tree = TreeOf(root);
   for (GameObject* g : tree) {
     for (auto& c : g->components_) {
-      if (c->enableCalled_) {
-        c->enableCalled_ = false;
-        c->OnDisable();
-      }
+      if (c->enableCalled_) c->CallDisable();
     }
   }
   for (GameObject* g : tree) {
@@ -467,17 +471,16 @@ void Engine::DestroyMarked() {
     for (const Ref<Component>& ref : queue) {
       Component* c = ref.get();
       if (!c) continue;  // gone with its object already, or queued twice
-      if (c->enableCalled_) {
-        c->enableCalled_ = false;
-        c->OnDisable();
-      }
+      if (c->enableCalled_) c->CallDisable();
       StopRoutinesOf(*c);
       CancelDelayedCalls(*c, nullptr);
       if (c->awake_) c->OnDestroy();
       if (auto* collider = dynamic_cast<Collider*>(c)) physics_->Forget(*collider);
-      auto& list = c->owner_->components_;
+      GameObject* owner = c->owner_;
+      auto& list = owner->components_;
       auto it = std::find_if(list.begin(), list.end(), [c](auto& p) { return p.get() == c; });
       if (it != list.end()) list.erase(it);
+      owner->NotifyHierarchyChanged();  // a body may have gone
     }
   }
   while (!destroyQueue_.empty()) {

@@ -54,6 +54,26 @@ void NavObstacle::OnDisable() {
   }
 }
 
+NavigationSystem::~NavigationSystem() {
+  for (NavMeshAgent* a : agents_) a->enlistedIn_ = nullptr;
+}
+
+void NavigationSystem::Enlist(NavMeshAgent& agent) {
+  if (agent.enlistedIn_) return;
+  agent.enlistedIn_ = this;
+  agent.enlistedAt_ = agents_.size();
+  agents_.push_back(&agent);
+}
+
+void NavigationSystem::Dismiss(NavMeshAgent& agent) {
+  if (agent.enlistedIn_ != this) return;
+  const std::size_t at = agent.enlistedAt_;
+  agents_[at] = agents_.back();
+  agents_[at]->enlistedAt_ = at;
+  agents_.pop_back();
+  agent.enlistedIn_ = nullptr;
+}
+
 void NavigationSystem::BeforeSceneUnload(Engine& engine) {
   for (NavMeshAgent* a : engine.FindObjectsOfType<NavMeshAgent>(true)) {
     a->id_ = {};
@@ -79,15 +99,18 @@ void NavigationSystem::AfterSceneLoad(Engine& engine) {
   ++bakeCount_;
   for (NavObstacle* o : solid) o->baked_ = true;
   // Agents woke before the bake: place them now.
-  for (NavMeshAgent* a : engine.FindObjectsOfType<NavMeshAgent>()) a->OnEnable();
+  for (NavMeshAgent* a : engine.FindObjectsOfType<NavMeshAgent>()) {
+    if (a->Enabled()) Enlist(*a);  // in case they woke before this system was added
+    a->OnEnable();
+  }
 }
 
 void NavigationSystem::FrameStep(Engine& engine) {
   if (!world_) return;
   const float dt = engine.time().deltaTime;
   world_->Update(dt);
-  for (NavMeshAgent* a : engine.FindObjectsOfType<NavMeshAgent>()) {
-    if (!a->id_.IsValid() || !a->Enabled()) continue;
+  for (NavMeshAgent* a : agents_) {
+    if (!a->id_.IsValid()) continue;
     const nav::AgentState s = world_->GetAgent(a->id_);
     if (!s.valid) continue;
     a->transform().SetPosition(s.position);
@@ -111,6 +134,18 @@ void NavMeshAgent::OnEnable() {
   id_ = world_->AddAgent(transform().Position(), {radius, height, speed, acceleration, stoppingDistance});
 }
 
+NavMeshAgent::~NavMeshAgent() {
+  if (enlistedIn_) enlistedIn_->Dismiss(*this);
+}
+
+void NavMeshAgent::Joined() {
+  if (NavigationSystem* nav = Navigation(engine())) nav->Enlist(*this);
+}
+
+void NavMeshAgent::Left() {
+  if (enlistedIn_) enlistedIn_->Dismiss(*this);
+}
+
 void NavMeshAgent::OnDisable() {
   if (world_ && id_.IsValid()) world_->RemoveAgent(id_);
   id_ = {};
@@ -119,7 +154,11 @@ void NavMeshAgent::OnDisable() {
 
 nav::AgentState NavMeshAgent::State() const {
   if (!world_ || !id_.IsValid()) return {};
-  return world_->GetAgent(id_);
+  if (cachedRevision_ != world_->Revision()) {
+    cached_ = world_->GetAgent(id_);
+    cachedRevision_ = world_->Revision();
+  }
+  return cached_;
 }
 
 bool NavMeshAgent::SetDestination(glm::vec3 target) {

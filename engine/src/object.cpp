@@ -122,6 +122,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     auto safeDiv = [](float a, float b) { return b == 0 ? a : a / b; };
     localScale = {safeDiv(scale.x, ps.x), safeDiv(scale.y, ps.y), safeDiv(scale.z, ps.z)};
   }
+  owner_->NotifyHierarchyChanged();
   owner_->RefreshActiveInHierarchy(owner_->registered_);
 }
 
@@ -165,19 +166,13 @@ void GameObject::RefreshActiveInHierarchy(bool notify) {
       RunAwakeIfNeeded();
       for (std::size_t i = 0; i < components_.size() && activeInHierarchy_; ++i) {
         Component* c = components_[i].get();
-        if (c->enabled_ && !c->enableCalled_) {
-          c->enableCalled_ = true;
-          c->OnEnable();
-        }
+        if (c->enabled_ && !c->enableCalled_) c->CallEnable();
         if (!c->started_) engine_->pendingStart_.push_back(Ref<Component>(c));
       }
     } else {
       for (std::size_t i = 0; i < components_.size(); ++i) {
         Component* c = components_[i].get();
-        if (c->enableCalled_) {
-          c->enableCalled_ = false;
-          c->OnDisable();
-        }
+        if (c->enableCalled_) c->CallDisable();
       }
       engine_->ObjectDeactivated(*this);
     }
@@ -187,6 +182,11 @@ void GameObject::RefreshActiveInHierarchy(bool notify) {
   for (Transform* child : children) child->owner_->RefreshActiveInHierarchy(notify);
 }
 
+void GameObject::NotifyHierarchyChanged() {
+  for (auto& c : components_) c->HierarchyChanged();
+  for (Transform* child : transform_.children_) child->owner_->NotifyHierarchyChanged();
+}
+
 Component* GameObject::Attach(std::unique_ptr<Component> c) {
   Component* raw = c.get();
   raw->owner_ = this;
@@ -194,13 +194,12 @@ Component* GameObject::Attach(std::unique_ptr<Component> c) {
   raw->updateOrder_ = raw->UpdateOrder();
   if (raw->updateOrder_ != 0) engine_->AddOrdered(*raw);
   components_.push_back(std::move(c));
+  noStep_ = 0;               // the newcomer may take every step
+  NotifyHierarchyChanged();  // a body may have come
   if (activeInHierarchy_) {
     raw->awake_ = true;
     raw->Awake();
-    if (raw->enabled_ && activeInHierarchy_ && !raw->enableCalled_) {
-      raw->enableCalled_ = true;
-      raw->OnEnable();
-    }
+    if (raw->enabled_ && activeInHierarchy_ && !raw->enableCalled_) raw->CallEnable();
     engine_->pendingStart_.push_back(Ref<Component>(raw));
   }
   return raw;
@@ -209,6 +208,18 @@ Component* GameObject::Attach(std::unique_ptr<Component> c) {
 // ---- Component -------------------------------------------------------------------------------
 
 Component::~Component() = default;
+
+void Component::CallEnable() {
+  enableCalled_ = true;
+  Joined();
+  OnEnable();
+}
+
+void Component::CallDisable() {
+  enableCalled_ = false;
+  OnDisable();
+  Left();
+}
 
 const std::string& Component::TypeName() const {
   static const std::string empty;
@@ -220,12 +231,10 @@ void Component::SetEnabled(bool enabled) {
   enabled_ = enabled;
   if (!owner_ || !owner_->ActiveInHierarchy()) return;
   if (enabled && !enableCalled_) {
-    enableCalled_ = true;
-    OnEnable();
+    CallEnable();
     if (!started_) engine().pendingStart_.push_back(Ref<Component>(this));
   } else if (!enabled && enableCalled_) {
-    enableCalled_ = false;
-    OnDisable();
+    CallDisable();
   }
   // A volume switched off leaves its pairs silently, even if it is back before the next step.
   if (!enabled)

@@ -7,7 +7,42 @@
 
 namespace eng {
 
-bool Collider::HasBody() const { return gameObject().GetComponentInParent<Rigidbody>() != nullptr; }
+Collider::~Collider() {
+  // Torn down without a disable step (the engine going away): leave the list all the same.
+  if (slot_ != kNotInWorld) engine().physics().Remove(*this);
+}
+
+Rigidbody* Collider::Body() const {
+  if (!bodyKnown_) {
+    body_ = gameObject().GetComponentInParent<Rigidbody>();
+    bodyKnown_ = true;
+  }
+  return body_;
+}
+
+bool Collider::HasBody() const { return Body() != nullptr; }
+
+void Collider::Joined() { engine().physics().Add(*this); }
+
+void Collider::Left() {
+  engine().physics().Remove(*this);
+  engine().physics().Forget(*this);
+}
+
+void PhysicsWorld::Add(Collider& collider) {
+  if (collider.slot_ != Collider::kNotInWorld) return;
+  collider.slot_ = colliders_.size();
+  colliders_.push_back(&collider);
+}
+
+void PhysicsWorld::Remove(Collider& collider) {
+  const std::size_t slot = collider.slot_;
+  if (slot == Collider::kNotInWorld || slot >= colliders_.size() || colliders_[slot] != &collider) return;
+  colliders_[slot] = colliders_.back();
+  colliders_[slot]->slot_ = slot;
+  colliders_.pop_back();
+  collider.slot_ = Collider::kNotInWorld;
+}
 
 PhysicsWorld::PhysicsWorld() : tracker_(std::make_unique<physics::OverlapTracker>()) {}
 PhysicsWorld::~PhysicsWorld() = default;
@@ -20,11 +55,17 @@ namespace {
 // A side that a callback earlier in this step deactivated or switched off has left silently.
 bool Present(const Collider* c) { return c && c->Enabled() && c->gameObject().ActiveInHierarchy(); }
 
-void Dispatch(GameObject& go, physics::OverlapEventType type, Collider& other) {
+}  // namespace
+
+void PhysicsWorld::Dispatch(GameObject& go, physics::OverlapEventType type, Collider& other) {
   if (!go.ActiveInHierarchy() || go.IsMarkedForDestroy()) return;
+  const std::uint8_t skip = type == physics::OverlapEventType::Enter  ? Component::kNoEnterCall
+                            : type == physics::OverlapEventType::Stay ? Component::kNoStayCall
+                                                                      : Component::kNoExitCall;
   const auto& comps = go.Components();
   for (std::size_t i = 0; i < comps.size(); ++i) {
     Component* c = comps[i].get();
+    if ((c->noStep_ & skip) != 0) continue;  // does not listen: the default was reached once
     switch (type) {
       case physics::OverlapEventType::Enter: c->OnTriggerEnter(other); break;
       case physics::OverlapEventType::Stay: c->OnTriggerStay(other); break;
@@ -34,39 +75,34 @@ void Dispatch(GameObject& go, physics::OverlapEventType type, Collider& other) {
   }
 }
 
-void DispatchToOwners(Collider& self, physics::OverlapEventType type, Collider& other) {
+void PhysicsWorld::DispatchToOwners(Collider& self, physics::OverlapEventType type, Collider& other) {
   GameObject& own = self.gameObject();
   Dispatch(own, type, other);
   // A body on an ancestor hears about its child colliders too.
-  if (Rigidbody* body = own.GetComponentInParent<Rigidbody>(); body && &body->gameObject() != &own)
+  if (Rigidbody* body = self.Body(); body && &body->gameObject() != &own)
     Dispatch(body->gameObject(), type, other);
 }
-}  // namespace
 
-void PhysicsWorld::Step(Engine& engine) {
+void PhysicsWorld::Step(Engine&) {
+  // The members only: the world never searches the scene for colliders.
   shapes_.clear();
-  for (GameObject* go : engine.Objects()) {
-    if (!go->ActiveInHierarchy()) continue;
-    for (auto& c : go->Components()) {
-      auto* col = dynamic_cast<Collider*>(c.get());
-      if (!col || !col->Enabled()) continue;
-      physics::OverlapShape s{};
-      s.id = col->Id().Packed();
-      const Transform& t = col->transform();
-      const glm::vec3 scale = glm::abs(t.LossyScale());
-      s.center = col->WorldCenter();
-      s.rotation = t.Rotation();
-      s.isTrigger = col->isTrigger;
-      s.hasBody = col->HasBody();
-      if (col->shape == Collider::Shape::Box) {
-        s.kind = physics::ShapeKind::Box;
-        s.halfExtents = col->size * scale * 0.5f;
-      } else {
-        s.kind = physics::ShapeKind::Sphere;
-        s.radius = col->radius * std::max({scale.x, scale.y, scale.z});
-      }
-      shapes_.push_back(s);
+  for (Collider* col : colliders_) {
+    physics::OverlapShape s{};
+    s.id = col->Id().Packed();
+    const Transform& t = col->transform();
+    const glm::vec3 scale = glm::abs(t.LossyScale());
+    s.center = col->WorldCenter();
+    s.rotation = t.Rotation();
+    s.isTrigger = col->isTrigger;
+    s.hasBody = col->HasBody();
+    if (col->shape == Collider::Shape::Box) {
+      s.kind = physics::ShapeKind::Box;
+      s.halfExtents = col->size * scale * 0.5f;
+    } else {
+      s.kind = physics::ShapeKind::Sphere;
+      s.radius = col->radius * std::max({scale.x, scale.y, scale.z});
     }
+    shapes_.push_back(s);
   }
   events_.clear();
   tracker_->Step(shapes_, events_);

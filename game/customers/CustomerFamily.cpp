@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <type_traits>
+#include <utility>
 
 #include "ads/DoubleRVUI.h"
 #include "core/GameManager.h"
@@ -353,9 +354,37 @@ void CustomerSpawnerT<S>::SpawnCustomer() {
   }
   eng::GameObject* go = engine().Instantiate(customerPrefab.name, transform().Position(), transform().Rotation());
   if (!go) return;  // the engine logged why
+  // A customer without a place in the crowd would stand for ever: it waits at the door instead.
+  const eng::NavigationSystem* nav = eng::Navigation(engine());
+  const eng::NavMeshAgent* walker = go->GetComponent<eng::NavMeshAgent>();
+  if (nav && nav->World() && walker && walker->Enabled() && !walker->IsOnNavMesh()) {
+    engine().Destroy(go);
+    ++waiting_;
+    if (!std::exchange(waitLogged_, true))
+      eng::Log::Warning("Customer spawner '" + gameObject().name +
+                        "': no place in the crowd for a new customer; it waits at the door and tries again.");
+    if (!IsInvoking("LetWaitingIn")) Invoke("LetWaitingIn", kCrowdRetrySeconds, [this] { LetWaitingIn(); });
+    return;
+  }
   // Set before the customer's own start-up, which runs later this frame or next.
   if (auto* c = go->GetComponent<CustomerType>()) c->exitTransform = exitTransform;
   else eng::Log::Error("Template '" + customerPrefab.name + "' has no customer of spawner '" + gameObject().name + "'.");
+}
+
+template <class S>
+void CustomerSpawnerT<S>::LetWaitingIn() {
+  const int waiting = std::exchange(waiting_, 0);
+  for (int i = 0; i < waiting; ++i) {
+    SpawnCustomer();
+    if (waiting_ > 0) {  // still no room: the rest keep waiting with it
+      waiting_ += waiting - i - 1;
+      return;
+    }
+  }
+  waitLogged_ = false;
+  if (waiting > 0)
+    eng::Log::Info("Customer spawner '" + gameObject().name + "': " + std::to_string(waiting) +
+                   " waiting customer(s) came in.");
 }
 
 // ---- BillingDeskT --------------------------------------------------------------------------------

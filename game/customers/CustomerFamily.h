@@ -21,6 +21,8 @@ namespace game {
 
 /// How long a customer that found no free customer point waits before it looks again, s.
 inline constexpr double kShelfSearchRetrySeconds = 2.0;
+/// How long a customer that got no place in the crowd waits at the door before it tries again, s.
+inline constexpr double kCrowdRetrySeconds = 1.0;
 
 /// A hat drawn for a customer: the primitive put on its `hat` Visual.
 struct HatLook {
@@ -106,9 +108,17 @@ class CustomerSpawnerT : public eng::Component {
   using CustomerType = typename S::CustomerT;
   eng::TemplateRef customerPrefab;
   eng::Ref<eng::GameObject> exitTransform;
-  /// Makes one customer now at this spawner, heading out through exitTransform when done.
+  /// Makes one customer now at this spawner, heading out through exitTransform when done. A
+  /// customer that gets no place in the crowd is not let in: it waits, and comes in on a later try.
   void SpawnCustomer();
+  /// Customers waiting for a place in the crowd.
+  int Waiting() const { return waiting_; }
   void Start() override;
+
+ private:
+  void LetWaitingIn();
+  int waiting_ = 0;
+  bool waitLogged_ = false;  // said so once for this wait
 };
 
 template <class S>

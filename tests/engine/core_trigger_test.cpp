@@ -144,6 +144,55 @@ TEST(CoreTrigger, APairReportsOnlyWithABodyOnOneSide) {
   }
 }
 
+TEST(CoreTrigger, AColliderFollowsItsBodyThroughParentChangesAndBodiesComingAndGoing) {
+  // A bodiless collider carried into the volume reports only while a body sits above it.
+  SceneTestContext c;
+  Recorder* volume = c.MakeRecorder("volume");
+  volume->gameObject().AddComponent<eng::Collider>()->isTrigger = true;
+  eng::GameObject* cart = c.Make("cart");
+  cart->AddComponent<eng::Rigidbody>();
+  eng::GameObject* shelf = c.Make("shelf");
+  Recorder* item = c.MakeRecorder("item", cart);
+  item->gameObject().AddComponent<eng::Collider>();
+  item->recordFixed = volume->recordFixed = false;
+  c.Frames(2, 0.02f);
+  EXPECT_EQ(c.journal().Count("volume.Enter(item)"), 1);
+  EXPECT_EQ(c.journal().Count("item.Enter(volume)"), 1);
+
+  item->transform().SetParent(&shelf->transform());  // onto a shelf without a body
+  c.Frames(1, 0.02f);
+  EXPECT_EQ(c.journal().Count("volume.Exit(item)"), 1);
+  shelf->AddComponent<eng::Rigidbody>();  // the shelf becomes a body
+  c.Frames(1, 0.02f);
+  EXPECT_EQ(c.journal().Count("volume.Enter(item)"), 2);
+  c.engine().Destroy(shelf->GetComponent<eng::Rigidbody>());
+  c.Frames(1, 0.02f);
+  c.Frames(1, 0.02f);
+  EXPECT_EQ(c.journal().Count("volume.Exit(item)"), 2);
+}
+
+TEST(CoreTrigger, CollidersJoinTheWorldWhileEnabledOnAnActiveObject) {
+  SceneTestContext c;
+  eng::PhysicsWorld& world = c.engine().physics();
+  const std::size_t before = world.ColliderCount();
+  eng::GameObject* a = c.Make("a");
+  auto* col = a->AddComponent<eng::Collider>();
+  eng::GameObject* child = c.Make("child", a);
+  child->AddComponent<eng::Collider>();
+  EXPECT_EQ(world.ColliderCount(), before + 2);
+  col->SetEnabled(false);
+  EXPECT_EQ(world.ColliderCount(), before + 1);
+  a->SetActive(false);  // takes the child along
+  EXPECT_EQ(world.ColliderCount(), before);
+  col->SetEnabled(true);  // enabled, but its object is off
+  EXPECT_EQ(world.ColliderCount(), before);
+  a->SetActive(true);
+  EXPECT_EQ(world.ColliderCount(), before + 2);
+  c.engine().Destroy(child);
+  c.Frames(1, 0.02f);
+  EXPECT_EQ(world.ColliderCount(), before + 1);
+}
+
 TEST(CoreTrigger, TwoSolidCollidersDoNotReport) {
   TriggerScene s;
   s.volumeCollider->isTrigger = false;

@@ -275,5 +275,74 @@ TEST_F(NavAgentTest, DrivenShopkeeperIsAvoidedButNeverPushed) {
   EXPECT_TRUE(world->GetAgent(customer).HasArrived());
 }
 
+TEST(NavCrowd, AFullCrowdGrowsAndAgentsWalkOnThroughIt) {
+  // Room for four at first; walkers added before the crowd grows keep their errand and slot.
+  const std::vector<NavBox> floors{{{0, -0.25f, 0}, {40, 0.25f, 40}}};
+  NavBuildSettings settings;
+  settings.maxAgents = 4;
+  std::string error;
+  auto world = NavWorld::Build(floors, {}, settings, &error);
+  ASSERT_TRUE(world) << error;
+  const AgentId walker = world->AddAgent({5, 0, -30}, {});
+  ASSERT_TRUE(world->SetDestination(walker, {30, 0, -5}));
+  for (int i = 0; i < 10; ++i) world->Update(kFrame);
+  const AgentState before = world->GetAgent(walker);
+  ASSERT_GT(glm::length(before.velocity), 0.5f);
+  std::vector<AgentId> crowd;
+  for (int i = 0; i < 1000; ++i) {
+    crowd.push_back(world->AddAgent({-39.0f + 1.2f * static_cast<float>(i % 32), 0, 1.0f + 1.2f * static_cast<float>(i / 32)}, {}));
+    ASSERT_TRUE(crowd.back().IsValid()) << "agent " << i;
+    if (i == 500) world->Update(kFrame);  // a frame between two growths
+  }
+  EXPECT_EQ(world->AgentCount(), 1001);
+  const AgentState after = world->GetAgent(walker);
+  EXPECT_TRUE(after.valid && after.hasPath && !after.pathPending);
+  EXPECT_LT(Flat(after.position, before.position), 0.2f);
+  world->RemoveAgent(crowd[0]);
+  float t = 0;
+  while (t < 30 && !world->GetAgent(walker).HasArrived()) {
+    world->Update(kFrame);
+    t += kFrame;
+  }
+  EXPECT_LT(Flat(world->GetAgent(walker).position, {30, 0, -5}), 0.1f);
+  EXPECT_FALSE(world->GetAgent(crowd[0]).valid);
+  EXPECT_TRUE(world->GetAgent(crowd[1]).valid);
+}
+
+TEST_F(NavAgentTest, AgentsMadeOnOneSpotStandSideBySide) {
+  std::vector<AgentId> ids;
+  for (int i = 0; i < 12; ++i) ids.push_back(world->AddAgent({-8, 0, -8}, {}));
+  EXPECT_LT(Flat(world->GetAgent(ids[0]).position, {-8, 0, -8}), 0.01f) << "the first takes the spot itself";
+  for (size_t i = 0; i < ids.size(); ++i)
+    for (size_t j = i + 1; j < ids.size(); ++j)
+      EXPECT_GE(Flat(world->GetAgent(ids[i]).position, world->GetAgent(ids[j]).position), 1.0f) << i << " " << j;
+  Run(1.0f);
+  for (AgentId id : ids) EXPECT_LT(Flat(world->GetAgent(id).position, {-8, 0, -8}), 4.0f) << "close by";
+}
+
+TEST_F(NavAgentTest, AWalkerPassesThroughACrowdWaitingWithoutErrandsWhichStaysPut) {
+  // A block of agents with no path across the way; the walker's destination is beyond it.
+  std::vector<AgentId> waiting;
+  std::vector<glm::vec3> where;
+  for (int row = 0; row < 4; ++row)
+    for (int col = 0; col < 12; ++col) {
+      waiting.push_back(world->AddAgent({-7.0f + 1.05f * static_cast<float>(col), 0, -9.0f + 1.05f * static_cast<float>(row)}, {}));
+      where.push_back(world->GetAgent(waiting.back()).position);
+    }
+  const AgentId walker = world->AddAgent({-1, 0, -15}, {});
+  ASSERT_TRUE(world->SetDestination(walker, {-1, 0, -4}));
+  const float took = RunUntil(10.0f, [&] { return world->GetAgent(walker).HasArrived(); });
+  EXPECT_LT(Flat(world->GetAgent(walker).position, {-1, 0, -4}), 0.1f) << "after " << took << " s";
+  for (size_t i = 0; i < waiting.size(); ++i) {
+    const AgentState s = world->GetAgent(waiting[i]);
+    EXPECT_LT(Flat(s.position, where[i]), 1e-3f) << i;
+    EXPECT_TRUE(Still(s) && s.HasArrived());
+  }
+  // Given an errand, one of them walks off from where it stood.
+  ASSERT_TRUE(world->SetDestination(waiting[5], {10, 0, -15}));
+  RunUntil(10.0f, [&] { return world->GetAgent(waiting[5]).HasArrived(); });
+  EXPECT_LT(Flat(world->GetAgent(waiting[5]).position, {10, 0, -15}), 0.1f);
+}
+
 }  // namespace
 }  // namespace eng::nav

@@ -306,6 +306,9 @@ class ReferenceTracker {
     pairs = std::move(now);
     return events;
   }
+  void Forget(std::uint64_t id) {
+    std::erase_if(pairs, [id](const auto& p) { return p.first == id || p.second == id; });
+  }
 
  private:
   std::set<std::pair<std::uint64_t, std::uint64_t>> pairs;
@@ -337,6 +340,12 @@ TEST(OverlapTracker, SweepMatchesEveryPairOnARandomBusyScene) {
                              trigger, body, q));
       }
     }
+    // Wide volumes (a shelf's front, a desk) that span many walkers, some of them moving.
+    for (std::uint64_t id = 501; id <= 506; ++id) {
+      const glm::vec3 c(unit(rng) * 30.0f, unit(rng) * 4.0f, unit(rng) * 30.0f);
+      shapes.push_back(Box(id, c, {3.0f + unit(rng) * 5.0f, 1.0f, 1.0f + unit(rng) * 2.0f}, id % 2 == 1,
+                           config.allowBoth || id % 2 == 0));
+    }
     // A few exact touches, where rounding in the broad phase could hide a pair.
     shapes.push_back(Ball(1001, {100, 0, 0}, 1.0f, true, false));
     shapes.push_back(Ball(1002, {102, 0, 0}, 1.0f, false, true));
@@ -351,6 +360,15 @@ TEST(OverlapTracker, SweepMatchesEveryPairOnARandomBusyScene) {
       for (int k = 0; k < 40; ++k) {  // some walkers move
         OverlapShape& s = shapes[static_cast<std::size_t>(k * 7) % 300];
         s.center += glm::vec3(component(rng), 0.0f, component(rng)) * 0.8f;
+      }
+      if (step % 5 == 2) shapes[300 + static_cast<std::size_t>(step) % 6].center.x += 2.5f;
+      // A still shape switched from volume to solid (or back) must re-judge its pairs.
+      if (step % 6 == 4) shapes[static_cast<std::size_t>(step * 13) % 300].isTrigger ^= true;
+      // Forgotten between steps, nothing moving: still inside gives a fresh enter.
+      if (step % 7 == 6) {
+        const std::uint64_t id = shapes[static_cast<std::size_t>(step * 11) % 306].id;
+        tracker.Forget(id);
+        reference.Forget(id);
       }
       // Most steps see the same list (the sweep reuses last step's order); every fourth
       // switches a few shapes off for one step.

@@ -593,6 +593,24 @@ TYPED_TEST(CustomersTest, NoOpenShelfBringsNoCustomer) {
   EXPECT_TRUE(this->Customers().empty());
 }
 
+TYPED_TEST(CustomersTest, ACustomerWithNoPlaceInTheCrowdWaitsAtTheDoorAndComesInLater) {
+  // Off the floor the crowd has no place for a new agent: the customer is not let in half-made.
+  auto* spawner = this->AddSpawner({0, 0, 80});
+  spawner->SpawnCustomer();
+  spawner->SpawnCustomer();
+  this->Simulate(3.5);
+  EXPECT_TRUE(this->Customers().empty());
+  EXPECT_EQ(spawner->Waiting(), 2);
+  EXPECT_EQ(this->Count("Customer spawner 'Spawner1': no place in the crowd for a new customer; it waits at the door "
+                        "and tries again."), 1)
+      << "said once for the whole wait, not once a try";
+  spawner->transform().SetPosition(kSpawnerAt);
+  ASSERT_TRUE(this->RunUntil([&] { return this->Customers().size() == 2; }, 1.1)) << "one try a second";
+  EXPECT_EQ(spawner->Waiting(), 0);
+  for (auto* c : this->Customers()) EXPECT_TRUE(c->agent && c->agent->IsOnNavMesh());
+  EXPECT_EQ(this->Count("Customer spawner 'Spawner1': 2 waiting customer(s) came in."), 1);
+}
+
 TYPED_TEST(CustomersTest, LeavingThroughAnExitMakesOneCustomerAtTheSpawnerThatOwnsIt) {
   this->AddSpawner(kSpawnerAt);
   auto* east = this->AddSpawner({10, 0, -14});  // no shelves: neither makes anyone by itself

@@ -33,8 +33,11 @@ class NavObstacle : public Component {
   bool baked_ = false;     // part of the scene's bake
 };
 
+class NavMeshAgent;
+
 class NavigationSystem : public EngineSystem {
  public:
+  ~NavigationSystem() override;
   nav::NavBuildSettings settings;
   nav::NavWorld* World() const { return world_.get(); }
   void AfterSceneLoad(Engine& engine) override;
@@ -44,9 +47,15 @@ class NavigationSystem : public EngineSystem {
   double LastBakeMilliseconds() const { return bakeMs_; }
   /// Changes with every bake, so holders of agent ids know when theirs went with the old mesh.
   std::uint64_t BakeCount() const { return bakeCount_; }
+  /// Agents enabled on active objects; they join and leave as they are switched on and off.
+  std::size_t EnlistedAgents() const { return agents_.size(); }
 
  private:
   friend class NavObstacle;
+  friend class NavMeshAgent;
+  void Enlist(NavMeshAgent& agent);
+  void Dismiss(NavMeshAgent& agent);
+  std::vector<NavMeshAgent*> agents_;
   std::unique_ptr<nav::NavWorld> world_;
   double bakeMs_ = 0;
   std::uint64_t bakeCount_ = 0;
@@ -77,15 +86,27 @@ class NavMeshAgent : public Component {
   void SetStopped(bool stopped);
   /// Not pending, within the stopping distance, and no path or not moving.
   bool HasArrived() const;
+  /// True while it has a crowd agent on the walkable surface (false when the crowd had no
+  /// room or no ground was near when it was switched on).
+  bool IsOnNavMesh() const { return world_ && id_.IsValid(); }
   /// Pushes changed speed or stopping distance to the crowd.
   void ApplyParams();
 
   void OnEnable() override;
   void OnDisable() override;
+  ~NavMeshAgent() override;
 
  private:
   friend class NavigationSystem;
+  void Joined() override;
+  void Left() override;
   nav::AgentState State() const;
+  NavigationSystem* enlistedIn_ = nullptr;
+  // The state as last read, and the world revision it was read at: the getters below are
+  // called many times a frame, the state changes once.
+  mutable nav::AgentState cached_;
+  mutable std::uint64_t cachedRevision_ = 0;
+  std::size_t enlistedAt_ = 0;
   nav::AgentId id_;
   nav::NavWorld* world_ = nullptr;
 };

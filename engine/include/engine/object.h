@@ -9,6 +9,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -120,6 +121,7 @@ class GameObject : public Object {
   friend class Transform;
   friend class Component;
   void RefreshActiveInHierarchy(bool notify);
+  void NotifyHierarchyChanged();  // this object and its descendants
   void RunAwakeIfNeeded();
 
   Engine* engine_;
@@ -132,6 +134,7 @@ class GameObject : public Object {
   bool destroyMarked_ = false;
   bool survivesLoad_ = false;
   int sceneHandle_ = 0;
+  std::uint8_t noStep_ = 0;  // steps none of its components take (cleared when one is added)
 };
 
 class Component : public Object {
@@ -154,14 +157,24 @@ class Component : public Object {
   virtual void Awake() {}
   virtual void OnEnable() {}
   virtual void Start() {}
-  virtual void FixedUpdate() {}
-  virtual void Update() {}
-  virtual void LateUpdate() {}
+  // A component that does not override a step reaches these defaults once; the engine then
+  // leaves it out of that step's walks (so never call them from an override).
+  virtual void FixedUpdate() { noStep_ |= kNoFixedStep; }
+  virtual void Update() { noStep_ |= kNoUpdateStep; }
+  virtual void LateUpdate() { noStep_ |= kNoLateStep; }
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
-  virtual void OnTriggerEnter(Collider&) {}
-  virtual void OnTriggerStay(Collider&) {}
-  virtual void OnTriggerExit(Collider&) {}
+  // Likewise the trigger callbacks: one that is not overridden is not called again.
+  virtual void OnTriggerEnter(Collider&) { noStep_ |= kNoEnterCall; }
+  virtual void OnTriggerStay(Collider&) { noStep_ |= kNoStayCall; }
+  virtual void OnTriggerExit(Collider&) { noStep_ |= kNoExitCall; }
+
+  // Engine bookkeeping of built-in components (colliders, bodies, agents) joining and leaving
+  // their systems: Joined right before OnEnable, Left right after OnDisable; HierarchyChanged
+  // when the object or an ancestor changed parent, or a component came or went on one of them.
+  virtual void Joined() {}
+  virtual void Left() {}
+  virtual void HierarchyChanged() {}
 
   /// Where this component's FixedUpdate, Update and LateUpdate run among the others': lower runs
   /// earlier, 0 (the default) in the object order of the scene. A component whose output others
@@ -183,8 +196,18 @@ class Component : public Object {
   friend class GameObject;
   friend class Engine;
   friend class ComponentRegistry;
+  friend class PhysicsWorld;
+  void CallEnable();   // enable step with the system hook: Joined, OnEnable
+  void CallDisable();  // disable step with the system hook: OnDisable, Left
+  static constexpr std::uint8_t kNoFixedStep = 1;
+  static constexpr std::uint8_t kNoUpdateStep = 2;
+  static constexpr std::uint8_t kNoLateStep = 4;
+  static constexpr std::uint8_t kNoEnterCall = 8;
+  static constexpr std::uint8_t kNoStayCall = 16;
+  static constexpr std::uint8_t kNoExitCall = 32;
   GameObject* owner_ = nullptr;
   const TypeInfo* type_ = nullptr;
+  std::uint8_t noStep_ = 0;  // steps and trigger callbacks it does not override
   bool enabled_ = true;
   bool started_ = false;
   bool awake_ = false;

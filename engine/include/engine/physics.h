@@ -1,6 +1,7 @@
 #pragma once
-// Trigger volumes. Each fixed step the physics world collects every collider that is active and
-// enabled, finds overlapping pairs (eng::physics::OverlapTracker) and then calls, on every
+// Trigger volumes. Colliders join the physics world when they are enabled on an active object
+// and leave when switched off, deactivated or destroyed; each fixed step the world reads its
+// members' shapes, finds overlapping pairs (eng::physics::OverlapTracker) and then calls, on every
 // component of both objects (disabled ones too, inactive objects never):
 //   OnTriggerEnter(other)  the step a pair first overlaps, then OnTriggerStay the same step
 //   OnTriggerStay(other)   every step while they overlap
@@ -23,10 +24,14 @@ namespace physics {
 class OverlapTracker;
 struct OverlapShape;
 struct OverlapEvent;
+enum class OverlapEventType : std::uint8_t;
 }  // namespace physics
+
+class Rigidbody;
 
 class Collider : public Component {
  public:
+  ~Collider() override;
   enum class Shape { Box, Sphere };
   Shape shape = Shape::Box;
   glm::vec3 center{0.0f};
@@ -37,6 +42,19 @@ class Collider : public Component {
   /// World-space centre.
   glm::vec3 WorldCenter() const { return transform().TransformPoint(center); }
   virtual bool HasBody() const;
+  /// The nearest Rigidbody on this object or an ancestor (or null); kept until the hierarchy
+  /// or its components change.
+  Rigidbody* Body() const;
+
+ private:
+  friend class PhysicsWorld;
+  void Joined() override;
+  void Left() override;
+  void HierarchyChanged() override { bodyKnown_ = false; }
+  mutable Rigidbody* body_ = nullptr;
+  mutable bool bodyKnown_ = false;
+  std::size_t slot_ = kNotInWorld;  // place in the world's member list
+  static constexpr std::size_t kNotInWorld = static_cast<std::size_t>(-1);
 };
 
 /// Marks an object as a (kinematic) physics body, so its colliders report trigger pairs.
@@ -50,12 +68,19 @@ class PhysicsWorld {
   PhysicsWorld();
   ~PhysicsWorld();
   void Step(Engine& engine);
+  /// Colliders taking part (enabled, on an active object); the engine keeps the list.
+  void Add(Collider& collider);
+  void Remove(Collider& collider);
+  std::size_t ColliderCount() const { return colliders_.size(); }
   /// Drops every pair of this collider silently (its object was deactivated, it was switched off).
   void Forget(const Collider& collider);
   std::size_t PairCount() const;
 
  private:
+  static void Dispatch(GameObject& go, physics::OverlapEventType type, Collider& other);
+  static void DispatchToOwners(Collider& self, physics::OverlapEventType type, Collider& other);
   std::unique_ptr<physics::OverlapTracker> tracker_;
+  std::vector<Collider*> colliders_;
   std::vector<physics::OverlapShape> shapes_;
   std::vector<physics::OverlapEvent> events_;
 };

@@ -24,6 +24,7 @@
 #include <Recast.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -49,6 +50,12 @@ constexpr float kStallProgress = 0.005f;  // less progress than this ...
 constexpr float kStallSeconds = 1.0f;     // ... for this long near the end: give up
 constexpr float kStandingQueryRange = 0.001f;  // standing agents see no neighbours: never pushed
 constexpr float kMaxStep = 0.1f;          // longest crowd step; longer frames are split
+constexpr int kMaxCrowd = 65000;          // agent slots the crowd may grow to (ids hold 16 bits)
+constexpr int kSpotRings = 40;
+constexpr float kSpotSpacing = 1.3f;      // new agents' distance apart, in sums of radii
+// Revisions are unique across worlds, so a cached state never matches another world's.
+std::atomic<std::uint64_t> nextRevision{1};
+constexpr float kParkOffset = 20000.0f;  // where parked agents stand for the crowd, along x            // how far from its spot a new agent may stand, in bodies
 const glm::vec3 kSearchExtents{2.0f, 4.0f, 2.0f};
 
 bool Finite(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
@@ -215,6 +222,8 @@ struct NavWorld::Impl {
     float stallTime = 0.0f;
     glm::vec3 drivePosition{0.0f};
     glm::vec3 driveVelocity{0.0f};
+    bool parked = false;            // idle and out of the crowd's way (see Park)
+    glm::vec3 parkedAt{0.0f};
   };
 
   NavBuildSettings settings;
@@ -240,6 +249,10 @@ struct NavWorld::Impl {
   dtQueryFilter filter;
 
   std::vector<Agent> agents;  // indexed like the crowd's agent slots
+  std::size_t agentsEnd = 0; // one past the highest slot ever used: loops stop there
+  bool obstaclesChanged = false;
+  std::uint64_t revision = 0;  // see NavWorld::Revision
+  void Touch() { revision = nextRevision.fetch_add(1) + 1; }  // tiles are being rebuilt: parked agents re-check their ground
   struct Obstacle {
     std::uint16_t generation = 1;
     std::vector<dtObstacleRef> pieces;  // empty: a free slot
@@ -268,6 +281,11 @@ struct NavWorld::Impl {
   void BeforeStep(float dt);
   void AfterStep(float dt);
   float RemainingDistance(const Agent& a, const dtCrowdAgent& ag) const;
+  bool GrowCrowd();
+  void Park(int index);
+  void Unpark(int index);
+  glm::vec3 PositionOf(int index) const;
+  glm::vec3 FreeSpot(glm::vec3 at, float radius) const;
   bool AddObstaclePiece(const NavBox& piece, dtObstacleRef* ref);
   void FlushTileCache();
 };
@@ -519,10 +537,16 @@ dtCrowdAgentParams NavWorld::Impl::CrowdParams(const Agent& a) const {
   p.separationWeight = 1.0f;
   p.obstacleAvoidanceType = 0;
   p.queryFilterType = 0;
-  const bool standing = a.stopped || a.motion == Motion::Idle || a.motion == Motion::Arrived;
+  const bool standing = a.stopped || a.motion == Motion::Arrived;
   if (a.motion == Motion::Driven) {
     p.updateFlags = 0;
     p.collisionQueryRange = kStandingQueryRange;
+  } else if (a.motion == Motion::Idle && !a.stopped) {
+    // Waiting for an errand (a crowd at the door): no speed of its own, but it gives way when
+    // walked into, so that those with somewhere to go get through the crowd.
+    p.updateFlags = 0;
+    p.maxSpeed = 0.0f;
+    p.collisionQueryRange = a.params.radius * 2.2f;  // just beyond touching a same-size body
   } else if (standing) {
     // No neighbours and no speed: it neither moves nor gets pushed, but walking agents still
     // see it and steer around it. Its path request (if any) keeps being served.
@@ -557,6 +581,7 @@ bool NavWorld::Impl::RequestPath(int index, glm::vec3 target) {
   glm::vec3 nearest;
   const dtPolyRef ref = Nearest(target, kSearchExtents, &nearest);
   if (!ref) return false;
+  Unpark(index);
   const float pos[3] = {nearest.x, nearest.y, nearest.z};
   if (!crowd->requestMoveTarget(index, ref, pos)) return false;
   Agent& a = agents[static_cast<size_t>(index)];
@@ -602,8 +627,39 @@ void NavWorld::Impl::Arrive(int index, bool gaveUp) {
   ApplyParams(index);
 }
 
+// An agent with no path is parked: it keeps its slot and its place, but the crowd no longer
+// moves it or lets others meet it (it stands far off the surface, marked invalid). A crowd of
+// customers waiting at the door so costs next to nothing and blocks nobody: walkers pass
+// through it. It comes back onto the surface where it stood when it gets somewhere to go.
+void NavWorld::Impl::Park(int index) {
+  Agent& a = agents[static_cast<size_t>(index)];
+  dtCrowdAgent* ag = crowd->getEditableAgent(index);
+  a.parkedAt = ToVec(ag->npos);
+  a.parked = true;
+  ZeroVelocity(ag);
+  ag->nneis = 0;
+  ag->ncorners = 0;
+  ag->npos[0] += kParkOffset;
+  ag->state = DT_CROWDAGENT_STATE_INVALID;
+}
+
+void NavWorld::Impl::Unpark(int index) {
+  Agent& a = agents[static_cast<size_t>(index)];
+  if (!a.parked) return;
+  a.parked = false;
+  glm::vec3 nearest;
+  const dtPolyRef ref = Nearest(a.parkedAt, kSearchExtents * 2.0f, &nearest);
+  if (ref) Place(index, ref, nearest);
+  else dtVcopy(crowd->getEditableAgent(index)->npos, &a.parkedAt.x);  // stays invalid: re-placed later
+}
+
+glm::vec3 NavWorld::Impl::PositionOf(int index) const {
+  const Agent& a = agents[static_cast<size_t>(index)];
+  return a.parked ? a.parkedAt : ToVec(crowd->getAgent(index)->npos);
+}
+
 void NavWorld::Impl::BeforeStep(float dt) {
-  for (size_t i = 0; i < agents.size(); ++i) {
+  for (size_t i = 0; i < agentsEnd; ++i) {
     Agent& a = agents[i];
     if (!a.live || a.motion != Motion::Braking) continue;
     const int index = static_cast<int>(i);
@@ -626,11 +682,15 @@ void NavWorld::Impl::BeforeStep(float dt) {
 }
 
 void NavWorld::Impl::AfterStep(float dt) {
-  for (size_t i = 0; i < agents.size(); ++i) {
+  for (size_t i = 0; i < agentsEnd; ++i) {
     Agent& a = agents[i];
-    if (!a.live) continue;
+    if (!a.live || a.parked) continue;
     const int index = static_cast<int>(i);
     dtCrowdAgent* ag = crowd->getEditableAgent(index);
+    if (a.motion == Motion::Idle && ag->state == DT_CROWDAGENT_STATE_WALKING) {
+      Park(index);
+      continue;
+    }
 
     if (ag->state == DT_CROWDAGENT_STATE_INVALID) {
       // Off the surface (an obstacle appeared on it): back to the nearest ground, same errand.
@@ -764,6 +824,7 @@ float NavWorld::Impl::RemainingDistance(const Agent& a, const dtCrowdAgent& ag) 
 bool NavWorld::Impl::AddObstaclePiece(const NavBox& piece, dtObstacleRef* ref) {
   const float c[3] = {piece.center.x, piece.center.y, piece.center.z};
   const float h[3] = {piece.halfExtents.x, piece.halfExtents.y, piece.halfExtents.z};
+  obstaclesChanged = true;
   dtStatus status = tileCache->addBoxObstacle(c, h, glm::radians(piece.yawDegrees), ref);
   if (dtStatusFailed(status) && dtStatusDetail(status, DT_BUFFER_TOO_SMALL)) {
     FlushTileCache();  // the request queue is full: apply what is queued, then try again
@@ -773,6 +834,12 @@ bool NavWorld::Impl::AddObstaclePiece(const NavBox& piece, dtObstacleRef* ref) {
 }
 
 void NavWorld::Impl::FlushTileCache() {
+  if (obstaclesChanged) {
+    // The ground under a parked agent may have gone: the crowd re-checks it like everyone's.
+    obstaclesChanged = false;
+    for (size_t i = 0; i < agentsEnd; ++i)
+      if (agents[i].live) Unpark(static_cast<int>(i));
+  }
   bool upToDate = false;
   // Each call rebuilds one tile; bounded so a broken cache cannot hang the frame.
   for (int i = 0; i < 4096 && !upToDate; ++i) {
@@ -819,6 +886,7 @@ std::unique_ptr<NavWorld> NavWorld::Build(std::span<const NavBox> floors, std::s
 }
 
 ObstacleId NavWorld::AddObstacle(const NavBox& box) {
+  impl->Touch();
   if (!Finite(box) || box.halfExtents.x <= 0 || box.halfExtents.y < 0 || box.halfExtents.z <= 0) {
     Log::Warning("nav: obstacle ignored: bad box");
     return {};
@@ -877,6 +945,7 @@ ObstacleId NavWorld::AddObstacle(const NavBox& box) {
 }
 
 void NavWorld::RemoveObstacle(ObstacleId id) {
+  impl->Touch();
   const std::uint32_t slot = id.value & 0xffffu;
   if (slot == 0 || slot > impl->obstacles.size()) return;
   Impl::Obstacle& o = impl->obstacles[slot - 1];
@@ -963,7 +1032,132 @@ glm::vec3 NavWorld::MoveAlongSurface(glm::vec3 from, glm::vec3 delta) const {
   return impl->OnFloor(pos);
 }
 
+// The crowd has a capacity; when it is used up it is moved into one twice as large. Every agent
+// keeps its slot (the crowd fills the lowest free slot, so adding them in slot order, with a
+// stand-in for each free slot, lands each where it was), its path corridor, velocity and
+// errand; only a path still waiting in the old crowd's queue is asked for again.
+bool NavWorld::Impl::GrowCrowd() {
+  const int oldMax = crowd->getAgentCount();
+  const int newMax = std::min(oldMax * 2, kMaxCrowd);
+  if (newMax <= oldMax) return false;
+  std::unique_ptr<dtCrowd, CrowdDeleter> bigger(dtAllocCrowd());
+  if (!bigger || !bigger->init(newMax, std::max(settings.agentRadius, 0.5f), navMesh.get())) return false;
+  bigger->setObstacleAvoidanceParams(0, crowd->getObstacleAvoidanceParams(0));
+  const dtCrowdAgentParams standIn = CrowdParams(Agent{});
+  std::vector<int> freeSlots;
+  for (int i = 0; i < oldMax; ++i) {
+    const dtCrowdAgent* old = crowd->getAgent(i);
+    const bool used = old && old->active;
+    const float origin[3] = {worldMin.x, worldMin.y, worldMin.z};
+    const int index = bigger->addAgent(used ? old->npos : origin, used ? &old->params : &standIn);
+    if (index != i) return false;  // not where it was: keep the old crowd
+    if (!used) {
+      freeSlots.push_back(i);
+      continue;
+    }
+    dtCrowdAgent* ag = bigger->getEditableAgent(i);
+    ag->state = old->state;
+    ag->partial = old->partial;
+    ag->corridor.reset(old->corridor.getFirstPoly(), old->corridor.getPos());
+    ag->corridor.setCorridor(old->corridor.getTarget(), old->corridor.getPath(), old->corridor.getPathCount());
+    ag->topologyOptTime = old->topologyOptTime;
+    ag->desiredSpeed = old->desiredSpeed;
+    dtVcopy(ag->npos, old->npos);
+    dtVcopy(ag->dvel, old->dvel);
+    dtVcopy(ag->nvel, old->nvel);
+    dtVcopy(ag->vel, old->vel);
+    std::memcpy(ag->cornerVerts, old->cornerVerts, sizeof(ag->cornerVerts));
+    std::memcpy(ag->cornerFlags, old->cornerFlags, sizeof(ag->cornerFlags));
+    std::memcpy(ag->cornerPolys, old->cornerPolys, sizeof(ag->cornerPolys));
+    ag->ncorners = old->ncorners;
+    if (old->targetState == DT_CROWDAGENT_TARGET_WAITING_FOR_PATH ||
+        old->targetState == DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE) {
+      bigger->requestMoveTarget(i, old->targetRef, old->targetPos);
+    } else {
+      ag->targetState = old->targetState;
+      ag->targetRef = old->targetRef;
+      dtVcopy(ag->targetPos, old->targetPos);
+      ag->targetReplan = old->targetReplan;
+      ag->targetReplanTime = old->targetReplanTime;
+    }
+  }
+  for (int i : freeSlots) bigger->removeAgent(i);
+  crowd = std::move(bigger);
+  agents.resize(static_cast<size_t>(newMax));
+  settings.maxAgents = newMax;
+  Log::Info("nav: the crowd grew to {} agents", newMax);
+  return true;
+}
+
+// The walkable point nearest `at` where an agent of `radius` overlaps no other agent: `at`
+// itself when free, else the first free point on rings around it. Bodies keep a little more
+// than their radii apart (room for a square body turned most of the way), so a crowd made on one spot (customers at their door) stands side by side, not in one pile
+// whose every member overlaps every other.
+glm::vec3 NavWorld::Impl::FreeSpot(glm::vec3 at, float radius) const {
+  struct Near {
+    float dist, x, z, reach;  // dist: from `at`; the list is sorted by it
+  };
+  std::vector<Near> near;
+  const float step = 2.0f * radius * kSpotSpacing + 0.02f;
+  const float range = step * static_cast<float>(kSpotRings + 1);
+  float maxReach = 0.0f;
+  for (size_t i = 0; i < agentsEnd; ++i) {
+    if (!agents[i].live) continue;
+    const dtCrowdAgent* ag = crowd->getAgent(static_cast<int>(i));
+    const float reach = (radius + ag->params.radius) * kSpotSpacing;
+    const glm::vec3 pos = PositionOf(static_cast<int>(i));
+    const float dist = Distance2D(pos, at);
+    if (dist < range + reach) {
+      near.push_back({dist, pos.x, pos.z, reach});
+      maxReach = std::max(maxReach, reach);
+    }
+  }
+  std::sort(near.begin(), near.end(), [](const Near& l, const Near& r) { return l.dist < r.dist; });
+  // How free a point about `r` from `at` is: its distance to the nearest neighbour over the
+  // distance wanted (>= 1 is free). Only neighbours about as far from `at` can be near it.
+  auto clearance = [&](glm::vec3 p, float r) {
+    float least = std::numeric_limits<float>::max();
+    auto it = std::lower_bound(near.begin(), near.end(), r - maxReach,
+                               [](const Near& n, float d) { return n.dist < d; });
+    for (; it != near.end() && it->dist <= r + maxReach; ++it) {
+      const float dx = it->x - p.x;
+      const float dz = it->z - p.z;
+      least = std::min(least, (dx * dx + dz * dz) / (it->reach * it->reach));
+    }
+    return least;
+  };
+  if (clearance(at, 0.0f) >= 1.0f) return at;
+  // A full store: the most open of the points looked at, so the overflow spreads out too.
+  float bestClearance = -1.0f;
+  glm::vec3 best = at;
+  const glm::vec3 extents{step * 0.5f, kSearchExtents.y, step * 0.5f};
+  for (int ring = 1; ring <= kSpotRings; ++ring) {
+    const float r = step * static_cast<float>(ring);
+    const int count = std::max(6, static_cast<int>(6.2831853f * static_cast<float>(ring)));
+    for (int k = 0; k < count; ++k) {
+      const float angle = 6.2831853f * static_cast<float>(k) / static_cast<float>(count);
+      const glm::vec3 raw{at.x + r * std::cos(angle), at.y, at.z + r * std::sin(angle)};
+      const float open = clearance(raw, r);  // cheap: most points of a busy door are taken
+      if (open < 1.0f) {
+        if (open > bestClearance) {
+          glm::vec3 spot;
+          if (Nearest(raw, extents, &spot)) {
+            bestClearance = open;
+            best = spot;
+          }
+        }
+        continue;
+      }
+      glm::vec3 spot;
+      if (!Nearest(raw, extents, &spot)) continue;
+      if (clearance(spot, Distance2D(spot, at)) >= 1.0f) return spot;
+    }
+  }
+  return best;
+}
+
 AgentId NavWorld::AddAgent(glm::vec3 position, const AgentParams& params) {
+  impl->Touch();
   glm::vec3 nearest;
   if (!impl->Nearest(position, kSearchExtents, &nearest)) {
     Log::Warning("nav: agent not added: no walkable ground near ({}, {}, {})", position.x, position.y, position.z);
@@ -971,14 +1165,17 @@ AgentId NavWorld::AddAgent(glm::vec3 position, const AgentParams& params) {
   }
   Impl::Agent probe;
   probe.params = CleanParams(params);
+  nearest = impl->FreeSpot(nearest, probe.params.radius);
   const dtCrowdAgentParams cp = impl->CrowdParams(probe);
   const float p[3] = {nearest.x, nearest.y, nearest.z};
-  const int index = impl->crowd->addAgent(p, &cp);
+  int index = impl->crowd->addAgent(p, &cp);
+  if (index < 0 && impl->GrowCrowd()) index = impl->crowd->addAgent(p, &cp);
   if (index < 0) {
-    Log::Warning("nav: agent not added: the crowd is full ({} agents)", impl->settings.maxAgents);
+    Log::Warning("nav: agent not added: the crowd is full ({} agents)", impl->crowd->getAgentCount());
     return {};
   }
   Impl::Agent& a = impl->agents[static_cast<size_t>(index)];
+  impl->agentsEnd = std::max(impl->agentsEnd, static_cast<std::size_t>(index) + 1);
   const std::uint16_t generation = a.generation;
   a = probe;
   a.generation = generation;
@@ -989,6 +1186,7 @@ AgentId NavWorld::AddAgent(glm::vec3 position, const AgentParams& params) {
 }
 
 void NavWorld::RemoveAgent(AgentId id) {
+  impl->Touch();
   int index;
   Impl::Agent* a = impl->Find(id, &index);
   if (!a) return;
@@ -998,6 +1196,7 @@ void NavWorld::RemoveAgent(AgentId id) {
 }
 
 void NavWorld::SetAgentParams(AgentId id, const AgentParams& params) {
+  impl->Touch();
   int index;
   Impl::Agent* a = impl->Find(id, &index);
   if (!a) return;
@@ -1006,6 +1205,7 @@ void NavWorld::SetAgentParams(AgentId id, const AgentParams& params) {
 }
 
 bool NavWorld::SetDestination(AgentId id, glm::vec3 target) {
+  impl->Touch();
   int index;
   Impl::Agent* a = impl->Find(id, &index);
   if (!a || !impl->RequestPath(index, target)) return false;
@@ -1017,6 +1217,7 @@ bool NavWorld::SetDestination(AgentId id, glm::vec3 target) {
 }
 
 void NavWorld::ResetPath(AgentId id) {
+  impl->Touch();
   int index;
   Impl::Agent* a = impl->Find(id, &index);
   if (!a) return;
@@ -1028,6 +1229,7 @@ void NavWorld::ResetPath(AgentId id) {
 }
 
 void NavWorld::SetStopped(AgentId id, bool stopped) {
+  impl->Touch();
   int index;
   Impl::Agent* a = impl->Find(id, &index);
   if (!a || a->stopped == stopped) return;
@@ -1043,6 +1245,7 @@ void NavWorld::SetStopped(AgentId id, bool stopped) {
 }
 
 void NavWorld::Warp(AgentId id, glm::vec3 position) {
+  impl->Touch();
   int index;
   Impl::Agent* a = impl->Find(id, &index);
   if (!a) return;
@@ -1053,6 +1256,7 @@ void NavWorld::Warp(AgentId id, glm::vec3 position) {
     return;
   }
   impl->crowd->resetMoveTarget(index);
+  a->parked = false;
   impl->Place(index, ref, nearest);
   a->motion = Impl::Motion::Idle;
   a->pending = a->hasPath = a->partial = false;
@@ -1060,11 +1264,13 @@ void NavWorld::Warp(AgentId id, glm::vec3 position) {
 }
 
 void NavWorld::Drive(AgentId id, glm::vec3 position, glm::vec3 velocity) {
+  impl->Touch();
   int index;
   Impl::Agent* a = impl->Find(id, &index);
   if (!a || !Finite(position) || !Finite(velocity)) return;
   dtCrowdAgent* ag = impl->crowd->getEditableAgent(index);
   if (a->motion != Impl::Motion::Driven) {
+    a->parked = false;  // the state check below puts it back on the surface
     impl->crowd->resetMoveTarget(index);
     a->motion = Impl::Motion::Driven;
     a->pending = a->hasPath = a->partial = false;
@@ -1100,8 +1306,8 @@ AgentState NavWorld::GetAgent(AgentId id) const {
     st.position = a->drivePosition;
     st.velocity = a->driveVelocity;
   } else {
-    st.position = impl->OnFloor(ToVec(ag->npos));
-    st.velocity = ToVec(ag->vel);
+    st.position = impl->OnFloor(impl->PositionOf(index));
+    st.velocity = a->parked ? glm::vec3(0.0f) : ToVec(ag->vel);
   }
   st.destination = impl->OnFloor(a->destination);
   st.pathEnd = impl->OnFloor(a->pathEnd);
@@ -1114,12 +1320,15 @@ AgentState NavWorld::GetAgent(AgentId id) const {
   return st;
 }
 
+std::uint64_t NavWorld::Revision() const { return impl->revision; }
+
 int NavWorld::AgentCount() const {
   return static_cast<int>(std::count_if(impl->agents.begin(), impl->agents.end(),
                                         [](const Impl::Agent& a) { return a.live; }));
 }
 
 void NavWorld::Update(float dt) {
+  impl->Touch();
   impl->FlushTileCache();
   if (!std::isfinite(dt) || dt <= 0.0f) return;
   // A long frame (a hitch) is walked in short steps so nobody tunnels or overshoots.

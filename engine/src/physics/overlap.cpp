@@ -5,13 +5,14 @@
 // and emit enter / leave / stay. A pair that vanished because one side is no longer in the
 // list is dropped without a leave: that is what a deactivated or destroyed object sees.
 //
-// Data: `pairs` holds last step's overlapping pairs sorted by (a, b); `current` is built the
-// same way each step and the two are merged. Triggers and bodies go through one sweep; plain
-// scenery can only report against a shape that is trigger and body at once, so it sits in a
-// second sorted list that only those shapes query. Each list reuses last step's x order when
-// its members are unchanged (the usual case: most of a shop never moves), which turns the sort
-// into an almost free insertion pass. All buffers keep their capacity: a warm tracker does not
-// allocate.
+// Pairs persist from step to step. Each collider keeps a slot with last step's numbers; only
+// the colliders that moved (or are new, changed or forgotten) look for their partners again,
+// through a sweep list on x (narrow shapes, kept in order by an insertion pass) and a short list
+// of wide ones. A pair of two still colliders is simply kept. `pairs` is sorted by (a, b):
+// looking a found pair up is a binary search, the few new pairs are sorted on their own, and
+// one merge pass writes enters, leaves and stays in order. So a step costs about the moved
+// colliders and their pairs plus one pass over the pairs for the stays; buffers keep their
+// capacity, and a warm tracker does not allocate unless the scene grows.
 
 #include "engine/physics/overlap.h"
 
@@ -21,6 +22,7 @@
 #include <cstddef>
 #include <cstring>
 #include <iterator>
+#include <unordered_map>
 
 #include <glm/geometric.hpp>
 #include <glm/mat3x3.hpp>
@@ -31,9 +33,6 @@ namespace {
 
 constexpr std::uint8_t kTriggerFlag = 1;
 constexpr std::uint8_t kBodyFlag = 2;
-// What is still known about a shape that has not changed since last step.
-constexpr std::uint8_t kChecked = 1;   // its validity
-constexpr std::uint8_t kPrepared = 2;  // its axes and world bounds
 // Keeps the separating-axis test stable when two box edges are nearly parallel (their cross
 // product is almost zero and would otherwise report a false gap).
 constexpr float kAxisEpsilon = 1e-6f;
@@ -153,106 +152,40 @@ Bounds WorldBounds(const Prepared& p) {
   return {p.center - extent, p.center + extent};
 }
 
-struct PairKey {
-  std::uint64_t a;
-  std::uint64_t b;
-  friend auto operator<=>(const PairKey&, const PairKey&) = default;
-};
-
-// One shape in a sweep list, in x order.
-struct Proxy {
-  float minX, maxX, minY, maxY, minZ, maxZ;
-  std::uint32_t index;  // into the step's shapes / prepared arrays
-  std::uint8_t flags;
-};
-
 bool Reports(std::uint8_t fa, std::uint8_t fb) {
   const std::uint8_t both = fa | fb;
   return (both & kTriggerFlag) != 0 && (both & kBodyFlag) != 0;
 }
 
-// Same collider with the same numbers as last step. Compared bit for bit: it runs for every
-// collider every step, and a float compare would make a NaN shape look new each time.
+// Same collider with the same numbers and kind as last step. Compared bit for bit: it runs for
+// every collider every step, and a float compare would make a NaN shape look new each time.
 constexpr std::size_t kGeometryBytes = offsetof(OverlapShape, radius) + sizeof(float) -
                                        offsetof(OverlapShape, center);
 static_assert(kGeometryBytes == 11 * sizeof(float), "centre to radius must be packed floats");
 
 bool SameGeometry(const OverlapShape& s, const OverlapShape& last) {
-  return s.id == last.id && s.kind == last.kind &&
+  return s.kind == last.kind && s.isTrigger == last.isTrigger && s.hasBody == last.hasBody &&
          std::memcmp(&s.center, &last.center, kGeometryBytes) == 0;
 }
+
+// One shape in the sweep list, in x order.
+struct Proxy {
+  float minX, maxX, minY, maxY, minZ, maxZ;
+  std::uint32_t slot;
+};
 
 bool OverlapYZ(const Proxy& p, const Proxy& q) {
   return q.minY <= p.maxY && q.maxY >= p.minY && q.minZ <= p.maxZ && q.maxZ >= p.minZ;
 }
 
-// Shapes sorted by the low x of their bounds. Keeps last step's order: when the member list
-// is the same as last time, only the few moving shapes shift, so an insertion pass replaces
-// the full sort.
-struct SweepList {
-  std::vector<std::uint32_t> members;  // shape indices, in list order
-  std::vector<std::uint64_t> ids;      // members' ids, to spot a changed list
-  std::vector<std::uint64_t> lastIds;
-  std::vector<float> keys;             // low x per member
-  std::vector<std::uint32_t> order;    // member positions in x order
-  std::vector<Proxy> proxies;          // members in x order
-  float maxWidth = 0.0f;               // widest member along x
-
-  void Clear() {
-    members.clear();
-    ids.clear();
-    keys.clear();
-  }
-  void Add(std::uint32_t shape, std::uint64_t id) {
-    members.push_back(shape);
-    ids.push_back(id);
-  }
-  void Sort(const std::vector<Bounds>& bounds, const std::vector<std::uint8_t>& flags);
-};
-
-void SweepList::Sort(const std::vector<Bounds>& bounds, const std::vector<std::uint8_t>& flags) {
-  const std::size_t n = members.size();
-  keys.resize(n);
-  for (std::size_t i = 0; i < n; ++i) keys[i] = bounds[members[i]].min.x;
-  bool sorted = false;
-  if (ids == lastIds && order.size() == n) {
-    // Give up and sort from scratch if the list got shuffled (many shapes teleported).
-    const std::size_t budget = 8 * n + 64;
-    std::size_t shifts = 0;
-    sorted = true;
-    for (std::size_t i = 1; i < n && sorted; ++i) {
-      const std::uint32_t item = order[i];
-      const float key = keys[item];
-      std::size_t j = i;
-      while (j > 0 && keys[order[j - 1]] > key) {
-        order[j] = order[j - 1];
-        --j;
-        if (++shifts > budget) {
-          sorted = false;
-          break;
-        }
-      }
-      order[j] = item;
-    }
-  } else {
-    order.resize(n);
-    for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<std::uint32_t>(i);
-  }
-  if (!sorted) {
-    std::sort(order.begin(), order.end(),
-              [this](std::uint32_t l, std::uint32_t r) { return keys[l] < keys[r]; });
-  }
-  lastIds.swap(ids);
-
-  proxies.resize(n);
-  maxWidth = 0.0f;
-  for (std::size_t k = 0; k < n; ++k) {
-    const std::uint32_t shape = members[order[k]];
-    const Bounds& b = bounds[shape];
-    proxies[k] = {b.min.x, b.max.x, b.min.y, b.max.y, b.min.z, b.max.z, shape, flags[shape]};
-    maxWidth = std::max(maxWidth, b.max.x - b.min.x);
-  }
+Proxy ProxyOf(const Bounds& b, std::uint32_t slot) {
+  return {b.min.x, b.max.x, b.min.y, b.max.y, b.min.z, b.max.z, slot};
 }
+
+// Shapes wider than this along x sit in a short list of their own that every moving shape
+// checks, so that one big volume does not widen every sweep query.
+constexpr float kWideX = 3.0f;
+constexpr std::uint32_t kNoSlot = 0xffffffffu;
 
 }  // namespace
 
@@ -275,29 +208,66 @@ bool ShapesOverlap(const OverlapShape& first, const OverlapShape& second) {
   return Overlap(Prepare(first), Prepare(second));
 }
 
+namespace {
+
+// One collider the tracker knows, kept from step to step.
+struct Slot {
+  OverlapShape shape;       // its numbers last step
+  Prepared prepared;
+  Bounds bounds{};
+  std::uint32_t seen = 0;   // step stamp of its last appearance
+  std::uint32_t primary = kNoSlot;  // itself, or (a second collider with the same id) the first one
+  std::uint32_t proxy = kNoSlot;    // its place in the narrow sweep list, if in it
+  std::uint8_t flags = 0;
+  bool live = false;
+  bool valid = false;
+  bool moved = false;       // moved, new, changed or forgotten: its pairs are looked for again
+  bool wide = false;
+  bool force = false;       // forgotten: look again next step even if it stands still
+};
+
+// An overlapping pair, kept sorted by (a, b); slots are the pair's primary slots.
+struct Pair {
+  std::uint64_t a;
+  std::uint64_t b;
+  std::uint32_t slotA;
+  std::uint32_t slotB;
+  std::uint32_t seen;  // step stamp when last found by a query
+};
+
+bool KeyLess(const Pair& p, std::uint64_t a, std::uint64_t b) { return p.a < a || (p.a == a && p.b < b); }
+bool PairLess(const Pair& l, const Pair& r) { return KeyLess(l, r.a, r.b); }
+bool SameKey(const Pair& l, const Pair& r) { return l.a == r.a && l.b == r.b; }
+
+}  // namespace
+
 struct OverlapTracker::State {
-  std::vector<PairKey> pairs;    // overlapping after the last step, sorted
-  std::vector<PairKey> current;  // being built this step
-  std::vector<Prepared> prepared;
-  std::vector<Bounds> bounds;
-  std::vector<std::uint8_t> flags;
-  std::vector<std::uint8_t> valid;
-  // Last step's input per index, and which of valid (kChecked) and prepared/bounds
-  // (kPrepared) still describe it: the still scenery is neither checked nor prepared again.
-  std::vector<OverlapShape> lastShapes;
-  std::vector<std::uint8_t> ready;
-  SweepList active;    // triggers and bodies
-  SweepList scenery;   // plain colliders; only needed when some shape is trigger and body
-  std::vector<PairKey> leaving;  // pairs gone this step, before the presence check
-  std::vector<std::uint64_t> queryIds;
-  std::vector<std::uint8_t> queryFound;
+  std::vector<Slot> slots;
+  std::vector<std::uint32_t> freeSlots;
+  std::unordered_map<std::uint64_t, std::uint32_t> slotOfId;  // primary slot per id
+  std::vector<std::uint64_t> inputIds;    // last step's input, to skip the id lookup
+  std::vector<std::uint32_t> inputSlots;
+  std::vector<std::uint32_t> transient;   // second colliders with a used id, this step only
+  std::vector<std::uint32_t> movedSlots;
+  std::vector<Proxy> narrow;              // narrow valid shapes in x order
+  std::vector<std::uint32_t> wide;        // wide valid shapes
+  float narrowMaxWidth = 0.0f;
+  bool listsDirty = true;                 // membership changed: rebuild the lists
+  std::vector<Pair> pairs;                // overlapping after the last step, sorted
+  std::vector<Pair> entered;              // found this step, not overlapping before
+  std::vector<Pair> next;
+  std::uint32_t stamp = 0;
+  std::size_t liveCount = 0;
   std::vector<std::uint64_t> warnedIds;
   bool warnedTooMany = false;
 
   void Warn(std::uint64_t id, const char* what);
-  void Sweep();
-  void MarkPresent(std::span<const OverlapShape> shapes);
-  bool Present(std::uint64_t id) const;
+  std::uint32_t NewSlot();
+  std::uint32_t SlotFor(std::size_t index, const OverlapShape& shape);
+  void UpdateLists();
+  void Query(std::uint32_t m);
+  void Found(std::uint32_t m, std::uint32_t q);
+  bool Present(std::uint32_t slot) const { return slots[slot].seen == stamp && slots[slot].valid; }
 };
 
 void OverlapTracker::State::Warn(std::uint64_t id, const char* what) {
@@ -311,50 +281,117 @@ void OverlapTracker::State::Warn(std::uint64_t id, const char* what) {
   spdlog::warn("overlap: collider {} {}", id, what);
 }
 
-void OverlapTracker::State::Sweep() {
-  current.clear();
-  const std::vector<Proxy>& act = active.proxies;
-  const std::vector<Proxy>& still = scenery.proxies;
-  const std::size_t n = act.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    const Proxy& p = act[i];
-    for (std::size_t j = i + 1; j < n && act[j].minX <= p.maxX; ++j) {
-      const Proxy& q = act[j];
-      if (!Reports(p.flags, q.flags) || !OverlapYZ(p, q)) continue;
-      if (Overlap(prepared[p.index], prepared[q.index])) current.push_back({p.index, q.index});
+std::uint32_t OverlapTracker::State::NewSlot() {
+  std::uint32_t slot;
+  if (!freeSlots.empty()) {
+    slot = freeSlots.back();
+    freeSlots.pop_back();
+  } else {
+    slot = static_cast<std::uint32_t>(slots.size());
+    slots.emplace_back();
+  }
+  slots[slot] = Slot{};
+  slots[slot].live = true;
+  return slot;
+}
+
+std::uint32_t OverlapTracker::State::SlotFor(std::size_t index, const OverlapShape& shape) {
+  std::uint32_t slot = kNoSlot;
+  if (index < inputIds.size() && inputIds[index] == shape.id) {
+    slot = inputSlots[index];
+  } else if (const auto it = slotOfId.find(shape.id); it != slotOfId.end()) {
+    slot = it->second;
+  }
+  if (slot == kNoSlot) {
+    slot = NewSlot();
+    slots[slot].primary = slot;
+    slotOfId.emplace(shape.id, slot);
+    ++liveCount;
+    listsDirty = true;
+  } else if (slots[slot].seen == stamp) {
+    // A second collider with an id already used this step: it acts as part of the first.
+    Warn(shape.id, "is used by more than one collider; treated as one");
+    const std::uint32_t primary = slot;
+    if (!slots[primary].moved) {  // its pairs may come from either shape
+      slots[primary].moved = true;
+      movedSlots.push_back(primary);
     }
-    if (p.flags != (kTriggerFlag | kBodyFlag) || still.empty()) continue;
-    // A moving volume over the scenery: nothing that starts further left than the widest
-    // scenery shape can reach it.
-    const float from = p.minX - scenery.maxWidth;
-    auto it = std::lower_bound(still.begin(), still.end(), from,
-                               [](const Proxy& s, float x) { return s.minX < x; });
-    for (; it != still.end() && it->minX <= p.maxX; ++it) {
-      if (it->maxX < p.minX || !OverlapYZ(p, *it)) continue;
-      if (Overlap(prepared[p.index], prepared[it->index])) current.push_back({p.index, it->index});
+    slot = NewSlot();
+    slots[slot].primary = primary;
+    transient.push_back(slot);
+    listsDirty = true;
+    return slot;
+  }
+  return slot;
+}
+
+void OverlapTracker::State::UpdateLists() {
+  if (listsDirty) {
+    narrow.clear();
+    wide.clear();
+    for (std::uint32_t i = 0; i < slots.size(); ++i) {
+      Slot& sl = slots[i];
+      sl.proxy = kNoSlot;
+      if (!sl.live || sl.seen != stamp || !sl.valid) continue;
+      if (sl.wide) wide.push_back(i);
+      else narrow.push_back(ProxyOf(sl.bounds, i));
     }
+    std::sort(narrow.begin(), narrow.end(), [](const Proxy& l, const Proxy& r) { return l.minX < r.minX; });
+    listsDirty = false;
+  } else {
+    // Same members as last step: refresh the moving ones and let them settle into place.
+    for (std::uint32_t m : movedSlots)
+      if (slots[m].proxy != kNoSlot) narrow[slots[m].proxy] = ProxyOf(slots[m].bounds, m);
+    for (std::size_t i = 1; i < narrow.size(); ++i) {
+      if (narrow[i - 1].minX <= narrow[i].minX) continue;
+      const Proxy item = narrow[i];
+      std::size_t j = i;
+      while (j > 0 && narrow[j - 1].minX > item.minX) {
+        narrow[j] = narrow[j - 1];
+        --j;
+      }
+      narrow[j] = item;
+    }
+  }
+  narrowMaxWidth = 0.0f;
+  for (std::size_t k = 0; k < narrow.size(); ++k) {
+    slots[narrow[k].slot].proxy = static_cast<std::uint32_t>(k);
+    narrowMaxWidth = std::max(narrowMaxWidth, narrow[k].maxX - narrow[k].minX);
   }
 }
 
-void OverlapTracker::State::MarkPresent(std::span<const OverlapShape> shapes) {
-  queryIds.clear();
-  for (const PairKey& k : leaving) {
-    queryIds.push_back(k.a);
-    queryIds.push_back(k.b);
-  }
-  std::sort(queryIds.begin(), queryIds.end());
-  queryIds.erase(std::unique(queryIds.begin(), queryIds.end()), queryIds.end());
-  queryFound.assign(queryIds.size(), 0);
-  for (std::size_t i = 0; i < shapes.size(); ++i) {
-    if (!valid[i]) continue;  // bad numbers this step: counts as gone
-    const auto it = std::lower_bound(queryIds.begin(), queryIds.end(), shapes[i].id);
-    if (it != queryIds.end() && *it == shapes[i].id) queryFound[it - queryIds.begin()] = 1;
-  }
+void OverlapTracker::State::Found(std::uint32_t m, std::uint32_t q) {
+  const Slot& sm = slots[m];
+  const Slot& sq = slots[q];
+  const std::uint32_t pm = sm.primary;
+  const std::uint32_t pq = sq.primary;
+  if (pm == pq) return;  // two colliders sharing an id
+  if (!Overlap(sm.prepared, sq.prepared)) return;
+  const std::uint64_t im = slots[pm].shape.id;
+  const std::uint64_t iq = slots[pq].shape.id;
+  Pair p = im < iq ? Pair{im, iq, pm, pq, stamp} : Pair{iq, im, pq, pm, stamp};
+  const auto it = std::lower_bound(pairs.begin(), pairs.end(), p, PairLess);
+  if (it != pairs.end() && SameKey(*it, p)) it->seen = stamp;
+  else entered.push_back(p);
 }
 
-bool OverlapTracker::State::Present(std::uint64_t id) const {
-  const auto it = std::lower_bound(queryIds.begin(), queryIds.end(), id);
-  return it != queryIds.end() && *it == id && queryFound[it - queryIds.begin()] != 0;
+// Every shape that overlaps the moved shape m and reports with it. A pair of two moved shapes
+// is tested once, by the one in the lower slot.
+void OverlapTracker::State::Query(std::uint32_t m) {
+  const Slot& sm = slots[m];
+  const Proxy pm = ProxyOf(sm.bounds, m);
+  auto consider = [&](std::uint32_t q, const Proxy& pq) {
+    if (q == m) return;
+    const Slot& sq = slots[q];
+    if (sq.moved && q < m) return;
+    if (!Reports(sm.flags, sq.flags) || pq.maxX < pm.minX || pq.minX > pm.maxX || !OverlapYZ(pm, pq)) return;
+    Found(m, q);
+  };
+  const float from = pm.minX - narrowMaxWidth;
+  auto it = std::lower_bound(narrow.begin(), narrow.end(), from,
+                             [](const Proxy& s, float x) { return s.minX < x; });
+  for (; it != narrow.end() && it->minX <= pm.maxX; ++it) consider(it->slot, *it);
+  for (std::uint32_t w : wide) consider(w, ProxyOf(slots[w].bounds, w));
 }
 
 OverlapTracker::OverlapTracker() : state(std::make_unique<State>()) {}
@@ -366,111 +403,110 @@ void OverlapTracker::Step(std::span<const OverlapShape> shapes, std::vector<Over
   out.clear();
   if (!state) state = std::make_unique<State>();  // a moved-from tracker starts over
   State& s = *state;
+  ++s.stamp;
   const std::size_t n = shapes.size();
 
-  s.prepared.resize(n);
-  s.bounds.resize(n);
-  s.flags.resize(n);
-  s.valid.resize(n);
-  if (s.lastShapes.size() != n) {
-    s.lastShapes.assign(shapes.begin(), shapes.end());
-    s.ready.assign(n, 0);
-  }
-  bool anyTriggerBody = false;
+  // Who is here, and who moved. Only the moved ones are looked at further.
+  s.movedSlots.clear();
+  s.transient.clear();
+  s.inputIds.resize(n);
+  s.inputSlots.resize(n);
+  std::size_t primariesSeen = 0;
   for (std::size_t i = 0; i < n; ++i) {
     const OverlapShape& shape = shapes[i];
-    if (!SameGeometry(shape, s.lastShapes[i])) {
-      s.lastShapes[i] = shape;
-      s.ready[i] = 0;
+    const std::uint32_t slot = s.SlotFor(i, shape);
+    s.inputIds[i] = shape.id;
+    s.inputSlots[i] = s.slots[slot].primary == slot ? slot : s.slots[slot].primary;
+    Slot& sl = s.slots[slot];
+    const bool fresh = sl.seen == 0 || sl.primary != slot;
+    if (sl.primary == slot) ++primariesSeen;
+    sl.seen = s.stamp;
+    if (!fresh && !sl.force && SameGeometry(shape, sl.shape)) continue;
+    sl.force = false;
+    const bool wasValid = !fresh && sl.valid;
+    const bool wasWide = sl.wide;
+    sl.shape = shape;
+    sl.moved = true;
+    sl.valid = IsValidShape(shape);
+    if (!sl.valid) s.Warn(shape.id, "has a non-finite or negative size or position; ignored");
+    sl.flags = static_cast<std::uint8_t>((shape.isTrigger ? kTriggerFlag : 0) | (shape.hasBody ? kBodyFlag : 0));
+    if (sl.valid) {
+      sl.prepared = Prepare(shape);
+      sl.bounds = WorldBounds(sl.prepared);
+      sl.wide = sl.bounds.max.x - sl.bounds.min.x > kWideX;
     }
-    if ((s.ready[i] & kChecked) == 0) {
-      s.ready[i] |= kChecked;
-      s.valid[i] = IsValidShape(shape) ? 1 : 0;
-      if (!s.valid[i]) s.Warn(shape.id, "has a non-finite or negative size or position; ignored");
+    if (fresh || wasValid != sl.valid || wasWide != sl.wide) s.listsDirty = true;
+    s.movedSlots.push_back(slot);
+  }
+  // Colliders that did not come this step are gone: their pairs drop without a leave.
+  std::vector<std::uint32_t> gone;
+  if (primariesSeen != s.liveCount) {
+    for (std::uint32_t i = 0; i < s.slots.size(); ++i) {
+      Slot& sl = s.slots[i];
+      if (sl.live && sl.primary == i && sl.seen != s.stamp) gone.push_back(i);
     }
-    s.flags[i] = static_cast<std::uint8_t>((shape.isTrigger ? kTriggerFlag : 0) |
-                                           (shape.hasBody ? kBodyFlag : 0));
-    anyTriggerBody = anyTriggerBody || (s.valid[i] && s.flags[i] == (kTriggerFlag | kBodyFlag));
+    s.listsDirty = true;
   }
 
-  // A plain collider (no trigger, no body) can only report against a shape that is both, so
-  // the scenery is looked at only when such a shape exists, and never against itself.
-  s.active.Clear();
-  s.scenery.Clear();
-  for (std::size_t i = 0; i < n; ++i) {
-    if (!s.valid[i]) continue;
-    const auto index = static_cast<std::uint32_t>(i);
-    if (s.flags[i] != 0) {
-      s.active.Add(index, shapes[i].id);
-    } else if (anyTriggerBody) {
-      s.scenery.Add(index, shapes[i].id);
-    } else {
+  s.UpdateLists();
+  s.entered.clear();
+  for (std::uint32_t m : s.movedSlots)
+    if (s.Present(m)) s.Query(m);
+  std::sort(s.entered.begin(), s.entered.end(), PairLess);
+  s.entered.erase(std::unique(s.entered.begin(), s.entered.end(), SameKey), s.entered.end());
+
+  // Last step's pairs in order, each kept, left or dropped, merged with the new ones: enters and
+  // leaves come out interleaved in (a, b) order, then every stay.
+  s.next.clear();
+  auto add = s.entered.begin();
+  for (const Pair& p : s.pairs) {
+    for (; add != s.entered.end() && PairLess(*add, p); ++add) {
+      out.push_back({OverlapEventType::Enter, add->a, add->b});
+      s.next.push_back(*add);
+    }
+    if (!s.Present(p.slotA) || !s.Present(p.slotB)) continue;  // a side went: silently
+    const bool looked = s.slots[p.slotA].moved || s.slots[p.slotB].moved;
+    if (looked && p.seen != s.stamp) {
+      out.push_back({OverlapEventType::Leave, p.a, p.b});
       continue;
     }
-    if ((s.ready[i] & kPrepared) == 0) {
-      s.ready[i] |= kPrepared;
-      s.prepared[i] = Prepare(shapes[i]);
-      s.bounds[i] = WorldBounds(s.prepared[i]);
-    }
+    s.next.push_back(p);
   }
-  s.active.Sort(s.bounds, s.flags);
-  s.scenery.Sort(s.bounds, s.flags);
-  s.Sweep();
-
-  // Turn shape indices into ordered id pairs; duplicate ids collapse here.
-  for (PairKey& k : s.current) {
-    const std::uint64_t ia = shapes[k.a].id;
-    const std::uint64_t ib = shapes[k.b].id;
-    k = ia < ib ? PairKey{ia, ib} : PairKey{ib, ia};
+  for (; add != s.entered.end(); ++add) {
+    out.push_back({OverlapEventType::Enter, add->a, add->b});
+    s.next.push_back(*add);
   }
-  std::sort(s.current.begin(), s.current.end());
-  s.current.erase(std::unique(s.current.begin(), s.current.end()), s.current.end());
-  const auto self = std::remove_if(s.current.begin(), s.current.end(), [&s](const PairKey& k) {
-    if (k.a != k.b) return false;
-    s.Warn(k.a, "is used by more than one collider; treated as one");
-    return true;
-  });
-  s.current.erase(self, s.current.end());
+  for (const Pair& p : s.next) out.push_back({OverlapEventType::Stay, p.a, p.b});
+  s.pairs.swap(s.next);
 
-  // Pairs from last step that are gone: a leave only if both sides are still here.
-  s.leaving.clear();
-  std::set_difference(s.pairs.begin(), s.pairs.end(), s.current.begin(), s.current.end(),
-                      std::back_inserter(s.leaving));
-  if (!s.leaving.empty()) s.MarkPresent(shapes);
-
-  // Enters and leaves interleaved in (a, b) order, then every stay.
-  auto prev = s.pairs.begin();
-  auto gone = s.leaving.begin();
-  for (const PairKey& k : s.current) {
-    while (prev != s.pairs.end() && *prev < k) ++prev;
-    if (prev != s.pairs.end() && *prev == k) continue;  // still overlapping: only a stay
-    for (; gone != s.leaving.end() && *gone < k; ++gone) {
-      if (s.Present(gone->a) && s.Present(gone->b)) {
-        out.push_back({OverlapEventType::Leave, gone->a, gone->b});
-      }
-    }
-    out.push_back({OverlapEventType::Enter, k.a, k.b});
+  for (std::uint32_t m : s.movedSlots) s.slots[m].moved = false;
+  for (std::uint32_t t : s.transient) {
+    s.slots[t].live = false;
+    s.freeSlots.push_back(t);
   }
-  for (; gone != s.leaving.end(); ++gone) {
-    if (s.Present(gone->a) && s.Present(gone->b)) {
-      out.push_back({OverlapEventType::Leave, gone->a, gone->b});
-    }
+  for (std::uint32_t g : gone) {
+    s.slotOfId.erase(s.slots[g].shape.id);
+    s.slots[g].live = false;
+    --s.liveCount;
+    s.freeSlots.push_back(g);
   }
-  for (const PairKey& k : s.current) out.push_back({OverlapEventType::Stay, k.a, k.b});
-
-  s.pairs.swap(s.current);
+  if (!s.transient.empty()) s.listsDirty = true;
 }
 
 void OverlapTracker::Forget(std::uint64_t id) {
   if (!state) return;
   auto& pairs = state->pairs;
-  pairs.erase(std::remove_if(pairs.begin(), pairs.end(),
-                             [id](const PairKey& k) { return k.a == id || k.b == id; }),
+  pairs.erase(std::remove_if(pairs.begin(), pairs.end(), [id](const Pair& k) { return k.a == id || k.b == id; }),
               pairs.end());
+  // Still inside next step: a fresh enter, even if nothing moved.
+  if (const auto it = state->slotOfId.find(id); it != state->slotOfId.end()) state->slots[it->second].force = true;
 }
 
 void OverlapTracker::Clear() {
-  if (state) state->pairs.clear();
+  if (!state) return;
+  state->pairs.clear();
+  for (Slot& sl : state->slots)
+    if (sl.live) sl.force = true;
 }
 
 std::size_t OverlapTracker::PairCount() const { return state ? state->pairs.size() : 0; }

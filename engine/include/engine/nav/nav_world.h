@@ -13,9 +13,15 @@
 //  - Remaining distance while pending is infinity (unknown), not the previous path's value.
 //  - Braking: an agent brakes at its acceleration to stop exactly at the path end (or at the
 //    stopping distance from it); velocity is exactly zero from the frame it arrives.
-//  - Agents that are not walking (no path, arrived, halted) stand their ground: walking agents
-//    steer around them and are pushed off them, they are never pushed themselves. So agents
-//    that arrive next to each other settle, however close their spots are.
+//  - Agents that arrived or are halted stand their ground: walking agents steer around them
+//    and are pushed off them, they are never pushed themselves. So agents that arrive next to
+//    each other settle, however close their spots are. An agent with no path (new, reset or
+//    warped) is parked: it stands where it is, and walking agents neither avoid nor push it,
+//    they pass through it. A crowd waiting at a door so blocks nobody and costs the crowd
+//    next to nothing; it comes back onto the surface when it gets a destination.
+//  - A new agent stands at the walkable point nearest its position where it overlaps no other
+//    agent (rings of one body around it), so agents made on one spot stand side by side.
+//  - The crowd has no fixed size: when full it moves into one twice as large (up to 65,000).
 //  - An agent jammed close to its end (within two radii plus the stopping distance, no
 //    progress for one second, e.g. its spot is taken) gives up there: it stops and reads as
 //    arrived, like an unreachable destination does.
@@ -52,7 +58,7 @@ struct NavBuildSettings {
   float agentMaxClimb = 0.3f;  ///< highest step walked up
   float agentMaxSlope = 45.0f; ///< steepest walkable slope, degrees (box tops are always flat)
   int tileSizeCells = 64;      ///< tile edge in cells; a later obstacle re-bakes only its tiles
-  int maxAgents = 256;         ///< crowd capacity
+  int maxAgents = 32;          ///< first crowd capacity; a full crowd doubles (up to 65,000)
   int maxObstacles = 256;      ///< capacity for obstacles added after the bake
 };
 
@@ -166,6 +172,9 @@ class NavWorld {
   AgentState GetAgent(AgentId id) const;
   /// Number of live agents.
   int AgentCount() const;
+  /// Changes with every call that may change an agent's state (Update, SetDestination, ...),
+  /// and is never the same in two worlds, so a state read once can be kept until it changes.
+  std::uint64_t Revision() const;
 
   /// Applies added and removed obstacles, then moves every agent by `dt` seconds. Once a frame;
   /// a long frame is walked in steps of at most 0.1 s, and at most 1 s of it.
