@@ -68,7 +68,7 @@ bool HatLookOf(const std::string& hatName, HatLook& out) {
 
 template <class S>
 void CustomerT<S>::Start() {
-  if (auto* ledger = engine().FindObjectOfType<GameManager>()) {
+  if (auto* ledger = engine().template FindObjectOfType<GameManager>()) {
     const auto& colors = ledger->customerColors;
     if (skin && !colors.empty()) skin->color = colors[std::size_t(eng::Random::Range(0, int(colors.size())))];
     const auto& hats = ledger->customerHats;
@@ -85,9 +85,9 @@ void CustomerT<S>::Start() {
       }
     }
   }
-  billingDesk = eng::Ref<DeskType>(engine().FindObjectOfType<DeskType>());
+  billingDesk = eng::Ref<DeskType>(engine().template FindObjectOfType<DeskType>());
   buyFoodCapacity = eng::Random::Range(1, 4);
-  agent = eng::Ref<eng::NavMeshAgent>(gameObject().GetComponent<eng::NavMeshAgent>());
+  agent = eng::Ref<eng::NavMeshAgent>(gameObject().template GetComponent<eng::NavMeshAgent>());
   if (agent) agent->updateRotation = true;
   availableShelfs.clear();
   for (eng::GameObject* shelf : engine().FindGameObjectsWithTag(S::info.shelfTag)) availableShelfs.emplace_back(shelf);
@@ -247,7 +247,7 @@ template <class S>
 void CustomerT<S>::PayMoney() {
   if (S::info.logsPayMoney) eng::Log::Info("PayMoney++++++++++++++++++++++++");
   served_ = true;
-  const DoubleRVUI* boost = engine().FindObjectOfType<DoubleRVUI>();
+  const DoubleRVUI* boost = engine().template FindObjectOfType<DoubleRVUI>();
   if (boost && boost->IsDoubleMoney) {
     paynum = 2 * buyFoodCapacity;
     eng::Log::Info("double");
@@ -343,7 +343,7 @@ void CustomerSpawnerT<S>::SpawnCustomer() {
 template <class S>
 void BillingDeskT<S>::Start() {
   engine().time().targetFrameRate = 60;
-  if (!sound) sound = eng::Ref<eng::AudioSource>(gameObject().GetComponent<eng::AudioSource>());
+  if (!sound) sound = eng::Ref<eng::AudioSource>(gameObject().template GetComponent<eng::AudioSource>());
 }
 
 template <class S>

@@ -55,7 +55,7 @@ void PlayerManagerT<S>::OnTriggerEnter(eng::Collider& other) {
   if (other.gameObject().tag != "TrashBin") return;
   eng::Transform& bin = other.gameObject().transform();
   Player* keeper = nullptr;
-  if constexpr (kStore2Section<S>) keeper = gameObject().GetComponent<Player>();
+  if constexpr (kStore2Section<S>) keeper = gameObject().template GetComponent<Player>();
   if (keeper) {
     auto& stack = keeper->collectedFood;
     while (!stack.empty()) {

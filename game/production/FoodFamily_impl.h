@@ -29,7 +29,7 @@ inline constexpr int kShopkeeperLayer = 7;
 
 template <class S>
 void FoodItemT<S>::Start() {
-  _BillingDesk = eng::Ref<DeskType>(engine().FindObjectOfType<DeskType>());
+  _BillingDesk = eng::Ref<DeskType>(engine().template FindObjectOfType<DeskType>());
   if constexpr (S::info.foodStartLog != nullptr) eng::Log::Info(S::info.foodStartLog);
 }
 
@@ -50,7 +50,7 @@ void FoodItemT<S>::OnTriggerEnter(eng::Collider& other) {
   const int limit = keeper ? keeper->maxFoodPlayerCarry : carrier->maxFoodPlayerCarry;
   if (carried >= limit) return;
 
-  if (auto* point = gameObject().GetComponentInParent<typename S::FoodSpawnerT>()) {
+  if (auto* point = gameObject().template GetComponentInParent<typename S::FoodSpawnerT>()) {
     if (notSpawnAuto) point->foodObj.Reset();
     else point->SpawnFood();
   }

@@ -255,7 +255,7 @@ class ShopFloor : public World {
       keeper_ = keeperObject_->AddComponent<Keeper>();
       keeper_->_PlayerManager = eng::Ref<Carrier>(carrier);
     }
-    auto* label = engine().CreateObject("CapacityLabel")->AddComponent<eng::Text>();
+    auto* label = engine().CreateObject("CapacityLabel")->template AddComponent<eng::Text>();
     keeper_->playerCapaciyTest = eng::Ref<eng::Text>(label);
     keeper_->playerCapacityBuyAmount = 100;
     if (setup) setup(*this);
