@@ -153,7 +153,7 @@ json Driver::Handle(const std::string& line, bool& quit) {
   json cmd;
   try {
     cmd = json::parse(line);
-  } catch (const json::parse_error&) {
+  } catch (const json::exception&) {  // a syntax error, or a number out of range
     return Fail("not a JSON object");
   }
   if (!cmd.is_object() || !cmd.contains("cmd") || !cmd["cmd"].is_string()) return Fail("expected {\"cmd\": ...}");

@@ -25,7 +25,7 @@ bool ReadJsonFile(const std::filesystem::path& path, nlohmann::json& out, std::s
   }
   try {
     out = nlohmann::json::parse(in);
-  } catch (const nlohmann::json::parse_error& e) {
+  } catch (const nlohmann::json::exception& e) {  // a syntax error, or a number out of range
     *error = path.filename().string() + ": not valid JSON: " + e.what();
     return false;
   }
