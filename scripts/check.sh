@@ -60,7 +60,7 @@ TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$supp/tsan.su
 fuzz_dir=build-check/fuzz
 rm -rf "$fuzz_dir"
 mkdir -p "$fuzz_dir"/{scene,driver,prefs,artifacts}
-cp data/scenes/*.json data/templates/*.json data/build.json "$fuzz_dir/scene/"
+cp data/scenes/*.json data/templates/*.json tests/fuzz/scene_seeds/* "$fuzz_dir/scene/"
 cp tests/fuzz/driver_seeds/* "$fuzz_dir/driver/"
 # A real save as the prefs seed: a short played session with a few coins added.
 seed_save=$(mktemp -d)
