@@ -5,7 +5,7 @@
 #  2. ThreadSanitizer build and run of the engine and game suites;
 #  3. the libFuzzer targets (tests/fuzz), FUZZ_SECONDS each (default 60).
 # Builds go to build-check/ and build-tsan/. Check builds are cheap on purpose: unity batches,
-# -O1, line tables only, no benchmarks run.
+# -O1, line tables only; the benchmarks are compiled (by clang) but not run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
