@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package the game, its tests and its benchmarks need.
+# Installs every Debian package the game, its tests, its benchmarks and scripts/check.sh (clang,
+# its sanitizer and fuzzer run-times, llvm-symbolizer for readable reports) need.
 # Skips apt entirely when everything is already there. Also makes sure a comma-decimal locale
 # (de_DE.UTF-8) exists, so the test that the game's texts ignore the C locale really runs.
 set -euo pipefail
@@ -23,6 +24,7 @@ packages=(
   libgl1-mesa-dri libglm-dev libstb-dev fonts-dejavu-core libsqlite3-dev libcurl4-openssl-dev
   nlohmann-json3-dev libspdlog-dev libfmt-dev libbenchmark-dev libgtest-dev libtweeny-dev
   xvfb xauth locales dpkg-dev file
+  clang libclang-rt-dev llvm
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -92,7 +92,11 @@ Engine::~Engine() {
 void Engine::SetPrefs(std::unique_ptr<Prefs> prefs) { prefs_ = std::move(prefs); }
 void Engine::SetClock(std::unique_ptr<LocalClock> clock) { clock_ = std::move(clock); }
 void Engine::SetAudio(std::unique_ptr<AudioBackend> audio) { audio_ = std::move(audio); }
-void Engine::SetSceneSource(std::unique_ptr<SceneSource> source) { sceneSource_ = std::move(source); }
+void Engine::SetSceneSource(std::unique_ptr<SceneSource> source) {
+  // A scene being read in the background still uses the old source: let it finish first.
+  if (async_ && async_->future.valid()) async_->future.wait();
+  sceneSource_ = std::move(source);
+}
 void Engine::AddSystem(std::shared_ptr<EngineSystem> system) { systems_.push_back(std::move(system)); }
 
 namespace {

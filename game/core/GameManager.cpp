@@ -66,26 +66,28 @@ void GameManager::ShowAndSave() {
 }
 
 eng::Routine GameManager::CashBriefRoutine() {
-  co_await eng::Wait(60);
-  if (auto* brief = CashBrief.get()) brief->SetActive(true);
-  co_await eng::Wait(10);
-  if (auto* brief = CashBrief.get()) brief->SetActive(false);
-  StartCoroutine(CashBriefRoutine());
+  for (;;) {
+    co_await eng::Wait(60);
+    if (auto* brief = CashBrief.get()) brief->SetActive(true);
+    co_await eng::Wait(10);
+    if (auto* brief = CashBrief.get()) brief->SetActive(false);
+  }
 }
 
 eng::Routine GameManager::SpeedShoesRoutine() {
-  // While a speed boost runs the shoes stay away for its length and a further minute.
-  const UISpeed* boost = engine().FindObjectOfType<UISpeed>();
-  if (boost && boost->isSpeed) {
-    co_await eng::Wait(100);
-    co_await eng::Wait(60);
-  } else {
-    co_await eng::Wait(60);
+  for (;;) {
+    // While a speed boost runs the shoes stay away for its length and a further minute.
+    const UISpeed* boost = engine().FindObjectOfType<UISpeed>();
+    if (boost && boost->isSpeed) {
+      co_await eng::Wait(100);
+      co_await eng::Wait(60);
+    } else {
+      co_await eng::Wait(60);
+    }
+    if (auto* shoes = RVPlayerSpeed.get()) shoes->SetActive(true);
+    co_await eng::Wait(10);
+    if (auto* shoes = RVPlayerSpeed.get()) shoes->SetActive(false);
   }
-  if (auto* shoes = RVPlayerSpeed.get()) shoes->SetActive(true);
-  co_await eng::Wait(10);
-  if (auto* shoes = RVPlayerSpeed.get()) shoes->SetActive(false);
-  StartCoroutine(SpeedShoesRoutine());
 }
 
 eng::Routine GameManager::PlayTimeRoutine() {

@@ -126,11 +126,19 @@ TEST(CoreRoutine, StoppedAndDestroyedRoutinesReleaseTheirLocals) {
   EXPECT_TRUE(freedByDeactivate);
 }
 
+// clang takes the call below for endless recursion; it only builds a new suspended routine.
+#ifdef __clang__
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Winfinite-recursion"
+#endif
 eng::Routine Cycle(Recorder& owner, int& cycles) {
   co_await eng::Wait(1);
   ++cycles;
   owner.StartCoroutine(Cycle(owner, cycles));  // a fresh copy takes over; this one ends
 }
+#ifdef __clang__
+#pragma clang diagnostic pop
+#endif
 
 TEST(CoreRoutine, ARoutineThatRestartsItselfKeepsCycling) {
   SceneTestContext c;
