@@ -87,6 +87,8 @@ Engine::~Engine() {
   for (GameObject* go : objects_) go->registered_ = false;
   owned_.clear();
   objects_.clear();
+  MarkStepListsStale();
+  ++destroyedCount_;
 }
 
 void Engine::SetPrefs(std::unique_ptr<Prefs> prefs) { prefs_ = std::move(prefs); }
@@ -124,6 +126,7 @@ void Engine::Register(GameObject* go) {
     g->registered_ = true;
     g->sceneHandle_ = sceneHandle_;
     objects_.push_back(g);
+    MarkStepListsStale();
   }
   go->RefreshActiveInHierarchy(true);
 }
@@ -343,7 +346,6 @@ void Engine::RunStep(void (Component::*step)()) {
   const std::uint8_t skip = step == &Component::FixedUpdate ? Component::kNoFixedStep
                            : step == &Component::Update    ? Component::kNoUpdateStep
                                                            : Component::kNoLateStep;
-  const std::size_t count = objects_.size();
   // Components with an update order step before (negative) or after (positive) the walk in
   // object order, lowest first. Taken now: a step may add more, which start later anyway.
   std::vector<std::pair<int, Component*>>& ordered = orderedScratch_;
@@ -360,8 +362,17 @@ void Engine::RunStep(void (Component::*step)()) {
     }
   };
   runOrdered(true);
-  for (std::size_t i = 0; i < count && i < objects_.size(); ++i) {
-    GameObject* go = objects_[i];
+  const int list = skip == Component::kNoFixedStep ? 0 : skip == Component::kNoUpdateStep ? 1 : 2;
+  std::vector<GameObject*>& walk = stepObjects_[list];
+  if (stepObjectsStale_[list]) {
+    walk.clear();
+    for (GameObject* go : objects_)
+      if ((go->noStep_ & skip) == 0) walk.push_back(go);
+    stepObjectsStale_[list] = false;
+  }
+  const std::uint64_t destroyedBefore = destroyedCount_;
+  for (std::size_t i = 0, count = walk.size(); i < count && destroyedCount_ == destroyedBefore; ++i) {
+    GameObject* go = walk[i];
     if ((go->noStep_ & skip) != 0 || !go->ActiveInHierarchy() || go->destroyMarked_) continue;
     bool none = true;  // no component of it takes this step
     for (std::size_t k = 0; k < go->components_.size(); ++k) {
@@ -371,7 +382,10 @@ void Engine::RunStep(void (Component::*step)()) {
       none = none && ((c->noStep_ & skip) != 0 || c->updateOrder_ != 0);
       if (!go->ActiveInHierarchy() || go->destroyMarked_) break;
     }
-    if (none) go->noStep_ |= skip;  // until a component is added
+    if (none) {
+      go->noStep_ |= skip;  // until a component is added
+      stepObjectsStale_[list] = true;
+    }
   }
   runOrdered(false);
 }
@@ -461,6 +475,8 @@ void Engine::DestroyNow(GameObject* root) {
   std::unordered_set<GameObject*> gone(tree.begin(), tree.end());
   objects_.erase(std::remove_if(objects_.begin(), objects_.end(), [&](GameObject* g) { return gone.count(g) > 0; }),
                  objects_.end());
+  MarkStepListsStale();
+  ++destroyedCount_;
   // Routines of the destroyed components must not outlive their frames.
   DropRoutines(routines_, [](const RoutineEntry& r) { return r.stopped && !r.running; });
   owned_.erase(std::remove_if(owned_.begin(), owned_.end(),
@@ -629,6 +645,7 @@ bool Engine::SwapToScene(const std::string& sceneName, std::shared_ptr<const Sce
       g->registered_ = true;
       g->sceneHandle_ = sceneHandle_;
       objects_.push_back(g);
+    MarkStepListsStale();
     }
   }
   for (GameObject* root : newRoots) root->RefreshActiveInHierarchy(true);

@@ -195,6 +195,7 @@ Component* GameObject::Attach(std::unique_ptr<Component> c) {
   if (raw->updateOrder_ != 0) engine_->AddOrdered(*raw);
   components_.push_back(std::move(c));
   noStep_ = 0;               // the newcomer may take every step
+  engine_->MarkStepListsStale();
   NotifyHierarchyChanged();  // a body may have come
   if (activeInHierarchy_) {
     raw->awake_ = true;

@@ -48,6 +48,25 @@ TEST(CoreLifecycle, ObjectMadeDuringUpdateStartsBeforeItsLateStepAndUpdatesNextF
                                                   "spawned.Update", "spawner.LateUpdate", "spawned.LateUpdate"));
 }
 
+/// A component that takes none of the steps.
+class Quiet : public eng::Component {};
+
+TEST(CoreLifecycle, AnObjectLeftOutOfTheStepsJoinsThemInCreationOrderOnceItGetsAStepper) {
+  // "quiet" has nothing that steps, so the walks learn to pass it by; a recorder added later
+  // must still get every step, before "later" as the objects were made.
+  SceneTestContext c;
+  eng::GameObject* quiet = c.Make("quiet");
+  quiet->AddComponent<Quiet>();
+  c.MakeRecorder("later")->recordFixed = false;
+  c.Frames(3);
+  c.journal().Clear();
+  quiet->AddComponent<Recorder>()->recordFixed = false;
+  c.Frames(1);
+  EXPECT_THAT(c.journal().StepsIn(3), ElementsAre("quiet.Awake", "quiet.OnEnable"));
+  EXPECT_THAT(c.journal().StepsIn(4), ElementsAre("quiet.Start", "quiet.Update", "later.Update",
+                                                  "quiet.LateUpdate", "later.LateUpdate"));
+}
+
 /// A recorder whose steps run at a given update order.
 class OrderedRecorder : public Recorder {
  public:

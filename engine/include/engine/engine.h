@@ -217,6 +217,13 @@ class Engine {
   // Components with an UpdateOrder, lowest first (in the order they were added among equals).
   std::vector<std::pair<int, Ref<Component>>> ordered_;
   std::vector<std::pair<int, Component*>> orderedScratch_;  // this walk's live ones
+  // Per step (fixed, frame, late): the objects, in creation order, that may still take it, so a
+  // walk does not visit the many objects none of whose components ever step. Rebuilt before a
+  // walk once objects came or went or a component was added.
+  std::vector<GameObject*> stepObjects_[3];
+  bool stepObjectsStale_[3] = {true, true, true};
+  std::uint64_t destroyedCount_ = 0;  // objects freed so far: a walk stops if any go under it
+  void MarkStepListsStale() { stepObjectsStale_[0] = stepObjectsStale_[1] = stepObjectsStale_[2] = true; }
 };
 
 }  // namespace eng
