@@ -1,0 +1,118 @@
+// The farmer on the shipped store-1 floor, through the driver: once its corner is bought it
+// fetches corn, keeps the chicken's feed shelf fed and the chicken lays eggs on its trays, with
+// the shopkeeper standing idle in a corner. Eggs reach the egg shelf only when someone carries
+// them there: the farmer only feeds, so the shopkeeper takes a tray's egg to the shelf at the end.
+#include <string>
+
+#include "driver_process.h"
+
+namespace e2e {
+namespace {
+
+using nlohmann::json;
+
+json Named(const json& list, const std::string& name) {
+  for (const auto& entry : list)
+    if (entry["name"] == name) return entry;
+  return nullptr;
+}
+json At(double x, double z) { return json::array({x, 0, z}); }
+double X(const json& p) { return p[0].get<double>(); }
+double Z(const json& p) { return p[2].get<double>(); }
+
+class Shop {
+ public:
+  explicit Shop(const std::string& save) : game_(save) {}
+  DriverProcess& game() { return game_; }
+  json State() { return game_.Send(R"({"cmd":"state"})"); }
+  void Frames(int n) { game_.SendJson({{"cmd", "frames"}, {"n", n}}); }
+  void Step(double s) { game_.SendJson({{"cmd", "step"}, {"seconds", s}}); }
+  void Teleport(const json& p) { game_.SendJson({{"cmd", "teleport"}, {"x", X(p)}, {"z", Z(p)}}); }
+  int Carried(const std::string& good) {
+    int n = 0;
+    for (const auto& g : State()["player"]["carry"]) n += g == good;
+    return n;
+  }
+  /// Stands on an unlock point until it is paid and gone.
+  bool Pay(const std::string& point) {
+    const json p = Named(State()["unlockPoints"], point);
+    if (p.is_null()) return false;
+    Teleport(p["position"]);
+    for (int i = 0; i <= p["remaining"].get<int>() / 5 + 10; i += 10) {
+      Frames(10);
+      if (Named(State()["unlockPoints"], point).is_null()) {
+        Teleport(At(X(p["position"]) + 3, Z(p["position"]) - 3.5));
+        Frames(2);
+        return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  DriverProcess game_;
+};
+
+TEST(Farmer, KeepsTheChickenFedAndEggsAreLaidWithTheShopkeeperIdle) {
+  Shop shop(FreshDir());
+  shop.Step(9.1);
+  shop.Step(0.5);
+  for (int i = 0; i < 6; ++i) {
+    shop.game().Send(R"({"cmd":"key","key":"M"})");
+    shop.Frames(2);
+  }
+  EXPECT_TRUE(shop.State()["farmer"].is_null()) << "no farmer before its corner is bought";
+  for (const char* p : {"BuyPoint_Corn", "BuyPoint_Chicken", "BuyPoint_Egg", "BuyPoint_Farmer"}) ASSERT_TRUE(shop.Pay(p)) << p;
+  shop.Teleport(At(14, -16));  // a corner away from every point and the farmer's paths
+  shop.Frames(2);
+  ASSERT_FALSE(shop.State()["farmer"].is_null()) << "the farmer comes with its corner";
+
+  // Several minutes of play: the farmer fetches full stacks of corn, the feed shelf gets corn
+  // again and again, and eggs are laid on the chicken's trays.
+  int feedRises = 0, eggsSeen = 0, lastFeed = 0;
+  bool fullStackOfCorn = false;
+  for (int t = 0; t < 240; ++t) {
+    shop.Step(1.0);
+    const json s = shop.State();
+    const json farmer = s["farmer"];
+    ASSERT_FALSE(farmer.is_null());
+    int corn = 0;
+    for (const auto& g : farmer["carry"]) corn += g == "Corn";
+    fullStackOfCorn |= corn == 5;
+    const json m = Named(s["machines"], "ChickenMachine");
+    ASSERT_FALSE(m.is_null());
+    const int feed = m["inputs"][0]["count"].get<int>();
+    if (feed > lastFeed) ++feedRises;
+    lastFeed = feed;
+    for (const auto& out : m["outputs"]) eggsSeen += out["waiting"] == true;
+    EXPECT_EQ(shop.Carried("Corn"), 0) << "the shopkeeper stays idle";
+  }
+  EXPECT_TRUE(fullStackOfCorn) << "the farmer leaves the corn only with a full stack";
+  EXPECT_GE(feedRises, 3) << "the feed shelf is stocked again and again";
+  EXPECT_GT(eggsSeen, 0) << "the chicken lays eggs";
+
+  // The farmer does not carry eggs to the egg shelf; a tray's egg gets there with the shopkeeper.
+  json m = Named(shop.State()["machines"], "ChickenMachine");
+  for (int i = 0; i < 60 && m["outputs"][0]["waiting"] != true; ++i) {
+    shop.Step(0.5);
+    m = Named(shop.State()["machines"], "ChickenMachine");
+  }
+  ASSERT_EQ(m["outputs"][0]["waiting"], true);
+  const json t0 = m["outputs"][0]["position"], t1 = m["outputs"][1]["position"];
+  shop.Teleport(At(X(t0) + (X(t0) - X(t1)) * 0.4, Z(t0) + (Z(t0) - Z(t1)) * 0.4));
+  for (int i = 0; i < 30 && shop.Carried("Egg") == 0; ++i) shop.Frames(2);
+  ASSERT_GE(shop.Carried("Egg"), 1);
+  const json shelf = Named(shop.State()["shelves"], "EggShelf");
+  ASSERT_FALSE(shelf.is_null());
+  shop.Teleport(shelf["helperPos"]);
+  int onShelf = 0;
+  for (int i = 0; i < 60 && onShelf == 0; ++i) {
+    shop.Frames(2);
+    onShelf = Named(shop.State()["shelves"], "EggShelf")["count"].get<int>();
+  }
+  EXPECT_GE(onShelf, 1) << "the egg shelf gets eggs";
+  EXPECT_EQ(shop.game().Quit(), 0);
+}
+
+}  // namespace
+}  // namespace e2e
