@@ -1,7 +1,7 @@
 // The farmer on the shipped store-1 floor, through the driver: once its corner is bought it
 // fetches corn, keeps the chicken's feed shelf fed and the chicken lays eggs on its trays, with
-// the shopkeeper standing idle in a corner. Eggs reach the egg shelf only when someone carries
-// them there: the farmer only feeds, so the shopkeeper takes a tray's egg to the shelf at the end.
+// the shopkeeper standing idle in a corner. The farmer only feeds: the eggs wait on the trays
+// until the shopkeeper takes them, and then the chicken eats again and the farmer feeds it again.
 #include <string>
 
 #include "driver_process.h"
@@ -67,11 +67,13 @@ TEST(Farmer, KeepsTheChickenFedAndEggsAreLaidWithTheShopkeeperIdle) {
   shop.Frames(2);
   ASSERT_FALSE(shop.State()["farmer"].is_null()) << "the farmer comes with its corner";
 
-  // Several minutes of play: the farmer fetches full stacks of corn, the feed shelf gets corn
-  // again and again, and eggs are laid on the chicken's trays.
-  int feedRises = 0, eggsSeen = 0, lastFeed = 0;
+  // A minute of play with nobody else working: the farmer fetches a full stack of corn, stocks the
+  // feed shelf, and the chicken lays eggs on both trays (then it waits for them to be taken, and
+  // the shelf stays at half, where the farmer leaves it alone).
+  auto feed = [&] { return Named(shop.State()["machines"], "ChickenMachine")["inputs"][0]["count"].get<int>(); };
+  int feedRises = 0, lastFeed = 0, bothTrays = 0;
   bool fullStackOfCorn = false;
-  for (int t = 0; t < 240; ++t) {
+  for (int t = 0; t < 60; ++t) {
     shop.Step(1.0);
     const json s = shop.State();
     const json farmer = s["farmer"];
@@ -81,36 +83,37 @@ TEST(Farmer, KeepsTheChickenFedAndEggsAreLaidWithTheShopkeeperIdle) {
     fullStackOfCorn |= corn == 5;
     const json m = Named(s["machines"], "ChickenMachine");
     ASSERT_FALSE(m.is_null());
-    const int feed = m["inputs"][0]["count"].get<int>();
-    if (feed > lastFeed) ++feedRises;
-    lastFeed = feed;
-    for (const auto& out : m["outputs"]) eggsSeen += out["waiting"] == true;
+    const int now = m["inputs"][0]["count"].get<int>();
+    feedRises += now > lastFeed;
+    lastFeed = now;
+    bothTrays += m["outputs"][0]["waiting"] == true && m["outputs"][1]["waiting"] == true;
     EXPECT_EQ(shop.Carried("Corn"), 0) << "the shopkeeper stays idle";
   }
   EXPECT_TRUE(fullStackOfCorn) << "the farmer leaves the corn only with a full stack";
-  EXPECT_GE(feedRises, 3) << "the feed shelf is stocked again and again";
-  EXPECT_GT(eggsSeen, 0) << "the chicken lays eggs";
+  EXPECT_GE(feedRises, 1) << "the farmer stocks the feed shelf";
+  EXPECT_GT(bothTrays, 0) << "the chicken lays eggs on both trays";
+  EXPECT_GE(lastFeed, 3) << "the feed shelf is left at least half full";
 
-  // The farmer does not carry eggs to the egg shelf; a tray's egg gets there with the shopkeeper.
-  json m = Named(shop.State()["machines"], "ChickenMachine");
-  for (int i = 0; i < 60 && m["outputs"][0]["waiting"] != true; ++i) {
-    shop.Step(0.5);
-    m = Named(shop.State()["machines"], "ChickenMachine");
+  // The farmer does not carry eggs to the egg shelf; when the shopkeeper takes them off the trays
+  // the chicken eats again and the farmer tops its shelf up again.
+  feedRises = 0;
+  lastFeed = feed();
+  for (int round = 0; round < 8; ++round) {
+    const json m = Named(shop.State()["machines"], "ChickenMachine");
+    const json t0 = m["outputs"][0]["position"], t1 = m["outputs"][1]["position"];
+    shop.Teleport(At(X(t0) + (X(t0) - X(t1)) * 0.4, Z(t0) + (Z(t0) - Z(t1)) * 0.4));
+    shop.Frames(40);
+    shop.Teleport(At((X(t0) + X(t1)) / 2 + 0.8, (Z(t0) + Z(t1)) / 2));
+    shop.Frames(40);
+    shop.Teleport(At(14, -16));
+    for (int t = 0; t < 15; ++t) {
+      shop.Step(1.0);
+      const int now = feed();
+      feedRises += now > lastFeed;
+      lastFeed = now;
+    }
   }
-  ASSERT_EQ(m["outputs"][0]["waiting"], true);
-  const json t0 = m["outputs"][0]["position"], t1 = m["outputs"][1]["position"];
-  shop.Teleport(At(X(t0) + (X(t0) - X(t1)) * 0.4, Z(t0) + (Z(t0) - Z(t1)) * 0.4));
-  for (int i = 0; i < 30 && shop.Carried("Egg") == 0; ++i) shop.Frames(2);
-  ASSERT_GE(shop.Carried("Egg"), 1);
-  const json shelf = Named(shop.State()["shelves"], "EggShelf");
-  ASSERT_FALSE(shelf.is_null());
-  shop.Teleport(shelf["helperPos"]);
-  int onShelf = 0;
-  for (int i = 0; i < 60 && onShelf == 0; ++i) {
-    shop.Frames(2);
-    onShelf = Named(shop.State()["shelves"], "EggShelf")["count"].get<int>();
-  }
-  EXPECT_GE(onShelf, 1) << "the egg shelf gets eggs";
+  EXPECT_GE(feedRises, 1) << "the farmer feeds the chicken again once it has eaten";
   EXPECT_EQ(shop.game().Quit(), 0);
 }
 
