@@ -200,6 +200,31 @@ void Farmer::Feed(FoodPlaceManager_Store1& shelf) {
   }
 }
 
+namespace {
+bool NamedStandPos(const eng::GameObject& go) {
+  if (go.name == "StandPos") return true;
+  for (const eng::Transform* child : go.transform().Children())
+    if (NamedStandPos(child->gameObject())) return true;
+  return false;
+}
+}  // namespace
+
+bool CheckFarmers(eng::Engine&, const std::vector<eng::GameObject*>& roots, std::string* error) {
+  bool stand = false;
+  for (const eng::GameObject* root : roots) stand = stand || (root && NamedStandPos(*root));
+  for (eng::GameObject* root : roots) {
+    if (!root) continue;
+    for (Farmer* farmer : root->template GetComponentsInChildren<Farmer>(true)) {
+      const eng::GameObject& go = farmer->gameObject();
+      if (!go.GetComponent<eng::NavMeshAgent>() || !go.GetComponent<PlayerManager_Store1>())
+        return *error = "farmer '" + go.name + "' needs a NavMeshAgent and a PlayerManager_Store1 on its object", false;
+      if (go.tag != "Player") return *error = "farmer '" + go.name + "' must be tagged \"Player\" for items to take it", false;
+      if (!stand) return *error = "the scene has a farmer but no object named StandPos", false;
+    }
+  }
+  return true;
+}
+
 void RegisterFarmer(eng::ComponentRegistry& r) {
   r.Register<Farmer>("Farmer")
       .Field("initialFoodCollectPos", &Farmer::initialFoodCollectPos)

@@ -81,4 +81,8 @@ class Farmer : public eng::Component {
 
 void RegisterFarmer(eng::ComponentRegistry& registry);
 
+/// Scene check: a farmer has its navigation agent and carrier on its own object, is tagged
+/// "Player", and the scene holds an object named "StandPos".
+bool CheckFarmers(eng::Engine& engine, const std::vector<eng::GameObject*>& roots, std::string* error);
+
 }  // namespace game

@@ -202,5 +202,21 @@ TEST_F(FarmerFloor, ProductionPointsAreShuffledIntoOneCycleThatVaries) {
   EXPECT_GE(firsts.size(), 3u) << "the first point varies";
 }
 
+TEST_F(FarmerFloor, TheSceneCheckWantsAnAgentACarrierThePlayerTagAndAStandPos) {
+  AddFarmer({0, 0, 8});
+  std::string error;
+  std::vector<eng::GameObject*> roots = {&farmer->gameObject(), stand};
+  EXPECT_TRUE(CheckFarmers(w.engine(), roots, &error)) << error;
+  EXPECT_FALSE(CheckFarmers(w.engine(), {&farmer->gameObject()}, &error));
+  EXPECT_NE(error.find("StandPos"), std::string::npos);
+  farmer->gameObject().tag = "Untagged";
+  EXPECT_FALSE(CheckFarmers(w.engine(), roots, &error));
+  farmer->gameObject().tag = "Player";
+  w.engine().Destroy(farmer->gameObject().GetComponent<eng::NavMeshAgent>());
+  w.Tick();
+  EXPECT_FALSE(CheckFarmers(w.engine(), roots, &error));
+  EXPECT_NE(error.find("NavMeshAgent"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace production_test
