@@ -1,7 +1,8 @@
 // The farmer on the shipped store-1 floor, through the driver: once its corner is bought it
 // fetches corn, keeps the chicken's feed shelf fed and the chicken lays eggs on its trays, with
 // the shopkeeper standing idle in a corner. The farmer only feeds: the eggs wait on the trays
-// until the shopkeeper takes them, and then the chicken eats again and the farmer feeds it again.
+// until the shopkeeper takes them to the egg shelf; then the chicken eats again and the farmer
+// feeds it again.
 #include <string>
 
 #include "driver_process.h"
@@ -29,8 +30,9 @@ class Shop {
   void Step(double s) { game_.SendJson({{"cmd", "step"}, {"seconds", s}}); }
   void Teleport(const json& p) { game_.SendJson({{"cmd", "teleport"}, {"x", X(p)}, {"z", Z(p)}}); }
   int Carried(const std::string& good) {
+    const json s = State();  // kept alive for the loop
     int n = 0;
-    for (const auto& g : State()["player"]["carry"]) n += g == good;
+    for (const auto& g : s["player"]["carry"]) n += g == good;
     return n;
   }
   /// Stands on an unlock point until it is paid and gone.
@@ -94,8 +96,11 @@ TEST(Farmer, KeepsTheChickenFedAndEggsAreLaidWithTheShopkeeperIdle) {
   EXPECT_GT(bothTrays, 0) << "the chicken lays eggs on both trays";
   EXPECT_GE(lastFeed, 3) << "the feed shelf is left at least half full";
 
-  // The farmer does not carry eggs to the egg shelf; when the shopkeeper takes them off the trays
-  // the chicken eats again and the farmer tops its shelf up again.
+  // The farmer does not carry eggs to the egg shelf; the shopkeeper takes them off the trays to the
+  // shelf, the chicken eats again and the farmer tops its feed up again.
+  const json shelf = Named(shop.State()["shelves"], "EggShelf");
+  ASSERT_FALSE(shelf.is_null());
+  int stocked = 0;
   feedRises = 0;
   lastFeed = feed();
   for (int round = 0; round < 8; ++round) {
@@ -105,6 +110,11 @@ TEST(Farmer, KeepsTheChickenFedAndEggsAreLaidWithTheShopkeeperIdle) {
     shop.Frames(40);
     shop.Teleport(At((X(t0) + X(t1)) / 2 + 0.8, (Z(t0) + Z(t1)) / 2));
     shop.Frames(40);
+    const int eggs = shop.Carried("Egg");  // landed on the shopkeeper's stack by now
+    shop.Teleport(shelf["helperPos"]);
+    for (int i = 0; i < 40 && shop.Carried("Egg") > 0; ++i) shop.Frames(2);
+    // Shoppers may take them off the shelf at once: count what left the shopkeeper's stack there.
+    stocked += eggs - shop.Carried("Egg");
     shop.Teleport(At(14, -16));
     for (int t = 0; t < 15; ++t) {
       shop.Step(1.0);
@@ -114,6 +124,7 @@ TEST(Farmer, KeepsTheChickenFedAndEggsAreLaidWithTheShopkeeperIdle) {
     }
   }
   EXPECT_GE(feedRises, 1) << "the farmer feeds the chicken again once it has eaten";
+  EXPECT_GE(stocked, 2) << "the chicken's eggs reach the egg shelf with the shopkeeper";
   EXPECT_EQ(shop.game().Quit(), 0);
 }
 
