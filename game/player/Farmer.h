@@ -34,18 +34,18 @@ class Farmer : public eng::Component {
   /// What the farmer is doing, for the driver and the tests.
   enum class Phase { Searching, Fetching, Delivering, Standing, Binning };
 
-  glm::vec3 initialFoodCollectPos{0.0f};
-  eng::Ref<eng::GameObject> foodCollectPos;
-  eng::Ref<eng::GameObject> standPos;
-  eng::Ref<eng::NavMeshAgent> agent;
-  eng::Ref<eng::GameObject> targetChickenPos;
-  bool canCheck = true;
-  bool reachedShelf = false;
-  eng::Ref<eng::Animator> anim;
-  bool removedAnyFood = false;
-  eng::Ref<PlayerManager_Store1> _PlayerManager;
-  eng::SystemRandom _random;
-  std::vector<eng::Ref<eng::GameObject>> chickens;
+  glm::vec3 initialFoodCollectPos{0.0f};            ///< the anchor's local position at start
+  eng::Ref<eng::GameObject> foodCollectPos;         ///< the carry anchor (the carrier's too)
+  eng::Ref<eng::GameObject> standPos;               ///< "StandPos": where it waits while a station is full
+  eng::Ref<eng::NavMeshAgent> agent;                ///< its walker
+  eng::Ref<eng::GameObject> targetChickenPos;       ///< the chosen station's HelperPos
+  bool canCheck = true;                             ///< on its way to, or waiting at, a point or the stand
+  bool reachedShelf = false;                        ///< entered a station since the last frame
+  eng::Ref<eng::Animator> anim;                     ///< "Run" while walking; may be empty
+  bool removedAnyFood = false;                      ///< a feeding step handed an item over
+  eng::Ref<PlayerManager_Store1> _PlayerManager;    ///< its carry stack and capacity
+  eng::SystemRandom _random;                        ///< clock-seeded; shuffles production points
+  std::vector<eng::Ref<eng::GameObject>> chickens;  ///< the stations found at the last search
 
   void Start() override;
   void Update() override;
