@@ -18,6 +18,7 @@
 #include "player/Joystick.h"
 #include "player/PlayerController.h"
 #include "player/CarrierFamily.h"
+#include "player/Farmer.h"
 #include "player/Shopkeeper.h"
 #include "production/ConverterMachine.h"
 #include "production/FoodFamily.h"
@@ -37,6 +38,7 @@ void RegisterGameComponents(eng::ComponentRegistry& r) {
   RegisterProduction(r);
   RegisterCarriers(r);
   RegisterShopkeepers(r);
+  RegisterFarmer(r);
   RegisterCustomers(r);
   RegisterMachines(r);
   RegisterMoneyAnimation(r);
@@ -49,6 +51,7 @@ void AddSceneChecks(eng::JsonSceneSource& source) {
   source.AddSceneCheck(CheckCarryAnchors);
   source.AddSceneCheck(CheckMachines);
   source.AddSceneCheck(CheckBuyPoints);
+  source.AddSceneCheck(CheckFarmers);
 }
 
 }  // namespace game

@@ -455,6 +455,7 @@ json Driver::State() {
   AddSection<game::Section3>(engine, s);
   s["machines"] = Machines(engine);
   AddUnlockPointsState(engine, s);  // unlock points (driver_expansion.cpp)
+  AddFarmerState(engine, s);        // the farmer (driver_expansion.cpp)
   const std::string saveError = engine.prefs().SaveError();
   s["saveError"] = saveError.empty() ? json(nullptr) : json(saveError);
   for (auto& ext : Extensions()) ext(engine, s);

@@ -3,6 +3,8 @@
 #include <engine/hud.h>
 
 #include "expansion/BuyPointFamily.h"
+#include "player/Farmer.h"
+#include "production/Store_1/Production_Store1.h"
 
 namespace app {
 
@@ -36,6 +38,22 @@ void AddUnlockPointsState(eng::Engine& engine, nlohmann::json& state) {
   AddPoints<game::Section2B>(engine, list);
   AddPoints<game::Section3>(engine, list);
   state["unlockPoints"] = std::move(list);
+}
+
+void AddFarmerState(eng::Engine& engine, nlohmann::json& state) {
+  game::Farmer* farmer = engine.FindObjectOfType<game::Farmer>();
+  if (!farmer) {
+    state["farmer"] = nullptr;
+    return;
+  }
+  const glm::vec3 p = farmer->transform().Position();
+  nlohmann::json carry = nlohmann::json::array();
+  if (const game::PlayerManager_Store1* carrier = farmer->_PlayerManager.get())
+    for (const auto& item : carrier->collectedFood)
+      if (item) carry.push_back(item->foodName);
+  state["farmer"] = {{"position", nlohmann::json::array({p.x, p.y, p.z})},
+                     {"carry", std::move(carry)},
+                     {"phase", game::Farmer::PhaseName(farmer->phase())}};
 }
 
 }  // namespace app

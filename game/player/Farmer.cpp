@@ -1,0 +1,238 @@
+// The farmer of store 1 and its registration.
+#include "player/Farmer.h"
+
+#include <engine/log.h>
+
+#include <algorithm>
+
+#include "core/AudioManager.h"
+#include "production/Store_1/Production_Store1.h"
+
+namespace game {
+
+namespace {
+constexpr const char* kSearchOp = "FindChicken";
+}
+
+const char* Farmer::PhaseName(Phase p) {
+  switch (p) {
+    case Phase::Searching: return "searching";
+    case Phase::Fetching: return "fetching";
+    case Phase::Delivering: return "delivering";
+    case Phase::Standing: return "standing";
+    case Phase::Binning: return "binning";
+  }
+  return "searching";
+}
+
+int Farmer::Carried() const {
+  const PlayerManager_Store1* carrier = _PlayerManager.get();
+  return carrier ? int(carrier->collectedFood.size()) : 0;
+}
+
+void Farmer::Start() {
+  if (!_PlayerManager) _PlayerManager = eng::Ref<PlayerManager_Store1>(gameObject().GetComponent<PlayerManager_Store1>());
+  if (!_PlayerManager) eng::Log::Error("Farmer '" + gameObject().name + "' has no PlayerManager_Store1; it carries nothing");
+  if (!agent) agent = eng::Ref<eng::NavMeshAgent>(gameObject().GetComponent<eng::NavMeshAgent>());
+  if (!agent) eng::Log::Error("Farmer '" + gameObject().name + "' has no NavMeshAgent; it cannot walk");
+  if (!foodCollectPos && _PlayerManager) foodCollectPos = _PlayerManager->foodCollectPos;
+
+  standPos = eng::Ref<eng::GameObject>(engine().Find("StandPos"));
+  if (!standPos) eng::Log::Warning("Farmer '" + gameObject().name + "': no object named StandPos; it waits where it is");
+  if (eng::GameObject* a = foodCollectPos.get()) initialFoodCollectPos = a->transform().localPosition;
+  if (eng::NavMeshAgent* a = agent.get()) a->updateRotation = true;
+  FindChicken();
+}
+
+bool Farmer::ReachedDestinationOrGaveUp() const {
+  const eng::NavMeshAgent* a = agent.get();
+  return a && a->HasArrived();
+}
+
+void Farmer::Update() {
+  const PlayerManager_Store1* carrier = _PlayerManager.get();
+  if (phase_ == Phase::Binning) {
+    if (Carried() == 0) {
+      FindChicken();
+    } else if (ReachedDestinationOrGaveUp()) {
+      // At the bin without the bin taking the stack (it could not be reached): try again later
+      // rather than walking back and forth every frame.
+      phase_ = Phase::Searching;
+      ScheduleSearch(kFarmerRetryDelay);
+    }
+  } else if (ReachedDestinationOrGaveUp() && canCheck && carrier && Carried() == carrier->maxFoodPlayerCarry) {
+    if (eng::GameObject* target = targetChickenPos.get()) {
+      Goto(target->transform().Position());
+      canCheck = false;
+      phase_ = Phase::Delivering;
+    }
+  }
+  if (reachedShelf) {
+    reachedShelf = false;
+    ScheduleSearch(kFarmerFeedSearchDelay);
+  }
+  if (eng::Animator* a = anim.get()) {
+    const eng::NavMeshAgent* nav = agent.get();
+    a->SetBool("Run", nav && nav->RemainingDistance() > nav->stoppingDistance);
+  }
+}
+
+void Farmer::ScheduleSearch(double delay) {
+  if (IsInvoking(kSearchOp)) return;  // one search pending at a time
+  Invoke(kSearchOp, delay, [this] { FindChicken(); });
+}
+
+bool Farmer::HoldsNonFeed() const {
+  const PlayerManager_Store1* carrier = _PlayerManager.get();
+  if (!carrier || carrier->collectedFood.empty()) return false;
+  std::vector<std::string> feeds;
+  for (eng::GameObject* station : engine().FindGameObjectsWithTag("Chicken"))
+    if (const auto* shelf = station->GetComponent<FoodPlaceManager_Store1>()) feeds.push_back(shelf->shelfFoodName);
+  for (const auto& item : carrier->collectedFood)
+    if (item && std::find(feeds.begin(), feeds.end(), item->foodName) == feeds.end()) return true;
+  return false;
+}
+
+void Farmer::FindChicken() {
+  CancelInvoke(kSearchOp);
+  if (HoldsNonFeed()) {
+    const auto bins = engine().FindGameObjectsWithTag("TrashBin");
+    if (!bins.empty() && agent) {
+      phase_ = Phase::Binning;
+      canCheck = false;
+      agent->SetDestination(bins.front()->transform().Position());
+      return;
+    }
+    eng::Log::Warning("Farmer '" + gameObject().name + "': no trash bin for the goods no station eats");
+  }
+
+  chickens.clear();
+  for (eng::GameObject* station : engine().FindGameObjectsWithTag("Chicken")) chickens.emplace_back(station);
+  for (const auto& station : chickens) {
+    auto* shelf = station ? station->GetComponent<FoodPlaceManager_Store1>() : nullptr;
+    if (!shelf || shelf->Count() >= shelf->collectFoodCapacity / 2) continue;
+    targetChickenPos = shelf->HelperPos ? shelf->HelperPos : eng::Ref<eng::GameObject>(&shelf->gameObject());
+    FindFoodSpawner(shelf->shelfFoodName);
+    return;
+  }
+  phase_ = Phase::Searching;
+  ScheduleSearch(kFarmerRetryDelay);
+}
+
+void Farmer::FindFoodSpawner(const std::string& foodName) {
+  std::vector<FoodSpawner_Store1*> points = engine().FindObjectsOfType<FoodSpawner_Store1>();
+  Shuffle(points);
+  for (FoodSpawner_Store1* point : points) {
+    if (point->FoodName() != foodName) continue;
+    Goto(point->transform().Position());
+    phase_ = Phase::Fetching;
+    return;
+  }
+  // Searching again at once would only find the same station and no point again, without end.
+  if (!IsInvoking(kSearchOp))
+    eng::Log::Warning("Farmer '" + gameObject().name + "': nothing makes " + foodName + "; searching again in 2 s");
+  phase_ = Phase::Searching;
+  ScheduleSearch(kFarmerRetryDelay);
+}
+
+void Farmer::Shuffle(std::vector<FoodSpawner_Store1*>& points) {
+  for (std::size_t i = points.size(); i-- > 1;) {
+    const std::size_t j = std::size_t(_random.Next(0, int(i)).value_or(0));
+    std::swap(points[i], points[j]);
+  }
+}
+
+void Farmer::Goto(glm::vec3 position) {
+  if (eng::NavMeshAgent* a = agent.get())
+    if (!a->SetDestination(position))
+      eng::Log::Warning("Farmer '" + gameObject().name + "': no walkable point near its destination");
+  canCheck = true;
+}
+
+void Farmer::OnTriggerEnter(eng::Collider& other) {
+  if (other.gameObject().tag == "Chicken") reachedShelf = true;
+}
+
+void Farmer::OnTriggerExit(eng::Collider& other) {
+  if (other.gameObject().tag == "Chicken") reachedShelf = false;
+}
+
+void Farmer::OnTriggerStay(eng::Collider& other) {
+  eng::GameObject& o = other.gameObject();
+  eng::Log::Info("Collided  " + o.name);
+  if (o.tag != "Chicken") return;
+  auto* shelf = o.GetComponent<FoodPlaceManager_Store1>();
+  if (!shelf) return;
+  if (shelf->IsFull()) {
+    if (eng::GameObject* stand = standPos.get()) Goto(stand->transform().Position());
+    else canCheck = true;
+    phase_ = Phase::Standing;
+    return;
+  }
+  Feed(*shelf);
+}
+
+void Farmer::Feed(FoodPlaceManager_Store1& shelf) {
+  PlayerManager_Store1* carrier = _PlayerManager.get();
+  if (!carrier || carrier->collectedFood.empty()) return;
+  eng::GameObject* top = shelf.shelfTopTransform.get();
+  if (!top) {
+    eng::Log::Warning("Shelf '" + shelf.gameObject().name + "' has no shelfTopTransform; nothing is placed");
+    return;
+  }
+  auto& stack = carrier->collectedFood;
+  for (std::size_t i = stack.size(); i-- > 0;) {
+    Food_Store1* item = static_cast<Food_Store1*>(stack[i].get());
+    if (!item || item->foodName != shelf.shelfFoodName) continue;
+    removedAnyFood = true;
+    item->PlaceFood_Store1(top->transform());
+    PlaySound("PlaceFood");
+    shelf.collectedFoods.emplace_back(item);
+    item->transform().SetParent(&shelf.transform(), true);
+    shelf.MoveShelfTopTransform_Store1();
+    item->goToCustomer = true;
+    stack.erase(stack.begin() + std::ptrdiff_t(i));
+    break;
+  }
+  if (removedAnyFood) {
+    carrier->ResetFoodCollectPos();
+    removedAnyFood = false;
+  }
+}
+
+namespace {
+bool NamedStandPos(const eng::GameObject& go) {
+  if (go.name == "StandPos") return true;
+  for (const eng::Transform* child : go.transform().Children())
+    if (NamedStandPos(child->gameObject())) return true;
+  return false;
+}
+}  // namespace
+
+bool CheckFarmers(eng::Engine&, const std::vector<eng::GameObject*>& roots, std::string* error) {
+  bool stand = false;
+  for (const eng::GameObject* root : roots) stand = stand || (root && NamedStandPos(*root));
+  for (eng::GameObject* root : roots) {
+    if (!root) continue;
+    for (Farmer* farmer : root->template GetComponentsInChildren<Farmer>(true)) {
+      const eng::GameObject& go = farmer->gameObject();
+      if (!go.GetComponent<eng::NavMeshAgent>() || !go.GetComponent<PlayerManager_Store1>())
+        return *error = "farmer '" + go.name + "' needs a NavMeshAgent and a PlayerManager_Store1 on its object", false;
+      if (go.tag != "Player") return *error = "farmer '" + go.name + "' must be tagged \"Player\" for items to take it", false;
+      if (!stand) return *error = "the scene has a farmer but no object named StandPos", false;
+    }
+  }
+  return true;
+}
+
+void RegisterFarmer(eng::ComponentRegistry& r) {
+  r.Register<Farmer>("Farmer")
+      .Field("initialFoodCollectPos", &Farmer::initialFoodCollectPos)
+      .Field("foodCollectPos", &Farmer::foodCollectPos)
+      .Field("agent", &Farmer::agent)
+      .Field("anim", &Farmer::anim)
+      .Field("_PlayerManager", &Farmer::_PlayerManager)
+      .Op("FindChicken", &Farmer::FindChicken);
+}
+
+}  // namespace game
