@@ -18,7 +18,7 @@
 #include "player/Joystick.h"
 #include "player/PlayerController.h"
 #include "player/CarrierFamily.h"
-#include "player/Farmer.h"
+#include "staff/Farmer.h"
 #include "player/Shopkeeper.h"
 #include "production/ConverterMachine.h"
 #include "production/FoodFamily.h"

@@ -3,7 +3,7 @@
 #include <engine/hud.h>
 
 #include "expansion/BuyPointFamily.h"
-#include "player/Farmer.h"
+#include "staff/Farmer.h"
 #include "production/Store_1/Production_Store1.h"
 
 namespace app {

@@ -7,7 +7,7 @@
 
 #include <set>
 
-#include "player/Farmer.h"
+#include "staff/Farmer.h"
 #include "production/Store_1/Production_Store1.h"
 #include "production_world.h"
 

@@ -1,5 +1,5 @@
 // The farmer of store 1 and its registration.
-#include "player/Farmer.h"
+#include "staff/Farmer.h"
 
 #include <engine/log.h>
 
