@@ -10,6 +10,7 @@
 #include "core/GameManager.h"
 #include "core/ScreenAdapters.h"
 #include "core/StoreMenus.h"
+#include "customers/CashierFamily.h"
 #include "customers/CustomerFamily.h"
 #include "expansion/BuyPointFamily.h"
 #include "expansion/MoneyAnimation.h"
@@ -38,6 +39,7 @@ void RegisterGameComponents(eng::ComponentRegistry& r) {
   RegisterCarriers(r);
   RegisterShopkeepers(r);
   RegisterCustomers(r);
+  RegisterCashiers(r);
   RegisterMachines(r);
   RegisterMoneyAnimation(r);
   RegisterMoneyEffect(r);

@@ -1,0 +1,198 @@
+// The cashiers of the four store sections, the sliding doors, the fridge doors and the event hub,
+// and their registration with the names the scene files use.
+//
+// Choices the shop relies on, beyond the plain steps:
+//   - A cashier that has not arrived after kCashierWalkLimitSeconds (its spot is walled off, or
+//     the crowd keeps it from the last step) is put on its spot, so the desk gets its server
+//     instead of a figure that runs for ever. Arrival also needs the cashier to be near the spot
+//     itself: a path that ends short of an unreachable spot is not an arrival.
+//   - Once at the desk the cashier's work is done: its component stays on the object, inert, so
+//     the driver can still list it.
+//   - The doors start one opening move when somebody is first seen inside and one closing move
+//     when somebody leaves; a stay while already open keeps the running move (restarting it on
+//     every physics step would only slow it down, never reaching the open position).
+#include "customers/CashierFamily.h"
+
+#include <engine/log.h>
+#include <engine/tween.h>
+
+#include <algorithm>
+#include <cmath>
+#include <type_traits>
+
+#include "customers/CustomerFamily.h"
+
+namespace game {
+
+namespace {
+bool IsPersonTag(const std::string& tag) { return tag == "Customer" || tag == "Player"; }
+constexpr float kSpotSlack = 0.5f;  // beyond the stopping distance, how far from the spot still counts
+}  // namespace
+
+// ---- CashierT ------------------------------------------------------------------------------------
+
+template <class S>
+float CashierT<S>::FinalFacing() {
+  return std::is_same_v<S, Section3> ? 100.0f : 0.0f;
+}
+
+template <class S>
+void CashierT<S>::Start() {
+  agent = eng::Ref<eng::NavMeshAgent>(gameObject().template GetComponent<eng::NavMeshAgent>());
+  DeskType* desk = engine().template FindObjectOfType<DeskType>();
+  if (desk) cashierPos = desk->cashierPos;
+  if (!cashierPos) {
+    eng::Log::Warning("Cashier '" + gameObject().name + "' found no desk with a cashierPos: it stays where it is.");
+    return;
+  }
+  if (auto* a = agent.get(); a && !a->SetDestination(cashierPos->transform().Position()))
+    eng::Log::Warning("Cashier '" + gameObject().name + "' has no way to its desk: it will be put there.");
+}
+
+template <class S>
+bool CashierT<S>::ReachedDestination() const {
+  const eng::NavMeshAgent* a = agent.get();
+  if (!a) return true;
+  if (a->PathPending()) return false;
+  if (a->RemainingDistance() > a->stoppingDistance) return false;
+  if (a->HasPath() && a->Velocity() != glm::vec3(0.0f)) return false;
+  return true;
+}
+
+template <class S>
+void CashierT<S>::Update() {
+  if (atDesk_) return;
+  eng::GameObject* spot = cashierPos.get();
+  eng::NavMeshAgent* a = agent.get();
+  if (spot) {
+    walked_ += engine().time().deltaTime;
+    glm::vec3 d = spot->transform().Position() - transform().Position();
+    d.y = 0;
+    const float near = (a ? a->stoppingDistance : 0.0f) + kSpotSlack;
+    if (ReachedDestination() && glm::dot(d, d) <= near * near) {
+      Settle();
+    } else if (walked_ >= kCashierWalkLimitSeconds) {
+      eng::Log::Warning("Cashier '" + gameObject().name + "' could not reach its desk: it is put there.");
+      if (a) {
+        a->ResetPath();
+        a->SetEnabled(false);  // out of the crowd, which would push it back to where it got stuck
+      }
+      transform().SetPosition(spot->transform().Position());
+      Settle();
+    }
+  }
+  if (auto* an = anim.get()) {
+    const bool run = !atDesk_ && a && a->IsActiveAndEnabled() && !(a->RemainingDistance() <= a->stoppingDistance);
+    an->SetBool("Run", run);
+  }
+}
+
+template <class S>
+void CashierT<S>::Settle() {
+  atDesk_ = true;
+  if (auto* a = agent.get()) a->updateRotation = false;
+  transform().SetEulerAngles({0, FinalFacing(), 0});
+  if (auto* an = anim.get()) an->SetBool("Run", false);
+}
+
+template class CashierT<Section1>;
+template class CashierT<Section2A>;
+template class CashierT<Section2B>;
+template class CashierT<Section3>;
+
+// ---- DoorSliding ---------------------------------------------------------------------------------
+
+void DoorSliding::Start() {
+  if (auto* r = doorR.get()) initialXPos = r->transform().localPosition.x;
+  else eng::Log::Warning("Sliding door '" + gameObject().name + "' has no doorR: it does not move.");
+}
+
+void DoorSliding::MoveLeaves(float rightX) {
+  const float d = std::max(duration, 0.0f);
+  if (auto* r = doorR.get()) {
+    eng::tween::Kill(r->transform());
+    eng::tween::LocalMoveAxis(r->transform(), 0, rightX, d);
+  }
+  if (auto* l = doorL.get()) {
+    eng::tween::Kill(l->transform());
+    eng::tween::LocalMoveAxis(l->transform(), 0, -rightX, d);
+  }
+}
+
+void DoorSliding::OnTriggerStay(eng::Collider& other) {
+  if (open_ || !IsPersonTag(other.gameObject().tag)) return;
+  open_ = true;
+  MoveLeaves(2 * initialXPos);
+}
+
+void DoorSliding::OnTriggerExit(eng::Collider& other) {
+  if (!IsPersonTag(other.gameObject().tag)) return;
+  open_ = false;
+  MoveLeaves(initialXPos);
+}
+
+// ---- FridgeDoorAnimation -------------------------------------------------------------------------
+
+void FridgeDoorAnimation::OnTriggerStay(eng::Collider& other) {
+  if (!IsPersonTag(other.gameObject().tag)) return;
+  if (auto* a = anim.get()) a->SetBool("Open", true);
+}
+
+void FridgeDoorAnimation::OnTriggerExit(eng::Collider& other) {
+  if (!IsPersonTag(other.gameObject().tag)) return;
+  if (auto* a = anim.get()) a->SetBool("Open", false);
+}
+
+// ---- GameEvents ----------------------------------------------------------------------------------
+
+GameEvents* GameEvents::current = nullptr;
+
+void GameEvents::Awake() { current = this; }
+
+void GameEvents::OnDestroy() {
+  if (current == this) current = nullptr;
+}
+
+GameEvents::HandlerId GameEvents::SubscribeFoodDelivered(Handler handler) {
+  const HandlerId id = next_++;
+  onFoodDelivered_.emplace_back(id, std::move(handler));
+  return id;
+}
+
+void GameEvents::UnsubscribeFoodDelivered(HandlerId id) {
+  onFoodDelivered_.erase(std::remove_if(onFoodDelivered_.begin(), onFoodDelivered_.end(),
+                                        [id](const auto& h) { return h.first == id; }),
+                         onFoodDelivered_.end());
+}
+
+void GameEvents::FoodDelivered() {
+  const auto handlers = onFoodDelivered_;  // a handler may unsubscribe itself
+  for (const auto& h : handlers)
+    if (h.second) h.second();
+}
+
+// ---- registration --------------------------------------------------------------------------------
+
+namespace {
+template <class T, class S = typename T::SectionType>
+eng::TypeBuilder<T> RegisterCashierType(eng::ComponentRegistry& r, const std::string& name) {
+  auto b = r.Register<T>(name);
+  b.Field("anim", &CashierT<S>::anim);
+  return b;
+}
+}  // namespace
+
+void RegisterCashiers(eng::ComponentRegistry& r) {
+  RegisterCashierType<Cashier_Store1>(r, "Cashier_Store1");
+  RegisterCashierType<Cashier>(r, "Cashier");
+  RegisterCashierType<Cashier_Shopwick_Part2>(r, "Cashier_Shopwick_Part2");
+  RegisterCashierType<Cashier_Shopwick_Part3>(r, "Cashier_Shopwick_Part3");
+  r.Register<DoorSliding>("DoorSliding")
+      .Field("doorR", &DoorSliding::doorR)
+      .Field("doorL", &DoorSliding::doorL)
+      .Field("duration", &DoorSliding::duration);
+  r.Register<FridgeDoorAnimation>("FridgeDoorAnimation").Field("anim", &FridgeDoorAnimation::anim);
+  r.Register<GameEvents>("GameEvents");
+}
+
+}  // namespace game
