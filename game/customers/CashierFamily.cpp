@@ -143,6 +143,19 @@ void FridgeDoorAnimation::OnTriggerExit(eng::Collider& other) {
   if (auto* a = anim.get()) a->SetBool("Open", false);
 }
 
+// ---- DoorSwing ----------------------------------------------------------------------------------
+
+void DoorSwing::Start() { closed_ = transform().localRotation; }
+
+void DoorSwing::Update() {
+  const auto* a = anim.get();
+  const float goal = a && a->GetBool(parameter) ? openYaw : 0.0f;
+  const float step = degreesPerSecond * engine().time().deltaTime;
+  if (yaw_ == goal) return;
+  yaw_ = goal > yaw_ ? std::min(goal, yaw_ + step) : std::max(goal, yaw_ - step);
+  transform().localRotation = closed_ * glm::angleAxis(glm::radians(yaw_), glm::vec3(0, 1, 0));
+}
+
 // ---- GameEvents ----------------------------------------------------------------------------------
 
 GameEvents* GameEvents::current = nullptr;
@@ -192,6 +205,11 @@ void RegisterCashiers(eng::ComponentRegistry& r) {
       .Field("doorL", &DoorSliding::doorL)
       .Field("duration", &DoorSliding::duration);
   r.Register<FridgeDoorAnimation>("FridgeDoorAnimation").Field("anim", &FridgeDoorAnimation::anim);
+  r.Register<DoorSwing>("DoorSwing")
+      .Field("anim", &DoorSwing::anim)
+      .Field("parameter", &DoorSwing::parameter)
+      .Field("openYaw", &DoorSwing::openYaw)
+      .Field("degreesPerSecond", &DoorSwing::degreesPerSecond);
   r.Register<GameEvents>("GameEvents");
 }
 

@@ -13,6 +13,7 @@
 #include <engine/registry.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "core/Sections.h"
@@ -72,6 +73,24 @@ class FridgeDoorAnimation : public eng::Component {
   eng::Ref<eng::Animator> anim;  ///< boolean "Open"; may be none
   void OnTriggerStay(eng::Collider& other) override;
   void OnTriggerExit(eng::Collider& other) override;
+};
+
+/// Shows an animator's boolean on screen: swings its object about the vertical axis to `openYaw`
+/// degrees (local) while the parameter is true and back to its start while false.
+class DoorSwing : public eng::Component {
+ public:
+  eng::Ref<eng::Animator> anim;
+  std::string parameter = "Open";
+  float openYaw = 100;
+  float degreesPerSecond = 300;
+  /// Current swing from the closed pose, degrees.
+  float Yaw() const { return yaw_; }
+  void Start() override;
+  void Update() override;
+
+ private:
+  glm::quat closed_{1, 0, 0, 0};
+  float yaw_ = 0;
 };
 
 /// A scene-wide hub; nothing in the shop uses its notification yet.
