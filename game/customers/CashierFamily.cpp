@@ -11,6 +11,9 @@
 //   - The doors start one opening move when somebody is first seen inside and one closing move
 //     when somebody leaves; a stay while already open keeps the running move (restarting it on
 //     every physics step would only slow it down, never reaching the open position).
+//   - Doors and fridge doors also close when nobody tagged stayed inside during the last physics
+//     step: a customer destroyed at an exit inside the volume reports no leave, and the doors would
+//     otherwise stay open for good.
 #include "customers/CashierFamily.h"
 
 #include <engine/log.h>
@@ -119,8 +122,18 @@ void DoorSliding::MoveLeaves(float rightX) {
   }
 }
 
+void DoorSliding::FixedUpdate() {
+  if (open_ && !seen_) {
+    open_ = false;
+    MoveLeaves(initialXPos);
+  }
+  seen_ = false;
+}
+
 void DoorSliding::OnTriggerStay(eng::Collider& other) {
-  if (open_ || !IsPersonTag(other.gameObject().tag)) return;
+  if (!IsPersonTag(other.gameObject().tag)) return;
+  seen_ = true;
+  if (open_) return;
   open_ = true;
   MoveLeaves(2 * initialXPos);
 }
@@ -133,8 +146,15 @@ void DoorSliding::OnTriggerExit(eng::Collider& other) {
 
 // ---- FridgeDoorAnimation -------------------------------------------------------------------------
 
+void FridgeDoorAnimation::FixedUpdate() {
+  if (!seen_)
+    if (auto* a = anim.get(); a && a->GetBool("Open")) a->SetBool("Open", false);
+  seen_ = false;
+}
+
 void FridgeDoorAnimation::OnTriggerStay(eng::Collider& other) {
   if (!IsPersonTag(other.gameObject().tag)) return;
+  seen_ = true;
   if (auto* a = anim.get()) a->SetBool("Open", true);
 }
 

@@ -60,19 +60,25 @@ class DoorSliding : public eng::Component {
   bool IsOpen() const { return open_; }
 
   void Start() override;
+  void FixedUpdate() override;
   void OnTriggerStay(eng::Collider& other) override;
   void OnTriggerExit(eng::Collider& other) override;
 
  private:
   void MoveLeaves(float rightX);
   bool open_ = false;
+  bool seen_ = false;  // somebody tagged stayed inside during the last physics step
 };
 
 class FridgeDoorAnimation : public eng::Component {
  public:
   eng::Ref<eng::Animator> anim;  ///< boolean "Open"; may be none
+  void FixedUpdate() override;
   void OnTriggerStay(eng::Collider& other) override;
   void OnTriggerExit(eng::Collider& other) override;
+
+ private:
+  bool seen_ = false;  // as DoorSliding's
 };
 
 /// Shows an animator's boolean on screen: swings its object about the vertical axis to `openYaw`

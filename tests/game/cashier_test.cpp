@@ -256,6 +256,24 @@ TEST_F(FixturesTest, TheSecondOfTwoCustomersOpensTheDoorsAgainWithinOnePhysicsSt
   EXPECT_NEAR(X(door->doorR), 0.5f, 1e-4f);
 }
 
+// A customer leaving through an exit inside the volume is destroyed there: no leave is reported.
+TEST_F(FixturesTest, DoorsAndFridgeDoorCloseWhenTheLastOneInsideIsDestroyedThere) {
+  auto* door = AddDoors();
+  auto* fridge = door->gameObject().AddComponent<FridgeDoorAnimation>();
+  auto* anim = door->gameObject().AddComponent<eng::Animator>();
+  fridge->anim = eng::Ref<eng::Animator>(anim);
+  eng::GameObject* shopper = Person("Customer", {0, 0, 0});
+  Simulate(1);
+  ASSERT_NEAR(X(door->doorR), 1.0f, 1e-4f);
+  ASSERT_TRUE(anim->GetBool("Open"));
+  engine_.Destroy(shopper);
+  Simulate(1);
+  EXPECT_FALSE(door->IsOpen());
+  EXPECT_NEAR(X(door->doorR), 0.5f, 1e-4f);
+  EXPECT_NEAR(X(door->doorL), -0.5f, 1e-4f);
+  EXPECT_FALSE(anim->GetBool("Open"));
+}
+
 TEST_F(FixturesTest, TheFridgeDoorIsOpenWhileSomebodyIsNear) {
   eng::GameObject* go = Make("Fridge", {0, 0, 0});
   Volume(go, {0, 1, 0}, {3, 2, 3});
