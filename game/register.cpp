@@ -51,6 +51,7 @@ void AddSceneChecks(eng::JsonSceneSource& source) {
   source.AddSceneCheck(CheckCarryAnchors);
   source.AddSceneCheck(CheckMachines);
   source.AddSceneCheck(CheckBuyPoints);
+  source.AddSceneCheck(CheckCashiersAndDoors);
 }
 
 }  // namespace game

@@ -204,6 +204,36 @@ void GameEvents::FoodDelivered() {
     if (h.second) h.second();
 }
 
+// ---- the scene check -----------------------------------------------------------------------------
+
+namespace {
+bool CheckFixtureTree(const eng::GameObject& go, const std::string& path, std::string* error) {
+  for (const auto& c : go.Components()) {
+    const std::string where = path + "/" + c->TypeName() + ": ";
+    const bool cashier = dynamic_cast<const CashierT<Section1>*>(c.get()) || dynamic_cast<const CashierT<Section2A>*>(c.get()) ||
+                         dynamic_cast<const CashierT<Section2B>*>(c.get()) || dynamic_cast<const CashierT<Section3>*>(c.get());
+    if (cashier) {
+      if (go.tag != "Player")
+        return *error = where + "a cashier's object must be tagged \"Player\" to serve at its desk (it is \"" + go.tag + "\")", false;
+      if (!go.GetComponent<eng::NavMeshAgent>()) return *error = where + "a cashier needs a NavMeshAgent on its object", false;
+    }
+    if (const auto* door = dynamic_cast<const DoorSliding*>(c.get())) {
+      if (!door->doorR || !door->doorL) return *error = where + "doorR and doorL must both be set", false;
+      if (door->doorR.get() == door->doorL.get()) return *error = where + "doorR and doorL are the same object", false;
+    }
+  }
+  for (const eng::Transform* child : go.transform().Children())
+    if (!CheckFixtureTree(child->gameObject(), path + "/" + child->gameObject().name, error)) return false;
+  return true;
+}
+}  // namespace
+
+bool CheckCashiersAndDoors(eng::Engine&, const std::vector<eng::GameObject*>& roots, std::string* error) {
+  for (const eng::GameObject* root : roots)
+    if (root && !CheckFixtureTree(*root, "/" + root->name, error)) return false;
+  return true;
+}
+
 // ---- registration --------------------------------------------------------------------------------
 
 namespace {

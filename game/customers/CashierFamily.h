@@ -120,6 +120,10 @@ class GameEvents : public eng::Component {
 
 void RegisterCashiers(eng::ComponentRegistry& registry);
 
+/// Load-time check of a scene's cashiers and doors: a cashier is tagged "Player" (or it would never
+/// count as the desk's server) and walks with a NavMeshAgent; a sliding door names both leaves.
+bool CheckCashiersAndDoors(eng::Engine& engine, const std::vector<eng::GameObject*>& roots, std::string* error);
+
 // ---- the four sections' cashiers -----------------------------------------------------------------
 
 class Cashier : public CashierT<Section2A> {};

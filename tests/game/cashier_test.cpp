@@ -315,4 +315,53 @@ TEST_F(FixturesTest, FoodDeliveredCallsItsHandlersInOrderAndNothingWithoutThem) 
   EXPECT_EQ(calls, (std::vector<int>{1, 2, 2}));
 }
 
+// ---- the scene check -----------------------------------------------------------------------
+
+TEST_F(FixturesTest, TheSceneCheckRefusesCashiersThatCouldNotServeAndDoorsWithoutBothLeaves) {
+  struct Case {
+    const char* what;
+    std::function<eng::GameObject*()> build;
+    const char* says;  ///< part of the error, or nullptr when the check passes
+  };
+  auto cashier = [this](const char* tag, bool agent) {
+    eng::GameObject* go = Make("Cashier", {0, 0, 0});
+    go->tag = tag;
+    if (agent) go->AddComponent<eng::NavMeshAgent>();
+    go->AddComponent<Cashier_Shopwick_Part3>();
+    go->SetActive(false);
+    return go;
+  };
+  auto doors = [this](bool right, bool left, bool same) {
+    eng::GameObject* go = Make("Doors", {0, 0, 0});
+    auto* d = go->AddComponent<DoorSliding>();
+    eng::GameObject* r = Make("R", {0.5f, 0, 0}, go);
+    if (right) d->doorR = eng::Ref<eng::GameObject>(r);
+    if (left) d->doorL = eng::Ref<eng::GameObject>(same ? r : Make("L", {-0.5f, 0, 0}, go));
+    go->SetActive(false);
+    return go;
+  };
+  const Case cases[] = {
+      {"a cashier as the scenes hold it", [&] { return cashier("Player", true); }, nullptr},
+      {"an untagged cashier", [&] { return cashier("Untagged", true); }, "tagged \"Player\""},
+      {"a cashier without an agent", [&] { return cashier("Player", false); }, "NavMeshAgent"},
+      {"a door with both leaves", [&] { return doors(true, true, false); }, nullptr},
+      {"a door without its left leaf", [&] { return doors(true, false, false); }, "doorR and doorL must both be set"},
+      {"a door without its right leaf", [&] { return doors(false, true, false); }, "doorR and doorL must both be set"},
+      {"a door whose leaves are one object", [&] { return doors(true, true, true); }, "the same object"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    eng::GameObject* root = Make("Root", {0, 0, 0});
+    c.build()->transform().SetParent(&root->transform(), false);
+    std::string error;
+    const bool ok = CheckCashiersAndDoors(engine_, {root}, &error);
+    if (c.says) {
+      EXPECT_FALSE(ok);
+      EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    } else {
+      EXPECT_TRUE(ok) << error;
+    }
+  }
+}
+
 }  // namespace
