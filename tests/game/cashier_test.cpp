@@ -298,6 +298,19 @@ TEST_F(FixturesTest, TheFridgeDoorIsOpenWhileSomebodyIsNear) {
   keeper->transform().SetPosition({0, 0, 0});
   Frames(3);
   EXPECT_TRUE(anim->GetBool("Open"));
+
+  // On screen the door leaf swings with the parameter: open to 100 degrees, then shut again.
+  eng::GameObject* hinge = Make("Hinge", {-1, 0, -0.6f}, go);
+  auto* swing = hinge->AddComponent<DoorSwing>();
+  swing->anim = eng::Ref<eng::Animator>(anim);
+  swing->openYaw = 100;
+  Simulate(1);
+  EXPECT_FLOAT_EQ(swing->Yaw(), 100);
+  EXPECT_NEAR(hinge->transform().EulerAngles().y, 100, 0.5f);
+  keeper->transform().SetPosition({0, 0, 8});
+  Simulate(1);
+  EXPECT_FLOAT_EQ(swing->Yaw(), 0);
+  EXPECT_NEAR(glm::distance(hinge->transform().Forward(), glm::vec3(0, 0, 1)), 0, 1e-4f);
 }
 
 TEST_F(FixturesTest, FoodDeliveredCallsItsHandlersInOrderAndNothingWithoutThem) {
