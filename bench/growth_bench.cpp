@@ -1,5 +1,6 @@
-// Growing a shop: the frame cost of a store with every unlock point paid, the cost of one spend
-// tick (with its two saved keys), and the cost of an unlocked object joining the walkable surface.
+// Growing a shop: the frame cost of a store with every unlock point paid (its cashiers at their
+// desks, four customers per open shelf), the cost of one spend tick (with its two saved keys), and
+// the cost of an unlocked object joining the walkable surface.
 #include <benchmark/benchmark.h>
 
 #include <engine/engine.h>
@@ -10,6 +11,7 @@
 #include <filesystem>
 
 #include "core/GameManager.h"
+#include "customers/CashierFamily.h"
 #include "customers/CustomerFamily.h"
 #include "expansion/BuyPointFamily.h"
 #include "player/PlayerController.h"
@@ -95,6 +97,22 @@ void BM_FullyUnlockedStore(benchmark::State& state, const char* scene) {
   left += int(engine.FindObjectsOfType<game::BuyPointT<game::Section3>>().size());
   state.counters["pointsLeft"] = left;
   state.counters["agents"] = double(engine.FindObjectsOfType<eng::NavMeshAgent>().size());
+  // Every cashier unlock is paid: its cashier has walked to its desk before the frames are timed.
+  int cashiers = 0, atDesk = 0;
+  auto count = [&](const auto& found) {
+    for (const auto* c : found) {
+      ++cashiers;
+      atDesk += c->AtDesk();
+    }
+  };
+  count(engine.FindObjectsOfType<game::Cashier_Store1>());
+  count(engine.FindObjectsOfType<game::Cashier>());
+  count(engine.FindObjectsOfType<game::Cashier_Shopwick_Part2>());
+  count(engine.FindObjectsOfType<game::Cashier_Shopwick_Part3>());
+  state.counters["cashiers"] = cashiers;
+  state.counters["cashiersAtDesk"] = atDesk;
+  state.counters["doors"] = double(engine.FindObjectsOfType<game::DoorSliding>().size() +
+                                   engine.FindObjectsOfType<game::FridgeDoorAnimation>().size());
   state.counters["budget%"] = benchmark::Counter(1.0 / 6000.0, benchmark::Counter::kIsIterationInvariantRate |
                                                                    benchmark::Counter::kInvert);
   state.SetLabel(scene);

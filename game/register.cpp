@@ -10,6 +10,7 @@
 #include "core/GameManager.h"
 #include "core/ScreenAdapters.h"
 #include "core/StoreMenus.h"
+#include "customers/CashierFamily.h"
 #include "customers/CustomerFamily.h"
 #include "expansion/BuyPointFamily.h"
 #include "expansion/MoneyAnimation.h"
@@ -40,6 +41,7 @@ void RegisterGameComponents(eng::ComponentRegistry& r) {
   RegisterShopkeepers(r);
   RegisterFarmer(r);
   RegisterCustomers(r);
+  RegisterCashiers(r);
   RegisterMachines(r);
   RegisterMoneyAnimation(r);
   RegisterMoneyEffect(r);
@@ -52,6 +54,7 @@ void AddSceneChecks(eng::JsonSceneSource& source) {
   source.AddSceneCheck(CheckMachines);
   source.AddSceneCheck(CheckBuyPoints);
   source.AddSceneCheck(CheckFarmers);
+  source.AddSceneCheck(CheckCashiersAndDoors);
 }
 
 }  // namespace game

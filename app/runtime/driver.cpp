@@ -1,5 +1,6 @@
 #include "runtime/driver.h"
 #include "runtime/driver_expansion.h"
+#include "runtime/driver_staff.h"
 
 #include <engine/hud.h>
 #include <engine/json_read.h>
@@ -456,6 +457,7 @@ json Driver::State() {
   s["machines"] = Machines(engine);
   AddUnlockPointsState(engine, s);  // unlock points (driver_expansion.cpp)
   AddFarmerState(engine, s);        // the farmer (driver_expansion.cpp)
+  AddCashiersAndDoorsState(engine, s);  // cashiers and doors (driver_staff.cpp)
   const std::string saveError = engine.prefs().SaveError();
   s["saveError"] = saveError.empty() ? json(nullptr) : json(saveError);
   for (auto& ext : Extensions()) ext(engine, s);
