@@ -21,6 +21,7 @@
 #include "player/Shopkeeper.h"
 #include "production/ConverterMachine.h"
 #include "production/FoodFamily.h"
+#include "staff/Helper.h"
 
 namespace game {
 
@@ -43,12 +44,14 @@ void RegisterGameComponents(eng::ComponentRegistry& r) {
   RegisterMoneyEffect(r);
   RegisterBuyPoints(r);
   RegisterOpenTogether(r);
+  RegisterHelpers(r);
 }
 
 void AddSceneChecks(eng::JsonSceneSource& source) {
   source.AddSceneCheck(CheckCarryAnchors);
   source.AddSceneCheck(CheckMachines);
   source.AddSceneCheck(CheckBuyPoints);
+  source.AddSceneCheck(CheckHiringDesks);
 }
 
 }  // namespace game
