@@ -1,5 +1,6 @@
 #include "runtime/driver.h"
 #include "runtime/driver_expansion.h"
+#include "runtime/driver_helpers.h"
 
 #include <engine/hud.h>
 #include <engine/json_read.h>
@@ -455,6 +456,7 @@ json Driver::State() {
   AddSection<game::Section3>(engine, s);
   s["machines"] = Machines(engine);
   AddUnlockPointsState(engine, s);  // unlock points (driver_expansion.cpp)
+  AddHelpersState(engine, s);       // helpers and hiring desks (driver_helpers.cpp)
   const std::string saveError = engine.prefs().SaveError();
   s["saveError"] = saveError.empty() ? json(nullptr) : json(saveError);
   for (auto& ext : Extensions()) ext(engine, s);

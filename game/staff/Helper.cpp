@@ -369,6 +369,7 @@ void HelperBuy_UpgradePoint::Start() {
     eng::Log::Error("Hiring desk '" + gameObject().name + "' has no window with a HelperSpawner");
     return;
   }
+  spawner->UpdateBuyAmountsText();  // prices known before the window first opens
   if (spawner->Hired()) spawner->SpawnHelper();
 }
 
