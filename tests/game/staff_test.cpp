@@ -315,4 +315,30 @@ TEST(HiringDesk, ASavedHireComesBackAtItsSpawnPointWithTheSharedUpgrades) {
   EXPECT_FALSE(hired.window->ActiveSelf());
 }
 
+TEST(HiringDesk, TheSceneCheckRefusesASharedSrNoAndAWindowWithoutItsButtons) {
+  struct Case {
+    const char* what;
+    int secondSrNo;
+    bool dropSpeedButton;
+    const char* expected;  ///< part of the error, or nullptr when the scene passes
+  };
+  const Case cases[] = {
+      {"two desks, two numbers", 32, false, nullptr},
+      {"a shared number", 31, false, "share srNo 31"},
+      {"a missing button", 32, true, "three buttons"},
+  };
+  for (const Case& c : cases) {
+    StaffFloor w;
+    Desk a = MakeDesk(w, 31, {2, 0, 2});
+    Desk b = MakeDesk(w, c.secondSrNo, {5, 0, 5});
+    if (c.dropSpeedButton) b.spawner->helperSpeedBtn.Reset();
+    std::string error;
+    const bool ok = CheckHiringDesks(w.engine(), {&a.point->gameObject(), &b.point->gameObject()}, &error);
+    EXPECT_EQ(ok, c.expected == nullptr) << c.what;
+    if (c.expected) {
+      EXPECT_NE(error.find(c.expected), std::string::npos) << c.what << ": " << error;
+    }
+  }
+}
+
 }  // namespace staff_test
