@@ -23,6 +23,7 @@
 #include "player/Shopkeeper.h"
 #include "production/ConverterMachine.h"
 #include "production/FoodFamily.h"
+#include "staff/Helper.h"
 
 namespace game {
 
@@ -47,6 +48,7 @@ void RegisterGameComponents(eng::ComponentRegistry& r) {
   RegisterMoneyEffect(r);
   RegisterBuyPoints(r);
   RegisterOpenTogether(r);
+  RegisterHelpers(r);
 }
 
 void AddSceneChecks(eng::JsonSceneSource& source) {
@@ -55,6 +57,7 @@ void AddSceneChecks(eng::JsonSceneSource& source) {
   source.AddSceneCheck(CheckBuyPoints);
   source.AddSceneCheck(CheckFarmers);
   source.AddSceneCheck(CheckCashiersAndDoors);
+  source.AddSceneCheck(CheckHiringDesks);
 }
 
 }  // namespace game

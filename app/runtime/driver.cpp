@@ -1,6 +1,7 @@
 #include "runtime/driver.h"
 #include "runtime/driver_expansion.h"
 #include "runtime/driver_staff.h"
+#include "runtime/driver_helpers.h"
 
 #include <engine/hud.h>
 #include <engine/json_read.h>
@@ -458,6 +459,7 @@ json Driver::State() {
   AddUnlockPointsState(engine, s);  // unlock points (driver_expansion.cpp)
   AddFarmerState(engine, s);        // the farmer (driver_expansion.cpp)
   AddCashiersAndDoorsState(engine, s);  // cashiers and doors (driver_staff.cpp)
+  AddHelpersState(engine, s);       // helpers and hiring desks (driver_helpers.cpp)
   const std::string saveError = engine.prefs().SaveError();
   s["saveError"] = saveError.empty() ? json(nullptr) : json(saveError);
   for (auto& ext : Extensions()) ext(engine, s);

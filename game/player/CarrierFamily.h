@@ -50,13 +50,6 @@ class PlayerManagerT : public eng::Component {
   void OnTriggerEnter(eng::Collider& other) override;
 };
 
-/// The hired helper's component derives from this, so that an item can tell a helper (who takes
-/// only its carrier's currentFoodName) from the shopkeeper and the farmer (who take anything).
-class HelperHook {
- public:
-  virtual ~HelperHook() = default;
-};
-
 /// Store 2, first section; also every hired helper's carrier.
 class PlayerManager : public PlayerManagerT<Section2A> {};
 

@@ -13,6 +13,7 @@
 #include "player/CarrierFamily.h"
 #include "player/Store_Part2/Store2Stack.h"
 #include "production/FoodFamily.h"
+#include "staff/Helper.h"
 
 namespace game {
 
@@ -121,7 +122,7 @@ void ShopkeeperBase::OnTriggerEnter(eng::Collider& other) {
   eng::GameObject& o = other.gameObject();
   if (TouchBuyPoint(o, true)) return;
   if (o.tag == "HelperSpawner") {
-    // The hiring window comes with the helpers; until then the spot opens nothing.
+    if (auto* desk = o.GetComponent<HelperBuy_UpgradePoint>()) desk->OpenWindow();
     return;
   }
   auto openPanel = [&](const char* tag, eng::Ref<eng::GameObject>& panel) {
@@ -141,7 +142,8 @@ void ShopkeeperBase::OnTriggerEnter(eng::Collider& other) {
 void ShopkeeperBase::OnTriggerExit(eng::Collider& other) {
   eng::GameObject& o = other.gameObject();
   if (TouchBuyPoint(o, false)) return;
-  // "HelperSpawner": nothing to close until the hiring window exists.
+  if (o.tag == "HelperSpawner")
+    if (auto* desk = o.GetComponent<HelperBuy_UpgradePoint>()) desk->CloseWindow();
 }
 
 namespace {

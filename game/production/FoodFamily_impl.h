@@ -22,6 +22,7 @@
 #include "player/Shopkeeper.h"
 #include "player/Store_Part2/Store2Stack.h"
 #include "production/FoodFamily.h"
+#include "staff/Helper.h"
 
 namespace game {
 
@@ -48,7 +49,8 @@ void FoodItemT<S>::OnTriggerEnter(eng::Collider& other) {
   // anchor of nobody's stack.
   auto* carrier = carrierObject.GetComponent<typename S::CarrierT>();
   if (!carrier) return;
-  if (carrierObject.GetComponent<HelperHook>() && foodName != carrier->currentFoodName) return;
+  // A hired helper takes only the good it was sent for; the shopkeeper and the farmer take anything.
+  if (carrierObject.template GetComponent<Helper>() && foodName != carrier->currentFoodName) return;
 
   Player* keeper = nullptr;
   if constexpr (kStore2Section<S>) keeper = carrierObject.GetComponent<Player>();

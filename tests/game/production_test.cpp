@@ -2,6 +2,7 @@
 #include <engine/animator.h>
 
 #include "production_world.h"
+#include "staff/Helper.h"
 
 namespace production_test {
 namespace {
@@ -193,9 +194,6 @@ TYPED_TEST(Production, AnItemSentToACustomerCannotBePickedUpInTheAir) {
 
 // ---- who may pick up ------------------------------------------------------------------------------
 
-/// Stands in for the hired helper's component.
-class FakeHelper : public eng::Component, public HelperHook {};
-
 TEST(Pickup, AHelperTakesOnlyItsGoodWhileOthersTakeAnything) {
   ShopFloor<Section2A> w;
   w.AddItemTemplate<Food>("egg");
@@ -205,7 +203,7 @@ TEST(Pickup, AHelperTakesOnlyItsGoodWhileOthersTakeAnything) {
   eng::GameObject* helper = w.MakeCarrierObject("Helper", {0, 0, 10}, /*layer=*/0);
   auto* helperCarrier = w.AddCarrier<PlayerManager>(helper, 5);
   helperCarrier->currentFoodName = "milk";
-  helper->AddComponent<FakeHelper>();
+  helper->AddComponent<Helper>();
   w.Tick();
   helper->transform().SetPosition({3, 0, 0});
   w.Tick();
@@ -253,7 +251,7 @@ TEST(Pickup, AStore2HelperLeavesSecondSectionItemsWhereTheyAre) {
   eng::GameObject* helper = w.MakeCarrierObject("Helper", {0, 0, 10}, 0);
   auto* helperCarrier = w.AddCarrier<PlayerManager>(helper, 5);
   helperCarrier->currentFoodName = "egg";
-  helper->AddComponent<FakeHelper>();
+  helper->AddComponent<Helper>();
   w.Tick();
   helper->transform().SetPosition({3, 0, 0});
   w.Tick();

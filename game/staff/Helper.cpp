@@ -1,0 +1,440 @@
+#include "staff/Helper.h"
+
+#include <engine/log.h>
+#include <engine/prefs.h>
+
+#include <algorithm>
+#include <map>
+
+#include "core/AudioManager.h"
+#include "core/GameManager.h"
+#include "production/FoodFamily.h"
+
+namespace game {
+
+// ---- Helper --------------------------------------------------------------------------------------
+
+int Helper::Capacity() const {
+  const PlayerManager* carrier = _PlayerManager.get();
+  return carrier ? carrier->maxFoodPlayerCarry : 0;
+}
+
+float Helper::Speed() const {
+  const eng::NavMeshAgent* a = agent.get();
+  return a ? a->speed : 0.0f;
+}
+
+int Helper::Carried() const {
+  const PlayerManager* carrier = _PlayerManager.get();
+  return carrier ? int(carrier->collectedFood.size()) : 0;
+}
+
+int Helper::LoadTarget() const {
+  const PlayerManager* carrier = _PlayerManager.get();
+  if (!carrier) return 0;
+  // A minimum above the capacity can never be met: items stop joining at the capacity.
+  return std::max(1, std::min(carrier->minimumFoodPlayerCarry, carrier->maxFoodPlayerCarry));
+}
+
+const char* Helper::Phase() const {
+  if (canCheck) return "fetching";
+  if (checkReachedShelf) return "delivering";
+  return "searching";
+}
+
+void Helper::IncreaseCapacity(int increaseVal) {
+  PlayerManager* carrier = _PlayerManager.get();
+  if (!carrier) return;
+  carrier->maxFoodPlayerCarry += increaseVal;
+  engine().prefs().SetInt(kCapacityKey, carrier->maxFoodPlayerCarry);
+}
+
+void Helper::IncreaseSpeed(int increaseVal) {
+  eng::NavMeshAgent* a = agent.get();
+  if (!a) return;
+  a->speed += float(increaseVal);
+  a->ApplyParams();
+  engine().prefs().SetFloat(kSpeedKey, a->speed);
+}
+
+void Helper::Start() {
+  if (eng::GameObject* bin = engine().FindWithTag("TrashBin")) trashBin = eng::Ref<eng::GameObject>(bin);
+  else eng::Log::Warning("Helper '" + gameObject().name + "' found no \"TrashBin\"; leftovers stay on its stack");
+  if (!_PlayerManager) _PlayerManager = eng::Ref<PlayerManager>(gameObject().GetComponent<PlayerManager>());
+  if (!agent) agent = eng::Ref<eng::NavMeshAgent>(gameObject().GetComponent<eng::NavMeshAgent>());
+  eng::Prefs& prefs = engine().prefs();
+  if (PlayerManager* carrier = _PlayerManager.get()) {
+    carrier->maxFoodPlayerCarry = std::max(0, prefs.GetInt(kCapacityKey, carrier->maxFoodPlayerCarry));
+    if (!foodCollectPos) foodCollectPos = carrier->foodCollectPos;
+  } else {
+    eng::Log::Error("Helper '" + gameObject().name + "' has no PlayerManager; it cannot carry");
+  }
+  if (eng::NavMeshAgent* a = agent.get()) {
+    const float saved = prefs.GetFloat(kSpeedKey, a->speed);
+    a->speed = saved > 0 ? saved : a->speed;
+    a->updateRotation = true;
+    a->ApplyParams();
+  } else {
+    eng::Log::Error("Helper '" + gameObject().name + "' has no NavMeshAgent; it cannot walk");
+  }
+  if (eng::GameObject* anchor = foodCollectPos.get()) initialFoodCollectPos = anchor->transform().localPosition;
+  started_ = true;
+  FindShelf();
+}
+
+void Helper::ScheduleSearch(double delay) {
+  CancelInvoke("FindShelf");  // one search pending at most
+  Invoke("FindShelf", delay, [this] { FindShelf(); });
+}
+
+void Helper::FindShelf() {
+  canCheck = false;
+  checkReachedShelf = false;
+  shelfs.clear();
+  PlayerManager* carrier = _PlayerManager.get();
+  for (eng::GameObject* go : engine().FindGameObjectsWithTag(Section2A::info.shelfTag)) {
+    if (!go->ActiveInHierarchy()) continue;
+    shelfs.emplace_back(go);
+    auto* shelf = go->GetComponent<FoodPlaceManager>();
+    if (!shelf || shelf->Count() >= shelf->collectFoodCapacity / 2) continue;
+    targetShelfPos = shelf->HelperPos;
+    for (const auto& ref : shelf->availableFoodSpawners) {
+      FoodSpawner* point = ref.get();
+      if (!point || !point->gameObject().ActiveInHierarchy() || !point->foodObj) continue;
+      auto* item = point->foodObj->GetComponent<Food>();
+      if (!item || !item->goToPlayer || item->foodName != shelf->shelfFoodName) continue;
+      if (carrier) carrier->currentFoodName = shelf->shelfFoodName;
+      Goto(point->transform().Position());
+      return;
+    }
+  }
+  ScheduleSearch(2.0);
+}
+
+void Helper::Goto(glm::vec3 position) {
+  if (eng::NavMeshAgent* a = agent.get()) a->SetDestination(position);
+  canCheck = true;
+  idleTimer_ = 0;
+  lastCarried_ = Carried();
+}
+
+bool Helper::ReachedDestinationOrGaveUp() const {
+  const eng::NavMeshAgent* a = agent.get();
+  if (!a) return true;
+  return !a->PathPending() && a->RemainingDistance() <= a->stoppingDistance &&
+         (!a->HasPath() || a->Velocity() == glm::vec3(0.0f));
+}
+
+void Helper::Update() {
+  if (!started_) return;
+  eng::NavMeshAgent* a = agent.get();
+  const bool arrived = ReachedDestinationOrGaveUp();
+  if (arrived && canCheck) {
+    const int carried = Carried();
+    if (carried != lastCarried_) {
+      lastCarried_ = carried;
+      idleTimer_ = 0;
+    } else {
+      idleTimer_ += engine().time().deltaTime;
+    }
+    const bool loaded = carried >= LoadTarget();
+    const bool gaveUp = idleTimer_ >= maxIdleWait;
+    if (loaded || (gaveUp && carried > 0)) {
+      if (eng::GameObject* pos = targetShelfPos.get()) Goto(pos->transform().Position());
+      checkReachedShelf = true;
+      canCheck = false;
+    } else if (gaveUp) {
+      canCheck = false;
+      FindShelf();
+    }
+  } else if (arrived && checkReachedShelf) {
+    if (Carried() > 0) {
+      if (eng::GameObject* bin = trashBin.get()) {
+        if (a) a->SetDestination(bin->transform().Position());
+      } else {
+        checkReachedShelf = false;
+        ScheduleSearch(0.5);
+      }
+    } else {
+      checkReachedShelf = false;
+      ScheduleSearch(0.5);
+    }
+  }
+  if (eng::Animator* an = anim.get()) an->SetBool("Run", a && a->RemainingDistance() > a->stoppingDistance);
+}
+
+void Helper::OnTriggerStay(eng::Collider& other) {
+  eng::GameObject& o = other.gameObject();
+  if (o.tag != Section2A::info.shelfTag) return;
+  if (auto* shelf = o.GetComponent<FoodPlaceManager>()) StockAt(*shelf);
+}
+
+void Helper::StockAt(FoodPlaceManager& shelf) {
+  PlayerManager* carrier = _PlayerManager.get();
+  if (!carrier || shelf.IsFull() || carrier->collectedFood.empty()) return;
+  eng::GameObject* top = shelf.shelfTopTransform.get();
+  if (!top) return;
+  auto& stack = carrier->collectedFood;
+  for (std::size_t i = stack.size(); i-- > 0;) {
+    Food* item = stack[i].get();
+    if (!item || item->foodName != shelf.shelfFoodName || item->PickupInFlight()) continue;
+    removedAnyFood = true;
+    item->PlaceFood(top->transform());
+    PlaySound("PlaceFood");
+    shelf.collectedFoods.emplace_back(item);
+    item->transform().SetParent(&shelf.transform(), true);
+    shelf.MoveShelfTopTransform();
+    item->goToCustomer = true;
+    stack.erase(stack.begin() + std::ptrdiff_t(i));
+    break;
+  }
+  if (removedAnyFood) {
+    carrier->ResetFoodCollectPos();
+    removedAnyFood = false;
+  }
+}
+
+// ---- HelperSpawner -------------------------------------------------------------------------------
+
+bool HelperSpawner::Hired() const { return engine().prefs().HasKey(Key("Helper")); }
+bool HelperSpawner::CapacityFull() const { return engine().prefs().HasKey(Key("CapacityFull")); }
+bool HelperSpawner::SpeedFull() const { return engine().prefs().HasKey(Key("SpeedFull")); }
+
+int HelperSpawner::Balance() const {
+  const GameManager* ledger = _GameManager.get();
+  return ledger ? ledger->collectedMoney : -1;
+}
+
+void HelperSpawner::FindLedger() {
+  _GameManager = eng::Ref<GameManager>(engine().FindObjectOfType<GameManager>());
+}
+
+void HelperSpawner::SpawnHelper() {
+  if (helper) return;  // one helper per desk
+  if (!helperPrefab) {
+    eng::Log::Error("Hiring desk " + std::to_string(srNo) + " has no helperPrefab");
+    return;
+  }
+  glm::vec3 pos{0.0f};
+  glm::quat rot{1, 0, 0, 0};
+  if (eng::GameObject* spawn = helperSpawnPoint.get()) {
+    pos = spawn->transform().Position();
+    rot = spawn->transform().Rotation();
+  }
+  eng::GameObject* made = engine().Instantiate(helperPrefab.name, pos, rot);
+  Helper* h = made ? made->GetComponent<Helper>() : nullptr;
+  if (!h) {
+    eng::Log::Error("Hiring desk " + std::to_string(srNo) + ": template '" + helperPrefab.name + "' made no Helper");
+    return;
+  }
+  helper = eng::Ref<Helper>(h);
+}
+
+void HelperSpawner::OnEnable() {
+  FindLedger();
+  UpdateBuyAmountsText();
+  CheckButtonsActive();
+}
+
+void HelperSpawner::Update() {
+  // The balance moves while the window is open (sales, the money pile): judge the buttons again.
+  if (Balance() != seenBalance_) CheckButtonsActive();
+}
+
+void HelperSpawner::UpdateBuyAmountsText() {
+  eng::Prefs& prefs = engine().prefs();
+  if (CapacityFull()) {
+    if (eng::GameObject* t = capacityFullText.get()) t->SetActive(true);
+    if (eng::Button* b = helperCapacityBtn.get()) b->interactable = false;
+  }
+  if (SpeedFull()) {
+    if (eng::GameObject* t = speedFullText.get()) t->SetActive(true);
+    if (eng::Button* b = helperSpeedBtn.get()) b->interactable = false;
+  }
+  helperBuyValue = moneyIncreaseVal;
+  if (eng::Text* t = helperBuyValText.get()) t->text = std::to_string(helperBuyValue);
+  capacityBuyVal = prefs.GetInt(Key("CapacityBuyVal"), moneyIncreaseVal);
+  if (eng::Text* t = capacityBuyValText.get()) t->text = std::to_string(capacityBuyVal);
+  speedBuyValue = prefs.GetInt(Key("SpeedBuyVal"), moneyIncreaseVal);
+  if (eng::Text* t = speedBuyValText.get()) t->text = std::to_string(speedBuyValue);
+}
+
+namespace {
+void ShowRow(eng::Button* button, bool show) {
+  if (!button) return;
+  eng::Transform* row = button->transform().Parent();
+  (row ? row->gameObject() : button->gameObject()).SetActive(show);
+}
+}  // namespace
+
+void HelperSpawner::CheckButtonsActive() {
+  const int balance = Balance();
+  seenBalance_ = balance;
+  const bool hired = Hired();
+  if (hired) {
+    ShowRow(helperBuybtn.get(), false);
+    ShowRow(helperCapacityBtn.get(), true);
+    ShowRow(helperSpeedBtn.get(), true);
+  } else {
+    ShowRow(helperBuybtn.get(), true);
+    if (eng::Button* b = helperBuybtn.get()) b->interactable = balance >= helperBuyValue;
+    ShowRow(helperCapacityBtn.get(), false);
+    ShowRow(helperSpeedBtn.get(), false);
+  }
+  if (eng::Button* b = helperCapacityBtn.get()) b->interactable = hired && balance >= capacityBuyVal && !CapacityFull();
+  if (eng::Button* b = helperSpeedBtn.get()) b->interactable = hired && balance >= speedBuyValue && !SpeedFull();
+}
+
+void HelperSpawner::MarkCapacityFull() {
+  if (eng::GameObject* t = capacityFullText.get()) t->SetActive(true);
+  engine().prefs().SetString(Key("CapacityFull"), "True");
+}
+
+void HelperSpawner::MarkSpeedFull() {
+  if (eng::GameObject* t = speedFullText.get()) t->SetActive(true);
+  engine().prefs().SetString(Key("SpeedFull"), "True");
+}
+
+void HelperSpawner::BuyHelper() {
+  // Judged again here: the button may have been drawn usable before the balance dropped.
+  if (!_GameManager) FindLedger();
+  helperBuyValue = moneyIncreaseVal;
+  if (Hired() || Balance() < helperBuyValue) {
+    eng::Log::Warning("Hiring desk " + std::to_string(srNo) + ": hire refused");
+    CheckButtonsActive();
+    return;
+  }
+  PlaySound("Upgrade");
+  _GameManager->LessMoneyinBulk(helperBuyValue);
+  SpawnHelper();
+  engine().prefs().SetString(Key("Helper"), "");
+  UpdateBuyAmountsText();
+  CheckButtonsActive();
+}
+
+void HelperSpawner::BuyCapacity() {
+  if (!_GameManager) FindLedger();
+  UpdateBuyAmountsText();
+  Helper* h = helper.get();
+  if (h && !CapacityFull() && h->Capacity() >= kCapacityFullMark) MarkCapacityFull();
+  if (!Hired() || !h || CapacityFull() || Balance() < capacityBuyVal) {
+    eng::Log::Warning("Hiring desk " + std::to_string(srNo) + ": capacity purchase refused");
+    CheckButtonsActive();
+    return;
+  }
+  PlaySound("Upgrade");
+  _GameManager->LessMoneyinBulk(capacityBuyVal);
+  capacityBuyVal += moneyIncreaseVal;
+  engine().prefs().SetInt(Key("CapacityBuyVal"), capacityBuyVal);
+  eng::Log::Info("capacity" + std::to_string(capacityBuyVal));
+  eng::Log::Info("no" + std::to_string(srNo));
+  h->IncreaseCapacity(increaseCapacityVal);
+  if (h->Capacity() >= kCapacityFullMark) MarkCapacityFull();
+  UpdateBuyAmountsText();
+  CheckButtonsActive();
+  if (eng::ParticleEffect* p = h->upgradeParticle.get()) p->Play();
+}
+
+void HelperSpawner::BuySpeed() {
+  if (!_GameManager) FindLedger();
+  UpdateBuyAmountsText();
+  Helper* h = helper.get();
+  if (h && !SpeedFull() && h->Speed() >= kSpeedFullMark) MarkSpeedFull();
+  if (!Hired() || !h || SpeedFull() || Balance() < speedBuyValue) {
+    eng::Log::Warning("Hiring desk " + std::to_string(srNo) + ": speed purchase refused");
+    CheckButtonsActive();
+    return;
+  }
+  PlaySound("Upgrade");
+  _GameManager->LessMoneyinBulk(speedBuyValue);
+  speedBuyValue += moneyIncreaseVal;
+  engine().prefs().SetInt(Key("SpeedBuyVal"), speedBuyValue);
+  h->IncreaseSpeed(increaseSpeedVal);
+  if (h->Speed() >= kSpeedFullMark) MarkSpeedFull();
+  UpdateBuyAmountsText();
+  CheckButtonsActive();
+  if (eng::ParticleEffect* p = h->upgradeParticle.get()) p->Play();
+}
+
+// ---- HelperBuy_UpgradePoint ----------------------------------------------------------------------
+
+HelperSpawner* HelperBuy_UpgradePoint::Spawner() const {
+  eng::GameObject* w = window.get();
+  return w ? w->GetComponent<HelperSpawner>() : nullptr;
+}
+
+void HelperBuy_UpgradePoint::Start() {
+  HelperSpawner* spawner = Spawner();
+  if (!spawner) {
+    eng::Log::Error("Hiring desk '" + gameObject().name + "' has no window with a HelperSpawner");
+    return;
+  }
+  spawner->UpdateBuyAmountsText();  // prices known before the window first opens
+  if (spawner->Hired()) spawner->SpawnHelper();
+}
+
+void HelperBuy_UpgradePoint::OpenWindow() {
+  if (eng::GameObject* w = window.get()) w->SetActive(true);
+}
+
+void HelperBuy_UpgradePoint::CloseWindow() {
+  if (eng::GameObject* w = window.get()) w->SetActive(false);
+}
+
+// ---- registration and scene check ----------------------------------------------------------------
+
+void RegisterHelpers(eng::ComponentRegistry& r) {
+  r.Register<Helper>("Helper")
+      .Field("foodCollectPos", &Helper::foodCollectPos)
+      .Field("anim", &Helper::anim)
+      .Field("agent", &Helper::agent)
+      .Field("upgradeParticle", &Helper::upgradeParticle)
+      .Field("_PlayerManager", &Helper::_PlayerManager)
+      .Field("maxIdleWait", &Helper::maxIdleWait);
+  r.Register<HelperSpawner>("HelperSpawner")
+      .Field("helperCapacityBtn", &HelperSpawner::helperCapacityBtn)
+      .Field("helperBuybtn", &HelperSpawner::helperBuybtn)
+      .Field("helperSpeedBtn", &HelperSpawner::helperSpeedBtn)
+      .Field("capacityBuyValText", &HelperSpawner::capacityBuyValText)
+      .Field("speedBuyValText", &HelperSpawner::speedBuyValText)
+      .Field("helperBuyValText", &HelperSpawner::helperBuyValText)
+      .Field("moneyIncreaseVal", &HelperSpawner::moneyIncreaseVal)
+      .Field("increaseCapacityVal", &HelperSpawner::increaseCapacityVal)
+      .Field("increaseSpeedVal", &HelperSpawner::increaseSpeedVal)
+      .Field("capacityFullText", &HelperSpawner::capacityFullText)
+      .Field("speedFullText", &HelperSpawner::speedFullText)
+      .Field("helperPrefab", &HelperSpawner::helperPrefab)
+      .Field("helperSpawnPoint", &HelperSpawner::helperSpawnPoint)
+      .Field("srNo", &HelperSpawner::srNo)
+      .Op("BuyHelper", &HelperSpawner::BuyHelper)
+      .Op("BuyCapacity", &HelperSpawner::BuyCapacity)
+      .Op("BuySpeed", &HelperSpawner::BuySpeed);
+  r.Register<HelperBuy_UpgradePoint>("HelperBuy_UpgradePoint")
+      .Field("window", &HelperBuy_UpgradePoint::window)
+      .Op("OpenWindow", &HelperBuy_UpgradePoint::OpenWindow)
+      .Op("CloseWindow", &HelperBuy_UpgradePoint::CloseWindow);
+}
+
+bool CheckHiringDesks(eng::Engine&, const std::vector<eng::GameObject*>& roots, std::string* error) {
+  std::map<int, std::string> seen;
+  for (eng::GameObject* root : roots) {
+    if (!root) continue;
+    for (auto* point : root->GetComponentsInChildren<HelperBuy_UpgradePoint>(true)) {
+      const std::string name = point->gameObject().name;
+      HelperSpawner* s = point->Spawner();
+      if (!s) return *error = "hiring desk '" + name + "' has no window with a HelperSpawner", false;
+      if (!s->helperBuybtn || !s->helperCapacityBtn || !s->helperSpeedBtn)
+        return *error = "hiring desk '" + name + "' lacks one of its three buttons", false;
+      if (!s->helperPrefab || !s->helperSpawnPoint)
+        return *error = "hiring desk '" + name + "' has no helperPrefab or helperSpawnPoint", false;
+      if (s->moneyIncreaseVal <= 0) return *error = "hiring desk '" + name + "' has no positive moneyIncreaseVal", false;
+      auto [it, fresh] = seen.emplace(s->srNo, name);
+      if (!fresh)
+        return *error = "hiring desks '" + it->second + "' and '" + name + "' share srNo " + std::to_string(s->srNo),
+               false;
+    }
+  }
+  return true;
+}
+
+}  // namespace game
