@@ -17,6 +17,8 @@
 #include "player/PlayerController.h"
 #include "production/FoodFamily.h"
 #include "runtime/game_runtime.h"
+#include "staff/Farmer.h"
+#include "staff/Helper.h"
 
 namespace {
 
@@ -46,6 +48,11 @@ void MarkPaid(eng::Engine& engine) {
     engine.prefs().SetString(point->UnlockedKey(), "True");
 }
 
+/// Marks every hiring desk's helper as hired, so the reload brings each one back at its spawn point.
+void HireEveryHelper(eng::Engine& engine) {
+  for (auto* desk : engine.FindObjectsOfType<game::HelperSpawner>(true)) engine.prefs().SetString(desk->Key("Helper"), "");
+}
+
 template <class S>
 void Crowd(eng::Engine& engine, std::vector<glm::vec3>& stops) {
   int shelves = 0;
@@ -69,6 +76,7 @@ void BM_FullyUnlockedStore(benchmark::State& state, const char* scene) {
   MarkPaid<game::Section2A>(engine);
   MarkPaid<game::Section2B>(engine);
   MarkPaid<game::Section3>(engine);
+  HireEveryHelper(engine);
   engine.LoadScene(scene);
   rt->Advance(4);
   std::vector<glm::vec3> stops;
@@ -111,6 +119,8 @@ void BM_FullyUnlockedStore(benchmark::State& state, const char* scene) {
   count(engine.FindObjectsOfType<game::Cashier_Shopwick_Part3>());
   state.counters["cashiers"] = cashiers;
   state.counters["cashiersAtDesk"] = atDesk;
+  state.counters["helpers"] = double(engine.FindObjectsOfType<game::Helper>().size());
+  state.counters["farmers"] = double(engine.FindObjectsOfType<game::Farmer>().size());
   state.counters["doors"] = double(engine.FindObjectsOfType<game::DoorSliding>().size() +
                                    engine.FindObjectsOfType<game::FridgeDoorAnimation>().size());
   state.counters["budget%"] = benchmark::Counter(1.0 / 6000.0, benchmark::Counter::kIsIterationInvariantRate |
