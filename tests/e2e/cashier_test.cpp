@@ -6,17 +6,13 @@
 #include <string>
 
 #include "driver_process.h"
+#include "state_json.h"
 
 namespace e2e {
 namespace {
 
 using nlohmann::json;
 
-json Named(const json& list, const std::string& name) {
-  for (const auto& entry : list)
-    if (entry["name"] == name) return entry;
-  return nullptr;
-}
 double Flat(const json& a, const json& b) {
   return std::hypot(a[0].get<double>() - b[0].get<double>(), a[2].get<double>() - b[2].get<double>());
 }

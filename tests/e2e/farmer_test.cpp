@@ -6,20 +6,12 @@
 #include <string>
 
 #include "driver_process.h"
+#include "state_json.h"
 
 namespace e2e {
 namespace {
 
 using nlohmann::json;
-
-json Named(const json& list, const std::string& name) {
-  for (const auto& entry : list)
-    if (entry["name"] == name) return entry;
-  return nullptr;
-}
-json At(double x, double z) { return json::array({x, 0, z}); }
-double X(const json& p) { return p[0].get<double>(); }
-double Z(const json& p) { return p[2].get<double>(); }
 
 class Shop {
  public:

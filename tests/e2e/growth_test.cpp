@@ -5,17 +5,12 @@
 #include <vector>
 
 #include "driver_process.h"
+#include "state_json.h"
 
 namespace e2e {
 namespace {
 
 using nlohmann::json;
-
-json Named(const json& list, const std::string& name) {
-  for (const auto& entry : list)
-    if (entry["name"] == name) return entry;
-  return nullptr;
-}
 
 int CountOfType(const json& list, const std::string& type) {
   int n = 0;
