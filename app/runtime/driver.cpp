@@ -1,4 +1,5 @@
 #include "runtime/driver.h"
+#include "runtime/driver_json.h"
 #include "runtime/driver_expansion.h"
 #include "runtime/driver_staff.h"
 #include "runtime/driver_helpers.h"
@@ -36,7 +37,6 @@ std::vector<Driver::StateExtension>& Extensions() {
 }
 
 json Fail(const std::string& message) { return {{"ok", false}, {"error", message}}; }
-json Vec(glm::vec3 v) { return json::array({v.x, v.y, v.z}); }
 
 // Limits of one command (see the README's driver section). Larger work is refused, never cut.
 constexpr int kMaxFrames = 60 * 60 * 60;            // one simulated hour of frames per command

@@ -1,4 +1,5 @@
 #include "runtime/driver_expansion.h"
+#include "runtime/driver_json.h"
 
 #include <engine/hud.h>
 
@@ -25,7 +26,7 @@ void AddPoints(eng::Engine& engine, nlohmann::json& list) {
                     {"label", label ? nlohmann::json(label->text) : nlohmann::json(nullptr)},
                     {"spending", point->Spending()},
                     {"held", point->spendHeld},
-                    {"position", nlohmann::json::array({p.x, p.y, p.z})},
+                    {"position", Vec(p)},
                     {"unlocks", target ? nlohmann::json(target->name) : nlohmann::json(nullptr)}});
   }
 }
@@ -51,7 +52,7 @@ void AddFarmerState(eng::Engine& engine, nlohmann::json& state) {
   if (const game::PlayerManager_Store1* carrier = farmer->_PlayerManager.get())
     for (const auto& item : carrier->collectedFood)
       if (item) carry.push_back(item->foodName);
-  state["farmer"] = {{"position", nlohmann::json::array({p.x, p.y, p.z})},
+  state["farmer"] = {{"position", Vec(p)},
                      {"carry", std::move(carry)},
                      {"phase", game::Farmer::PhaseName(farmer->phase())}};
 }

@@ -1,4 +1,5 @@
 #include "runtime/driver_helpers.h"
+#include "runtime/driver_json.h"
 
 #include <engine/hud.h>
 
@@ -8,8 +9,6 @@
 namespace app {
 
 namespace {
-nlohmann::json Vec(glm::vec3 p) { return nlohmann::json::array({p.x, p.y, p.z}); }
-
 /// A button is usable when its row and itself are shown and it takes clicks.
 bool Usable(const eng::Ref<eng::Button>& ref) {
   const eng::Button* b = ref.get();

@@ -1,4 +1,5 @@
 #include "runtime/driver_staff.h"
+#include "runtime/driver_json.h"
 
 #include <engine/animator.h>
 
@@ -7,10 +8,6 @@
 namespace app {
 
 namespace {
-nlohmann::json At(const eng::Transform& t) {
-  const glm::vec3 p = t.Position();
-  return nlohmann::json::array({p.x, p.y, p.z});
-}
 
 template <class T>
 void AddCashiers(eng::Engine& engine, nlohmann::json& list) {
@@ -18,7 +15,7 @@ void AddCashiers(eng::Engine& engine, nlohmann::json& list) {
     const eng::Animator* anim = c->anim.get();
     list.push_back({{"name", c->gameObject().name},
                     {"type", c->TypeName()},
-                    {"position", At(c->transform())},
+                    {"position", Vec(c->transform().Position())},
                     {"atDesk", c->AtDesk()},
                     {"running", anim && anim->GetBool("Run")}});
   }
@@ -38,7 +35,7 @@ void AddCashiersAndDoorsState(eng::Engine& engine, nlohmann::json& state) {
     const eng::GameObject* right = d->doorR.get();
     doors.push_back({{"name", d->gameObject().name},
                      {"kind", "sliding"},
-                     {"position", At(d->transform())},
+                     {"position", Vec(d->transform().Position())},
                      {"open", d->IsOpen()},
                      {"rightLeafX", right ? nlohmann::json(right->transform().localPosition.x) : nlohmann::json(nullptr)},
                      {"closedX", d->initialXPos}});
@@ -47,7 +44,7 @@ void AddCashiersAndDoorsState(eng::Engine& engine, nlohmann::json& state) {
     const eng::Animator* anim = f->anim.get();
     doors.push_back({{"name", f->gameObject().name},
                      {"kind", "fridge"},
-                     {"position", At(f->transform())},
+                     {"position", Vec(f->transform().Position())},
                      {"open", anim && anim->GetBool("Open")}});
   }
   state["doors"] = std::move(doors);
