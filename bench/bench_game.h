@@ -13,12 +13,14 @@
 namespace bench {
 
 /// The game running `scene` (after one frame), or nullptr with the benchmark marked as skipped.
-inline std::unique_ptr<app::GameRuntime> StartGame(benchmark::State& state, const std::string& scene) {
+/// `tag` tells apart the saves of several benchmarks of one program.
+inline std::unique_ptr<app::GameRuntime> StartGame(benchmark::State& state, const std::string& scene,
+                                                   const std::string& tag = "") {
   app::Options options;
   options.headless = true;
   // One folder per process: benchmarks running side by side must not wipe each other's save.
   options.saveDir = std::filesystem::temp_directory_path() /
-                    ("shopgame-bench-" + scene + "-" + std::to_string(::getpid()));
+                    ("shopgame-bench-" + tag + scene + "-" + std::to_string(::getpid()));
   std::filesystem::remove_all(*options.saveDir);
   std::string error;
   auto rt = app::GameRuntime::Create(options, &error);

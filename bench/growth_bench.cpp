@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "bench_game.h"
 #include "core/GameManager.h"
 #include "customers/CashierFamily.h"
 #include "customers/CustomerFamily.h"
@@ -24,20 +25,7 @@ namespace {
 
 /// The game on a fresh save of its own (one folder per benchmark, so no two runs share a save).
 std::unique_ptr<app::GameRuntime> Start(benchmark::State& state, const std::string& scene, const std::string& tag) {
-  app::Options options;
-  options.headless = true;
-  options.saveDir = std::filesystem::temp_directory_path() / ("shopgame-growth-bench-" + tag + "-" + scene);
-  std::error_code ec;
-  std::filesystem::remove_all(*options.saveDir, ec);
-  std::string error;
-  auto rt = app::GameRuntime::Create(options, &error);
-  if (!rt) {
-    state.SkipWithError(error.c_str());
-    return nullptr;
-  }
-  rt->engine().LoadScene(scene);
-  rt->Frame(app::GameRuntime::kFrameSeconds);
-  return rt;
+  return bench::StartGame(state, scene, tag + "-");
 }
 
 /// Marks every unlock point of the running scene as paid and reloads it, so each opens through
