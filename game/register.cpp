@@ -4,6 +4,7 @@
 #include <engine/scene_loader.h>
 
 #include "ads/DoubleRVUI.h"
+#include "ads/GAdManager.h"
 #include "ads/UISpeed.h"
 #include "core/AudioManager.h"
 #include "core/CanvasUiManager.h"
@@ -35,6 +36,7 @@ void RegisterGameComponents(eng::ComponentRegistry& r) {
   RegisterScreenAdapters(r);
   RegisterUISpeed(r);
   RegisterDoubleRVUI(r);
+  RegisterAds(r);
   RegisterJoystick(r);
   RegisterPlayerMovement(r);
   RegisterProduction(r);
