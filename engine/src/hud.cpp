@@ -72,6 +72,10 @@ void Button::Click() {
   if (!interactable) return;
   for (const ButtonBinding& b : onClick) {
     GameObject* target = b.target.get();
+    if (b.fromAncestor)
+      for (Transform* t = &transform(); t && !target; t = t->Parent())
+        for (auto& c : t->gameObject().Components())
+          if (c->TypeName() == b.type) target = &t->gameObject();
     if (!target) {
       Log::Warning("Button '" + gameObject().name + "': click target is gone");
       continue;

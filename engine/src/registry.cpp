@@ -95,14 +95,14 @@ bool ReadEnum(const nlohmann::json& j, E& out, std::initializer_list<std::pair<c
 }
 
 bool ReadBindings(Button& b, const nlohmann::json& j, LoadContext& ctx, std::string* e) {
-  if (!j.is_array()) return *e = "expected a list of {object, type, op[, arg]}", false;
+  if (!j.is_array()) return *e = "expected a list of {[object, ]type, op[, arg]}", false;
   b.onClick.clear();
   b.onClick.resize(j.size());
   for (std::size_t i = 0; i < j.size(); ++i) {
     const auto& item = j[i];
     const std::string where = "entry " + std::to_string(i) + ": ";
-    if (!item.is_object() || !item.contains("object") || !item.contains("type") || !item.contains("op"))
-      return *e = where + "expected {object, type, op[, arg]}", false;
+    if (!item.is_object() || !item.contains("type") || !item.contains("op"))
+      return *e = where + "expected {[object, ]type, op[, arg]}", false;
     if (!item["type"].is_string() || !item["op"].is_string()) return *e = where + "type and op must be texts", false;
     ButtonBinding& bind = b.onClick[i];
     bind.type = item["type"].get<std::string>();
@@ -116,6 +116,10 @@ bool ReadBindings(Button& b, const nlohmann::json& j, LoadContext& ctx, std::str
       std::string inner;
       if (!ReadInt(item["arg"], arg, &inner)) return *e = where + "arg: " + inner, false;
       bind.arg = arg;
+    }
+    if (!item.contains("object")) {
+      bind.fromAncestor = true;
+      continue;
     }
     std::string inner;
     if (!FieldCodec<Ref<GameObject>>::Read(item["object"], bind.target, ctx, &inner)) return *e = where + inner, false;

@@ -18,9 +18,26 @@ bool WatchAdFor(eng::Engine& engine, int rewardNo) {
 
 void RegisterAds(eng::ComponentRegistry& r) {
   r.Register<GAdManager>("GAdManager");
-  r.Register<NewUI_Manager>("NewUI_Manager")
-      .Field("WatchAdsPanel", &NewUI_Manager::WatchAdsPanel)
-      .Field("NoAdsPanel", &NewUI_Manager::NoAdsPanel);
+  auto hud = r.Register<NewUI_Manager>("NewUI_Manager");
+#define PANEL(name) hud.Field(#name, &NewUI_Manager::name)
+  PANEL(WatchAdsPanel);
+  PANEL(NoAdsPanel);
+  PANEL(SceneLoadPanel);
+  PANEL(UpgradeMenuPanel);
+  PANEL(CUSTOMIZE_CANVAS_Panel);
+  PANEL(DailySpinScreenPanel);
+  PANEL(PopUp_PlayerSpeedRV_Panel);
+  PANEL(PopUp_CashBriefcaseRV_Panel);
+#undef PANEL
+#define PANEL_OPS(name) \
+  hud.Op("btnOpen" #name, &NewUI_Manager::btnOpen##name).Op("btnClose" #name, &NewUI_Manager::btnClose##name)
+  PANEL_OPS(SceneLoadPanel);
+  PANEL_OPS(UpgradeMenuPanel);
+  PANEL_OPS(CUSTOMIZE_CANVAS_Panel);
+  PANEL_OPS(DailySpinScreenPanel);
+  PANEL_OPS(PopUp_PlayerSpeedRV_Panel);
+  PANEL_OPS(PopUp_CashBriefcaseRV_Panel);
+#undef PANEL_OPS
 }
 
 }  // namespace game

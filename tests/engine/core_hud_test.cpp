@@ -239,5 +239,32 @@ TEST(CoreHud, AClickOnAButtonWhoseTargetIsGoneWarnsAndCarriesOn) {
   EXPECT_EQ(listened, 1);
 }
 
+TEST(CoreHud, ABindingWithoutAnObjectCallsTheNearestAncestorCarryingTheType) {
+  SceneTestContext c;
+  eng::GameObject* outer = c.Make("outer");
+  outer->AddComponent<Probe>();
+  eng::GameObject* inner = c.Make("inner", outer);
+  auto* nearest = inner->AddComponent<Probe>();
+  eng::GameObject* panel = c.Make("panel", inner);
+  auto* button = c.Make("close", panel)->AddComponent<eng::Button>();
+  eng::ButtonBinding bind;
+  bind.fromAncestor = true;
+  bind.type = "Probe";
+  bind.op = "Add";
+  bind.arg = 3;
+  button->onClick.push_back(bind);
+  c.Frames(1);
+  button->Click();
+  EXPECT_EQ(nearest->added, (std::vector<int>{3}));
+  EXPECT_TRUE(outer->GetComponent<Probe>()->added.empty());
+
+  eng::LogCapture log;  // nothing above carries the type: a warning, no call
+  bind.type = "Recorder";
+  bind.op = "Ping";
+  button->onClick = {bind};
+  button->Click();
+  EXPECT_TRUE(log.ContainsFragment(eng::LogLevel::Warning, "close"));
+}
+
 }  // namespace
 }  // namespace core_test

@@ -69,7 +69,10 @@ class Text : public Graphic {
 
 /// A click binding from a scene file: an operation on a component of an object.
 struct ButtonBinding {
+  /// Empty when the binding names no object: the nearest of the button's own object and its
+  /// ancestors that carries `type` is called (so a panel template can reach the HUD it sits in).
   Ref<GameObject> target;
+  bool fromAncestor = false;
   std::string type;
   std::string op;
   std::optional<int> arg;
