@@ -28,6 +28,7 @@
 #include "production/FoodFamily.h"
 #include "staff/Helper.h"
 #include "custom/Customise.h"
+#include "upgrades/HudLink.h"
 #include "upgrades/New_Features.h"
 #include "upgrades/UpgradeMenus.h"
 
@@ -61,6 +62,7 @@ void RegisterGameComponents(eng::ComponentRegistry& r) {
   RegisterUpgradeMenus(r);
   RegisterNewFeatures(r);
   RegisterCustomise(r);
+  RegisterHudLink(r);
 }
 
 void AddSceneChecks(eng::JsonSceneSource& source) {

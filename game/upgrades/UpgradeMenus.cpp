@@ -109,6 +109,8 @@ void UpgradeMenuBase::OnEnable() {
   // A menu of a store that is not running shows nothing: the HUD carries every store's menus.
   if (!Shown()) {
     HideAll();
+    // Its own block of the panel leaves with it (a menu placed on its block's object).
+    if (&gameObject() != UpgradePanel.get()) gameObject().SetActive(false);
     return;
   }
   ShowOptions();
