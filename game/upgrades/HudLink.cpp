@@ -14,6 +14,24 @@ void On(eng::Engine& engine, Act act) {
 }
 }  // namespace
 
+void HudLink::RefreshStrips() {
+  if (hideWhilePanelOpen) return;
+  for (HudLink* link : engine().FindObjectsOfType<HudLink>(true)) link->Refresh();
+}
+
+void HudLink::Refresh() {
+  eng::GameObject* strip = hideWhilePanelOpen.get();
+  if (!strip) return;
+  bool open = false;
+  if (const NewUI_Manager* hud = engine().FindObjectOfType<NewUI_Manager>()) {
+    for (const eng::Ref<eng::GameObject>* panel :
+         {&hud->SceneLoadPanel, &hud->UpgradeMenuPanel, &hud->CUSTOMIZE_CANVAS_Panel, &hud->DailySpinScreenPanel,
+          &hud->PopUp_PlayerSpeedRV_Panel, &hud->PopUp_CashBriefcaseRV_Panel, &hud->WatchAdsPanel, &hud->NoAdsPanel})
+      if (const eng::GameObject* p = panel->get(); p && p->ActiveInHierarchy()) open = true;
+  }
+  if (strip->ActiveSelf() == open) strip->SetActive(!open);
+}
+
 void HudLink::OpenUpgradeMenu() { On<NewUI_Manager>(engine(), [](NewUI_Manager& h) { h.btnOpenUpgradeMenuPanel(); }); }
 void HudLink::OpenDailySpin() { On<NewUI_Manager>(engine(), [](NewUI_Manager& h) { h.btnOpenDailySpinScreenPanel(); }); }
 void HudLink::OpenCustomise() {
@@ -39,6 +57,7 @@ void HudLink::WatchDoubleMoney() { On<DoubleRVUI>(engine(), [](DoubleRVUI& d) { 
 
 void RegisterHudLink(eng::ComponentRegistry& r) {
   r.Register<HudLink>("HudLink")
+      .Field("hideWhilePanelOpen", &HudLink::hideWhilePanelOpen)
       .Op("OpenUpgradeMenu", &HudLink::OpenUpgradeMenu)
       .Op("OpenDailySpin", &HudLink::OpenDailySpin)
       .Op("OpenCustomise", &HudLink::OpenCustomise)

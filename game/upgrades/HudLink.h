@@ -9,6 +9,15 @@ namespace game {
 
 class HudLink : public eng::Component {
  public:
+  /// Hidden while one of the HUD's panels is open (a strip drawn beside the panels), if set.
+  eng::Ref<eng::GameObject> hideWhilePanelOpen;
+
+  void Update() override { Refresh(); }
+  /// A panel carrying a HudLink tells the strips at once when it opens or closes.
+  void OnEnable() override { RefreshStrips(); }
+  void OnDisable() override { RefreshStrips(); }
+  /// Shows or hides this link's strip by whether a HUD panel is open now.
+  void Refresh();
   void OpenUpgradeMenu();
   void OpenDailySpin();
   void OpenCustomise();
@@ -17,6 +26,9 @@ class HudLink : public eng::Component {
   /// The speed boost's watch-ad button of the store that is running.
   void WatchSpeedBoost();
   void WatchDoubleMoney();
+
+ private:
+  void RefreshStrips();
 };
 
 void RegisterHudLink(eng::ComponentRegistry& registry);

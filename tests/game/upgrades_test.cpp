@@ -262,6 +262,7 @@ TEST_F(UpgradesTest, DoubleMoneyRunsItsLengthWithItsCountdownAndASecondBoostIsNo
   Tap("DoubleMoneyButton");  // no ad ready
   EXPECT_TRUE(noAds_->ActiveSelf());
   EXPECT_FALSE(boost->IsDoubleMoney);
+  noAds_->SetActive(false);
 
   game::DispatchReward(engine(), 2);
   EXPECT_TRUE(boost->IsDoubleMoney);
