@@ -9,6 +9,7 @@
 
 #include "ads/DailySpeen.h"
 #include "ads/DoubleRVUI.h"
+#include "ads/GameTimer.h"
 #include "ads/NewUI_Manager.h"
 #include "ads/RewardDispatch.h"
 #include "ads/UISpeed.h"
@@ -293,6 +294,25 @@ TEST_F(UpgradesTest, DoubleMoneyRunsItsLengthWithItsCountdownAndASecondBoostIsNo
   EXPECT_FALSE(Shown("DoubleMoneyButton"));
   Simulate(3);
   EXPECT_TRUE(Shown("DoubleMoneyButton")) << "offered again 60 s after the end";
+}
+
+TEST_F(UpgradesTest, AStandAloneTimerCountsDownOnceASecondAndStopsAtZero) {
+  Enter("Game");
+  GameObject* go = engine().CreateObject("TestTimer");
+  auto* text = go->AddComponent<eng::Text>();
+  auto* timer = go->AddComponent<game::GameTimer>();
+  timer->timer.timerText = eng::Ref<eng::Text>(text);
+  timer->StartTimer(3);
+  EXPECT_EQ(text->text, "00m:03s");
+  Simulate(1.01);
+  EXPECT_EQ(text->text, "00m:02s");
+  timer->StartTimer(65);  // a restart replaces the running count
+  Simulate(1.01);
+  EXPECT_EQ(text->text, "01m:04s");
+  Simulate(70);
+  EXPECT_EQ(text->text, "00m:00s");
+  EXPECT_FALSE(timer->timer.isGameActive);
+  EXPECT_FALSE(timer->IsInvoking("UpdateTimer"));
 }
 
 TEST(CountdownText, MinutesAndSecondsInTwoDigitsEach) {
