@@ -1,7 +1,10 @@
 #include "ads/RewardDispatch.h"
 
+#include <engine/log.h>
+
 #include "ads/DailySpeen.h"
 #include "ads/DoubleRVUI.h"
+#include "ads/NewUI_Manager.h"
 #include "ads/UISpeed.h"
 #include "custom/Customise.h"
 #include "upgrades/UpgradeMenus.h"
@@ -20,7 +23,15 @@ void DispatchReward(eng::Engine& engine, int rewardNo) {
   switch (rewardNo) {
     // 1 daily spin, 2 double money, 3 briefcase, 4-6 speed upgrades, 7-9 speed boosts,
     // 10-12 capacity upgrades, 13 hat, 14 outfit, 15 watch-ads money.
-    case 1: On<DailySpeen>(engine, [](DailySpeen& d) { d.StartSpinnersWithAds(); }); break;
+    case 1:
+      On<DailySpeen>(engine, [&engine](DailySpeen& d) {
+        // The spin was paid for: a wheel whose panel was closed meanwhile opens to turn.
+        if (!d.gameObject().ActiveInHierarchy())
+          if (auto* hud = engine.FindObjectOfType<NewUI_Manager>()) hud->btnOpenDailySpinScreenPanel();
+        if (d.gameObject().ActiveInHierarchy()) d.StartSpinnersWithAds();
+        else eng::Log::Warning("An ad-paid spin arrived but the daily spin panel cannot open");
+      });
+      break;
     case 2: On<DoubleRVUI>(engine, [](DoubleRVUI& d) { d.Min_5_DoubleMoney(); }); break;
     case 4: On<Speed_Upgrade_Store11>(engine, [](Speed_Upgrade_Store11& m) { m.RewardAD_Up_store1(); }); break;
     case 5: On<Speed_Upgrad_Store2>(engine, [](Speed_Upgrad_Store2& m) { m.Speed_store2(); }); break;

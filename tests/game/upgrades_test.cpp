@@ -497,6 +497,16 @@ TEST_F(SpinTest, TheAdSpinWorksDuringTheCooldownAndIsOfferedAgainAfterANoPrizeSp
   EXPECT_TRUE(Button("AdSpin")->interactable);
 }
 
+TEST_F(SpinTest, AnAdSpinPaidWhileThePanelIsClosedOpensItAndTurns) {
+  Open();
+  ASSERT_FALSE(Object("DailySpinScreenPanel")->ActiveSelf());
+  game::DispatchReward(engine(), 1);
+  EXPECT_TRUE(Object("DailySpinScreenPanel")->ActiveSelf());
+  EXPECT_TRUE(Object("DailySpinScreenPanel")->GetComponent<game::DailySpeen>()->isSpinning);
+  Simulate(3.1);
+  EXPECT_TRUE(Shown("RewardScreen"));
+}
+
 TEST_F(SpinTest, AClaimAfterAnAdSpinRestartsTheCooldownFromTheClaim) {
   Open();
   prefs().SetString("LastFreeSpinTime", "2026-03-01T04:00:00Z");  // six hours ago
