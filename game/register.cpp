@@ -3,7 +3,9 @@
 #include <engine/registry.h>
 #include <engine/scene_loader.h>
 
+#include "ads/DailySpeen.h"
 #include "ads/DoubleRVUI.h"
+#include "ads/GameTimer.h"
 #include "ads/GAdManager.h"
 #include "ads/UISpeed.h"
 #include "core/AudioManager.h"
@@ -25,6 +27,10 @@
 #include "production/ConverterMachine.h"
 #include "production/FoodFamily.h"
 #include "staff/Helper.h"
+#include "custom/Customise.h"
+#include "upgrades/HudLink.h"
+#include "upgrades/New_Features.h"
+#include "upgrades/UpgradeMenus.h"
 
 namespace game {
 
@@ -51,6 +57,12 @@ void RegisterGameComponents(eng::ComponentRegistry& r) {
   RegisterBuyPoints(r);
   RegisterOpenTogether(r);
   RegisterHelpers(r);
+  RegisterGameTimer(r);
+  RegisterDailySpeen(r);
+  RegisterUpgradeMenus(r);
+  RegisterNewFeatures(r);
+  RegisterCustomise(r);
+  RegisterHudLink(r);
 }
 
 void AddSceneChecks(eng::JsonSceneSource& source) {

@@ -194,7 +194,8 @@ TEST_F(GameTest, PickupOffersShowForTenSecondsEveryCycle) {
 TEST_F(GameTest, ShoesWaitOutARunningSpeedBoost) {
   LaunchIntoStore();
   // A boost is running when the next shoes cycle starts (at 70 s).
-  auto* boost = engine().CreateObject("Boost")->AddComponent<game::UISpeed>();
+  auto* boost = engine().FindObjectOfType<game::UISpeed>();  // the store's own, on its boost strip
+  ASSERT_NE(boost, nullptr);
   Simulate(69.0);
   boost->isSpeed = true;
   Simulate(2.0);

@@ -1,0 +1,75 @@
+#include "ads/DoubleRVUI.h"
+
+#include "ads/GAdManager.h"
+
+namespace game {
+
+namespace {
+void Show(eng::Ref<eng::GameObject>& o, bool on) {
+  if (eng::GameObject* go = o.get()) go->SetActive(on);
+}
+}  // namespace
+
+void DoubleRVUI::Start() { buttonRoutine_ = StartCoroutine(ButtonRoutine()); }
+
+eng::Routine DoubleRVUI::ButtonRoutine() {
+  co_await eng::Wait(kButtonDelay);
+  Show(DoubleRVBtn, true);
+}
+
+void DoubleRVUI::WatchAD_2x() { WatchAdFor(engine(), 2); }
+
+void DoubleRVUI::Min_5_DoubleMoney() {
+  IsDoubleMoney = true;
+  Show(RevnueBoostEffect, true);
+  Show(HolderRev, true);
+  StartTimer();
+  // A boost started while one runs gets its full length: the earlier end must not cut it short,
+  // and a button still waiting to return must not show during it.
+  if (endRoutine_) StopCoroutine(endRoutine_);
+  if (buttonRoutine_) StopCoroutine(buttonRoutine_);
+  buttonRoutine_ = {};
+  endsAt_ = engine().time().time + TotalTimer;
+  endRoutine_ = StartCoroutine(EndRoutine());
+  Show(DoubleRVBtn, false);
+}
+
+eng::Routine DoubleRVUI::EndRoutine() {
+  co_await eng::Wait(TotalTimer);
+  IsDoubleMoney = false;
+  Show(RevnueBoostEffect, false);
+  Show(DoubleRVBtn, false);
+  Show(HolderRev, false);
+  endRoutine_ = {};
+  buttonRoutine_ = StartCoroutine(ButtonRoutine());
+}
+
+double DoubleRVUI::TimeLeft() const {
+  if (!IsDoubleMoney) return 0;
+  const double left = endsAt_ - engine().time().time;
+  return left > 0 ? left : 0;
+}
+
+void RegisterDoubleRVUI(eng::ComponentRegistry& r) {
+  using Self = DoubleRVUI;
+  r.Register<DoubleRVUI>("DoubleRVUI")
+      .Field("DoubleRVBtn", &Self::DoubleRVBtn)
+      .Field("HolderRev", &Self::HolderRev)
+      .Field("RevnueBoostEffect", &Self::RevnueBoostEffect)
+      .Field("IsDoubleMoney", &Self::IsDoubleMoney)
+      .Field("TotalTimer", &Self::TotalTimer)
+      .Field("timerText", [](Self& d, const nlohmann::json& j, eng::LoadContext& ctx, std::string* e) {
+        return eng::FieldCodec<eng::Ref<eng::Text>>::Read(j, d.timer.timerText, ctx, e);
+      })
+      .Field("timerFillImage", [](Self& d, const nlohmann::json& j, eng::LoadContext& ctx, std::string* e) {
+        return eng::FieldCodec<eng::Ref<eng::Image>>::Read(j, d.timer.timerFillImage, ctx, e);
+      })
+      .Op("WatchAD_2x", &Self::WatchAD_2x)
+      .Op("Min_5_DoubleMoney", &Self::Min_5_DoubleMoney)
+      .Op("Money_2X", &Self::Money_2X)
+      .Op("StartTimer", &Self::StartTimer)
+      .Op("UpdateTimer", &Self::UpdateTimer)
+      .Op("UpdateTimerText", &Self::UpdateTimerText);
+}
+
+}  // namespace game

@@ -1,0 +1,53 @@
+#include "ads/GameTimer.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace game {
+
+std::string CountdownText(float seconds) {
+  if (!(seconds > 0)) seconds = 0;  // a negative or NaN time shows as over
+  const long whole = long(std::floor(seconds));
+  char text[32];
+  std::snprintf(text, sizeof text, "%02ldm:%02lds", whole / 60, whole % 60);
+  return text;
+}
+
+void Countdown::Start(eng::Component& owner, float total, bool fillBar) {
+  owner.CancelInvoke("UpdateTimer");
+  total_ = total;
+  isGameActive = true;
+  currentTime = total;
+  if (fillBar)
+    if (eng::Image* bar = timerFillImage.get()) bar->fillAmount = 1;
+  UpdateText();
+  owner.InvokeRepeating("UpdateTimer", 1, 1, [this, &owner] { Tick(owner); });
+}
+
+void Countdown::Tick(eng::Component& owner) {
+  if (!isGameActive) return;
+  currentTime -= 1;
+  if (currentTime <= 0) {
+    currentTime = 0;
+    isGameActive = false;
+    owner.CancelInvoke("UpdateTimer");
+  }
+  UpdateText();
+}
+
+void Countdown::UpdateText() const {
+  if (eng::Text* t = timerText.get()) t->text = CountdownText(currentTime);
+  if (eng::Image* bar = timerFillImage.get(); bar && total_ > 0) bar->fillAmount = currentTime / total_;
+}
+
+void RegisterGameTimer(eng::ComponentRegistry& r) {
+  r.Register<GameTimer>("GameTimer")
+      .Field("timerText", [](GameTimer& t, const nlohmann::json& j, eng::LoadContext& ctx, std::string* e) {
+        return eng::FieldCodec<eng::Ref<eng::Text>>::Read(j, t.timer.timerText, ctx, e);
+      })
+      .Op("StartTimer", &GameTimer::StartTimerSeconds)
+      .Op("UpdateTimer", &GameTimer::UpdateTimer)
+      .Op("UpdateTimerText", &GameTimer::UpdateTimerText);
+}
+
+}  // namespace game

@@ -1,0 +1,45 @@
+#pragma once
+// Minutes-and-seconds countdowns on the HUD ("05m:00s"), ticking once a second of game time. The
+// boosts keep one each; GameTimer is a stand-alone one a control may start.
+#include <engine/engine.h>
+#include <engine/hud.h>
+#include <engine/registry.h>
+
+#include <string>
+
+namespace game {
+
+/// "{0:00}m:{1:00}s": whole minutes and whole seconds of `seconds`, each at least two digits.
+std::string CountdownText(float seconds);
+
+/// The countdown a component shows: started, ticked once a second by a repeating call, stopped
+/// at 0.
+class Countdown {
+ public:
+  float currentTime = 0;
+  bool isGameActive = true;
+  eng::Ref<eng::Text> timerText;
+  eng::Ref<eng::Image> timerFillImage;  ///< optional bar, filled currentTime / total
+
+  /// Starts from `total` seconds on `owner`'s repeating call "UpdateTimer" (replacing a running one).
+  void Start(eng::Component& owner, float total, bool fillBar);
+  /// One second less; stops at 0.
+  void Tick(eng::Component& owner);
+  void UpdateText() const;
+
+ private:
+  float total_ = 0;
+};
+
+class GameTimer : public eng::Component {
+ public:
+  Countdown timer;
+  void StartTimer(float totaltime) { timer.Start(*this, totaltime, false); }
+  void StartTimerSeconds(int seconds) { StartTimer(float(seconds)); }
+  void UpdateTimer() { timer.Tick(*this); }
+  void UpdateTimerText() { timer.UpdateText(); }
+};
+
+void RegisterGameTimer(eng::ComponentRegistry& registry);
+
+}  // namespace game

@@ -1,0 +1,103 @@
+#include "ads/UISpeed.h"
+
+#include <engine/log.h>
+#include <engine/prefs.h>
+
+#include <fmt/format.h>
+
+#include "ads/GAdManager.h"
+#include "core/GameManager.h"
+#include "player/PlayerController.h"
+#include "upgrades/UpgradeMenus.h"
+
+namespace game {
+
+namespace {
+void Show(eng::Ref<eng::GameObject>& o, bool on) {
+  if (eng::GameObject* go = o.get()) go->SetActive(on);
+}
+}  // namespace
+
+void UISpeed::Start() {
+  eng::Prefs& prefs = engine().prefs();
+  for (int s = 1; s <= 3; ++s) {
+    NormalSpeed(s) = prefs.GetFloat(SpeedKeyOfStore(s), PlayerControllerBase::kDefaultSpeed);
+    prefs.SetFloat(SpeedKeyOfStore(s), NormalSpeed(s));
+    prefs.Save();
+  }
+}
+
+void UISpeed::WatchAD_SpeedBoost_Store1() { WatchAdFor(engine(), 7); }
+void UISpeed::WatchAD_SpeedBoost_Store2() { WatchAdFor(engine(), 8); }
+void UISpeed::WatchAD_SpeedBoost_Store3() { WatchAdFor(engine(), 9); }
+
+void UISpeed::StartBoost(int store) {
+  Show(Player_Sp_panel, false);
+  PlayerControllerBase* walker = ControllerOfStore(engine(), store);
+  if (walker) walker->speed = Max_Speed;
+  if (GameManager* ledger = engine().FindObjectOfType<GameManager>()) Show(ledger->RVPlayerSpeed, false);
+  Show(Speed_Effect, true);
+  Show(HolderPlBtn, true);
+  StartTimer();
+  isSpeed = true;
+  boosted_ = store;
+  // A boost started while one runs gets its full length: the earlier end must not cut it short.
+  if (endRoutine_) StopCoroutine(endRoutine_);
+  endsAt_ = engine().time().time + TotalTimer;
+  endRoutine_ = StartCoroutine(EndRoutine(store));
+  Show(RVSpeedBtn, false);
+}
+
+eng::Routine UISpeed::EndRoutine(int store) {
+  co_await eng::Wait(TotalTimer);
+  isSpeed = false;
+  boosted_ = 0;
+  endRoutine_ = {};
+  Show(Speed_Effect, false);
+  Show(HolderPlBtn, false);
+  float& normal = NormalSpeed(store);
+  normal = engine().prefs().GetFloat(SpeedKeyOfStore(store), PlayerControllerBase::kDefaultSpeed);
+  PlayerControllerBase* walker = ControllerOfStore(engine(), store);
+  if (auto* w = dynamic_cast<PlayerController_Store1*>(walker)) w->SetAndSaveSpeed(normal);
+  else if (auto* w2 = dynamic_cast<PlayerController_Store2*>(walker)) w2->SetAndSaveSpeed(normal);
+  else if (auto* w3 = dynamic_cast<PlayerController_Store3*>(walker)) w3->SetAndSaveSpeed(normal);
+  eng::Log::Info(fmt::format("Speed reset to normal and saved: {}", normal));
+}
+
+double UISpeed::TimeLeft() const {
+  if (!isSpeed) return 0;
+  const double left = endsAt_ - engine().time().time;
+  return left > 0 ? left : 0;
+}
+
+void RegisterUISpeed(eng::ComponentRegistry& r) {
+  using Self = UISpeed;
+  r.Register<UISpeed>("UISpeed")
+      .Field("RVSpeedBtn", &Self::RVSpeedBtn)
+      .Field("HolderPlBtn", &Self::HolderPlBtn)
+      .Field("Player_Sp_panel", &Self::Player_Sp_panel)
+      .Field("Max_Speed", &Self::Max_Speed)
+      .Field("TotalTimer", &Self::TotalTimer)
+      .Field("Speed_Effect", &Self::Speed_Effect)
+      .Field("isSpeed", &Self::isSpeed)
+      .Field("timerText", [](Self& u, const nlohmann::json& j, eng::LoadContext& ctx, std::string* e) {
+        return eng::FieldCodec<eng::Ref<eng::Text>>::Read(j, u.timer.timerText, ctx, e);
+      })
+      .Field("timerFillImage", [](Self& u, const nlohmann::json& j, eng::LoadContext& ctx, std::string* e) {
+        return eng::FieldCodec<eng::Ref<eng::Image>>::Read(j, u.timer.timerFillImage, ctx, e);
+      })
+      .Op("WatchAD_SpeedBoost_Store1", &Self::WatchAD_SpeedBoost_Store1)
+      .Op("WatchAD_SpeedBoost_Store2", &Self::WatchAD_SpeedBoost_Store2)
+      .Op("WatchAD_SpeedBoost_Store3", &Self::WatchAD_SpeedBoost_Store3)
+      .Op("SpeedBoost_Store1", &Self::SpeedBoost_Store1)
+      .Op("SpeedBoost_Store2", &Self::SpeedBoost_Store2)
+      .Op("SpeedBoost_Store3", &Self::SpeedBoost_Store3)
+      .Op("Min_5_SpeedBtn_store1", &Self::Min_5_SpeedBtn_store1)
+      .Op("Min_5_SpeedBtn_store2", &Self::Min_5_SpeedBtn_store2)
+      .Op("Min_5_SpeedBtn_store3", &Self::Min_5_SpeedBtn_store3)
+      .Op("StartTimer", &Self::StartTimer)
+      .Op("UpdateTimer", &Self::UpdateTimer)
+      .Op("UpdateTimerText", &Self::UpdateTimerText);
+}
+
+}  // namespace game

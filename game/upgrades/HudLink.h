@@ -1,0 +1,36 @@
+#pragma once
+// Buttons of panels and HUD strips that are not inside the HUD's own tree reach the HUD's panel
+// controller and the boosts through this: each operation finds its target by type in the running
+// scene (none there: nothing happens).
+#include <engine/engine.h>
+#include <engine/registry.h>
+
+namespace game {
+
+class HudLink : public eng::Component {
+ public:
+  /// Hidden while one of the HUD's panels is open (a strip drawn beside the panels), if set.
+  eng::Ref<eng::GameObject> hideWhilePanelOpen;
+
+  void Update() override { Refresh(); }
+  /// A panel carrying a HudLink tells the strips at once when it opens or closes.
+  void OnEnable() override { RefreshStrips(); }
+  void OnDisable() override { RefreshStrips(); }
+  /// Shows or hides this link's strip by whether a HUD panel is open now.
+  void Refresh();
+  void OpenUpgradeMenu();
+  void OpenDailySpin();
+  void OpenCustomise();
+  void OpenSpeedOffer();
+  void OpenCashOffer();
+  /// The speed boost's watch-ad button of the store that is running.
+  void WatchSpeedBoost();
+  void WatchDoubleMoney();
+
+ private:
+  void RefreshStrips();
+};
+
+void RegisterHudLink(eng::ComponentRegistry& registry);
+
+}  // namespace game
