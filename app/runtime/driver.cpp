@@ -3,6 +3,7 @@
 #include "runtime/driver_expansion.h"
 #include "runtime/driver_staff.h"
 #include "runtime/driver_helpers.h"
+#include "runtime/driver_ads.h"
 
 #include <engine/hud.h>
 #include <engine/json_read.h>
@@ -299,6 +300,7 @@ json Driver::Handle(const std::string& line, bool& quit) {
       return Teleport(float(x), float(z));
     }
     if (name == "state") return State();
+    if (name == "ads") return AdsCommand(engine, cmd);  // the ad service (driver_ads.cpp)
     if (name == "inspect") {
       std::string object;
       if (!text("name", object)) return Fail(error);
@@ -460,6 +462,7 @@ json Driver::State() {
   AddFarmerState(engine, s);        // the farmer (driver_expansion.cpp)
   AddCashiersAndDoorsState(engine, s);  // cashiers and doors (driver_staff.cpp)
   AddHelpersState(engine, s);       // helpers and hiring desks (driver_helpers.cpp)
+  AddAdsState(engine, s);           // ads, HUD panels and the pause (driver_ads.cpp)
   const std::string saveError = engine.prefs().SaveError();
   s["saveError"] = saveError.empty() ? json(nullptr) : json(saveError);
   for (auto& ext : Extensions()) ext(engine, s);

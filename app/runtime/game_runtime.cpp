@@ -6,6 +6,7 @@
 #include <engine/hud.h>
 #include <engine/log.h>
 #include <engine/navigation.h>
+#include <engine/net.h>
 #include <engine/prefs.h>
 #include <engine/random.h>
 #include <engine/registry.h>
@@ -128,6 +129,7 @@ std::unique_ptr<GameRuntime> GameRuntime::Create(const Options& options, std::st
   engine.AddSystem(std::make_shared<eng::Haptics>());
   // The test network stands in for an ad network; the ad service of this run starts afresh.
   engine.AddSystem(std::make_shared<eng::TestAdNetwork>());
+  engine.AddSystem(std::make_shared<eng::HttpClient>(engine.mainThreadShared(), options.headless));
   game::GAdManager::ResetForNewRun();
   game::GAdManager::defaultJsonURL = AdIdDocumentUrl(options, usedSaveDir ? &*usedSaveDir : nullptr, dataDir);
   eng::Log::Info("ad id document: {}", game::GAdManager::defaultJsonURL);

@@ -99,8 +99,12 @@ HttpResult HttpFetchBlocking(const std::string& url, const HttpOptions& options,
 
 HttpClient::~HttpClient() {
   cancel_ = true;
-  std::lock_guard<std::mutex> lock(mutex_);
-  for (auto& w : workers_)
+  std::vector<std::thread> workers;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    workers.swap(workers_);
+  }
+  for (auto& w : workers)
     if (w.joinable()) w.join();
 }
 
@@ -109,6 +113,7 @@ std::shared_ptr<HttpRequest> HttpClient::Get(const std::string& url, const HttpO
   auto request = std::make_shared<HttpRequest>();
   request->url = url;
   std::lock_guard<std::mutex> lock(mutex_);
+  ++inFlight_;
   workers_.emplace_back([this, queue = queue_, request, url, options, onDone = std::move(onDone)]() mutable {
     HttpResult result = HttpFetchBlocking(url, options, &cancel_);
     // The request object is only written on the loop.
@@ -117,8 +122,17 @@ std::shared_ptr<HttpRequest> HttpClient::Get(const std::string& url, const HttpO
       request->done = true;
       if (onDone) onDone(*request);
     });
+    std::lock_guard<std::mutex> done(mutex_);
+    --inFlight_;
+    finished_.notify_all();
   });
   return request;
+}
+
+void HttpClient::FrameStep(Engine&) {
+  if (!waitEachFrame_) return;
+  std::unique_lock<std::mutex> lock(mutex_);
+  finished_.wait(lock, [&] { return inFlight_ == 0; });
 }
 
 std::shared_ptr<HttpRequest> HttpGet(Engine& engine, const std::string& url, const HttpOptions& options,

@@ -7,6 +7,7 @@
 //   while (!request->done) co_await eng::NextFrame();
 //   if (request->result.ok) ... request->result.body ...
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -46,14 +47,21 @@ HttpResult HttpFetchBlocking(const std::string& url, const HttpOptions& options,
 /// Runs the workers of HttpGet; cancels and joins them when the engine goes.
 class HttpClient : public EngineSystem {
  public:
-  explicit HttpClient(std::shared_ptr<MainThreadQueue> queue) : queue_(std::move(queue)) {}
+  /// `waitEachFrame`: each frame ends only once every request started so far has its answer on the
+  /// queue (headless runs, so that a run repeats frame for frame).
+  explicit HttpClient(std::shared_ptr<MainThreadQueue> queue, bool waitEachFrame = false)
+      : queue_(std::move(queue)), waitEachFrame_(waitEachFrame) {}
   ~HttpClient() override;
+  void FrameStep(Engine&) override;
   std::shared_ptr<HttpRequest> Get(const std::string& url, const HttpOptions& options,
                                    std::function<void(const HttpRequest&)> onDone);
 
  private:
   std::shared_ptr<MainThreadQueue> queue_;
   std::atomic<bool> cancel_{false};
+  bool waitEachFrame_ = false;
+  int inFlight_ = 0;  // guarded by mutex_
+  std::condition_variable finished_;
   std::mutex mutex_;
   std::vector<std::thread> workers_;
 };
