@@ -17,6 +17,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "engine/engine.h"
@@ -93,7 +94,7 @@ class AdNetwork : public EngineSystem {
 
 /// `handler`, made to run on the game loop whichever thread calls it.
 template <class... A>
-std::function<void(A...)> OnLoop(const std::shared_ptr<MainThreadQueue>& queue, std::function<void(A...)> handler) {
+std::function<void(A...)> OnLoop(const std::shared_ptr<MainThreadQueue>& queue, std::type_identity_t<std::function<void(A...)>> handler) {
   if (!handler) return {};
   return [queue, handler = std::move(handler)](A... args) {
     queue->Post([handler, args...]() { handler(args...); });
