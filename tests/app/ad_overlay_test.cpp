@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "ads/AdsTiming.h"
 #include "ads/GAdManager.h"
 #include "ads/NewUI_Manager.h"
 #include "core/GameManager.h"
@@ -120,6 +121,28 @@ TEST_F(AdOverlayTest, EachFormatIsDrawnAndClosedFromTheScreen) {
   Tap("TestAdClose");
   Frames(2);
   EXPECT_EQ(ledger->collectedMoney, before + 100);
+}
+
+TEST_F(AdOverlayTest, TheNoAdsNoticeComesOverTheOfferThatAskedAndTheCountdownShowsOverTheGame) {
+  Tap("TestAdClose");  // the app-open ad
+  game::GAdManager::inst.get()->rewardedAd.reset();
+  Find<game::NewUI_Manager>()->btnOpenPopUp_CashBriefcaseRV_Panel();
+  Frames(2);
+  Shot("hud_briefcase_offer", CentreOf("BriefcaseWatchAd"));
+  Tap("BriefcaseWatchAd");
+  EXPECT_TRUE(Object("NoAdsPanel")->ActiveSelf());
+  Shot("hud_no_ads", CentreOf("NoAdsOk"));
+  Tap("NoAdsOk");
+  EXPECT_FALSE(Object("NoAdsPanel")->ActiveSelf());
+  Tap("BriefcaseClose");
+  EXPECT_FALSE(Object("PopUp_CashBriefcaseRV_Panel")->ActiveSelf());
+
+  auto* timing = Find<game::AdsTiming>();
+  timing->adTimer = 0.01f;
+  Frames(70);
+  EXPECT_EQ(TextOf("AdTimeText"), "4");
+  EXPECT_TRUE(Object("AdMessageText")->ActiveInHierarchy());
+  Shot("hud_countdown", {270, 480});
 }
 
 }  // namespace
