@@ -8,7 +8,9 @@
 #include "ads/AdsTiming.h"
 #include "ads/GAdManager.h"
 #include "ads/NewUI_Manager.h"
+#include "core/CanvasUiManager.h"
 #include "core/GameManager.h"
+#include "player/PlayerController.h"
 #include "game_test_context.h"
 
 namespace {
@@ -380,6 +382,39 @@ TEST_F(ScheduleTest, ClosingAMainPanelShowsAReadyInterstitialAndAPopUpDoesNot) {
   ASSERT_TRUE(net().Showing());
   EXPECT_EQ(net().Showing()->format, AdFormat::Interstitial);
   EXPECT_EQ(Find<AdsTiming>()->count, 0) << "not a scheduled showing";
+}
+
+TEST_F(ScheduleTest, TouchingTheBriefcaseOpensItsOfferWhichHoldsUntilItsRewardClosesIt) {
+  Begin();
+  eng::GameObject* bag = Object("CashBrief");
+  ASSERT_NE(bag, nullptr);
+  bag->SetActive(true);
+  auto* player = Find<game::PlayerControllerBase>();
+  ASSERT_NE(player, nullptr);
+  player->transform().SetPosition(bag->transform().Position() + glm::vec3(0, -0.5f, 0));
+  player->controller->Move({0, -0.01f, 0});
+  Frames(5);
+  AdsTiming* timing = Find<AdsTiming>();
+  EXPECT_TRUE(log().Contains("Bag"));
+  EXPECT_TRUE(Object("PopUp_CashBriefcaseRV_Panel")->ActiveSelf());
+  EXPECT_EQ(timing->Holds(), 1);
+  EXPECT_FALSE(timing->isTime);
+  const int before = Money();
+  Find<NewUI_Manager>()->ShowAdForCash();
+  WatchToTheEnd();
+  EXPECT_EQ(Money(), before + 200);
+  EXPECT_FALSE(bag->ActiveSelf());
+  EXPECT_TRUE(timing->isTime) << "the reward closed the offer and with it its hold";
+}
+
+TEST_F(AdsTest, TheSettingsAndReloadButtonsAskTheOlderAdComponentFirst) {
+  Start();
+  auto* ui = Find<game::CanvasUiManager>();
+  ui->GetRewardCash();
+  EXPECT_TRUE(log().Contains("RewardAds"));
+  ui->OpenSettingsWindow();
+  EXPECT_TRUE(Object("settingsPanel")->ActiveSelf());
+  EXPECT_FALSE(net().Showing()) << "the older component never holds an interstitial";
 }
 
 // ---- pause, feature buttons ------------------------------------------------------------------------
