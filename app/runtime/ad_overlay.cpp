@@ -9,7 +9,7 @@ namespace app {
 
 namespace {
 
-eng::GameObject* Box(eng::Engine& engine, const char* name, eng::Transform* parent, glm::vec2 anchorMin, glm::vec2 anchorMax,
+eng::GameObject* OverlayBox(eng::Engine& engine, const char* name, eng::Transform* parent, glm::vec2 anchorMin, glm::vec2 anchorMax,
                      glm::vec2 pivot, glm::vec2 position, glm::vec2 size, glm::vec4 colour, float corner = 0) {
   eng::GameObject* go = engine.CreateObject(name, parent);
   go->layer = 5;
@@ -27,9 +27,9 @@ eng::GameObject* Box(eng::Engine& engine, const char* name, eng::Transform* pare
   return go;
 }
 
-eng::GameObject* Label(eng::Engine& engine, const char* name, eng::Transform* parent, const std::string& text, float size,
+eng::GameObject* OverlayLabel(eng::Engine& engine, const char* name, eng::Transform* parent, const std::string& text, float size,
                        glm::vec4 colour, glm::vec2 anchor, glm::vec2 position, glm::vec2 box, bool bold = true) {
-  eng::GameObject* go = Box(engine, name, parent, anchor, anchor, {0.5f, 0.5f}, position, box, glm::vec4(0));
+  eng::GameObject* go = OverlayBox(engine, name, parent, anchor, anchor, {0.5f, 0.5f}, position, box, glm::vec4(0));
   auto* t = go->AddComponent<eng::Text>();
   t->text = text;
   t->fontSize = size;
@@ -38,12 +38,12 @@ eng::GameObject* Label(eng::Engine& engine, const char* name, eng::Transform* pa
   return go;
 }
 
-void SetText(eng::Ref<eng::GameObject>& go, const std::string& text) {
+void SetLabel(eng::Ref<eng::GameObject>& go, const std::string& text) {
   if (eng::GameObject* g = go.get())
     if (auto* t = g->GetComponent<eng::Text>()) t->text = text;
 }
 
-void SetActive(eng::Ref<eng::GameObject>& go, bool on) {
+void ShowObject(eng::Ref<eng::GameObject>& go, bool on) {
   if (eng::GameObject* g = go.get(); g && g->ActiveSelf() != on) g->SetActive(on);
 }
 
@@ -58,32 +58,32 @@ void AdOverlay::Build(eng::Engine& engine) {
   eng::Transform* r = &root->transform();
 
   // The standard banner: 320x50 at the bottom centre (canvas units are half pixels at 540 wide).
-  eng::GameObject* banner = Box(engine, "TestAdBanner", r, {0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {0, 0}, {640, 100},
+  eng::GameObject* banner = OverlayBox(engine, "TestAdBanner", r, {0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {0, 0}, {640, 100},
                                 {0.96f, 0.96f, 0.94f, 1});
-  Box(engine, "TestAdBannerBadge", &banner->transform(), {0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {12, 0}, {84, 56},
+  OverlayBox(engine, "TestAdBannerBadge", &banner->transform(), {0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {12, 0}, {84, 56},
       {0.98f, 0.76f, 0.18f, 1}, 8);
-  Label(engine, "TestAdBannerBadgeText", &banner->transform(), "Ad", 34, {0.2f, 0.15f, 0.05f, 1}, {0, 0.5f}, {54, 0}, {84, 56});
-  Label(engine, "TestAdBannerText", &banner->transform(), "Test banner - 320x50", 36, {0.15f, 0.2f, 0.3f, 1}, {0.5f, 0.5f},
+  OverlayLabel(engine, "TestAdBannerBadgeText", &banner->transform(), "Ad", 34, {0.2f, 0.15f, 0.05f, 1}, {0, 0.5f}, {54, 0}, {84, 56});
+  OverlayLabel(engine, "TestAdBannerText", &banner->transform(), "Test banner - 320x50", 36, {0.15f, 0.2f, 0.3f, 1}, {0.5f, 0.5f},
         {40, 0}, {520, 90});
   banner->AddComponent<eng::Button>()->listeners.push_back([net = network_] { net->Click(); });
 
   // Full-screen ads: a dark cover over the whole game, a card, and the close button.
-  eng::GameObject* full = Box(engine, "TestAdFullScreen", r, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0},
+  eng::GameObject* full = OverlayBox(engine, "TestAdFullScreen", r, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0},
                               {0.03f, 0.04f, 0.08f, 0.82f});
   full->AddComponent<eng::Button>();  // swallows touches meant for the game underneath
-  eng::GameObject* card = Box(engine, "TestAdCard", &full->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f},
+  eng::GameObject* card = OverlayBox(engine, "TestAdCard", &full->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f},
                               {0, 40}, {880, 1180}, {0.18f, 0.42f, 0.78f, 1}, 40);
-  Label(engine, "TestAdBadge", &card->transform(), "TEST AD", 44, {1, 0.85f, 0.3f, 1}, {0.5f, 1}, {0, -80}, {600, 80});
+  OverlayLabel(engine, "TestAdBadge", &card->transform(), "TEST AD", 44, {1, 0.85f, 0.3f, 1}, {0.5f, 1}, {0, -80}, {600, 80});
   eng::GameObject* title =
-      Label(engine, "TestAdTitle", &card->transform(), "", 84, {1, 1, 1, 1}, {0.5f, 0.62f}, {0, 0}, {840, 260});
+      OverlayLabel(engine, "TestAdTitle", &card->transform(), "", 84, {1, 1, 1, 1}, {0.5f, 0.62f}, {0, 0}, {840, 260});
   eng::GameObject* unit =
-      Label(engine, "TestAdUnit", &card->transform(), "", 34, {0.85f, 0.9f, 1, 1}, {0.5f, 0.45f}, {0, 0}, {840, 70}, false);
+      OverlayLabel(engine, "TestAdUnit", &card->transform(), "", 34, {0.85f, 0.9f, 1, 1}, {0.5f, 0.45f}, {0, 0}, {840, 70}, false);
   eng::GameObject* countdown =
-      Label(engine, "TestAdCountdown", &card->transform(), "", 64, {1, 0.95f, 0.6f, 1}, {0.5f, 0.25f}, {0, 0}, {840, 120});
-  eng::GameObject* close = Box(engine, "TestAdClose", &full->transform(), {1, 1}, {1, 1}, {1, 1}, {-40, -150}, {200, 110},
+      OverlayLabel(engine, "TestAdCountdown", &card->transform(), "", 64, {1, 0.95f, 0.6f, 1}, {0.5f, 0.25f}, {0, 0}, {840, 120});
+  eng::GameObject* close = OverlayBox(engine, "TestAdClose", &full->transform(), {1, 1}, {1, 1}, {1, 1}, {-40, -150}, {200, 110},
                                {0.92f, 0.3f, 0.28f, 1}, 55);
   eng::GameObject* closeLabel =
-      Label(engine, "TestAdCloseLabel", &close->transform(), "X", 52, {1, 1, 1, 1}, {0.5f, 0.5f}, {0, 0}, {200, 110});
+      OverlayLabel(engine, "TestAdCloseLabel", &close->transform(), "X", 52, {1, 1, 1, 1}, {0.5f, 0.5f}, {0, 0}, {200, 110});
   close->AddComponent<eng::Button>()->listeners.push_back([net = network_] { net->CloseShowing(); });
   card->AddComponent<eng::Button>()->listeners.push_back([net = network_] { net->Click(); });
 
@@ -100,22 +100,22 @@ void AdOverlay::Build(eng::Engine& engine) {
 void AdOverlay::FrameStep(eng::Engine& engine) {
   if (!root_.get()) Build(engine);
   const auto& showing = network_->Showing();
-  SetActive(banner_, network_->BannerShown().has_value() && !showing);
-  SetActive(full_, showing.has_value());
+  ShowObject(banner_, network_->BannerShown().has_value() && !showing);
+  ShowObject(full_, showing.has_value());
   if (!showing) return;
   const bool rewarded = showing->format == eng::AdFormat::Rewarded;
-  SetText(title_, showing->format == eng::AdFormat::AppOpen ? "Welcome back!\nApp-open ad"
+  SetLabel(title_, showing->format == eng::AdFormat::AppOpen ? "Welcome back!\nApp-open ad"
                   : rewarded                                 ? "Rewarded video"
                                                              : "Interstitial ad");
-  SetText(unit_, "unit " + showing->unitId);
+  SetLabel(unit_, "unit " + showing->unitId);
   if (rewarded) {
     const double left = network_->RewardSecondsLeft();
-    SetText(countdown_, showing->rewardEarned ? "Reward earned!"
+    SetLabel(countdown_, showing->rewardEarned ? "Reward earned!"
                                               : "Reward in " + std::to_string(int(std::ceil(left))) + " s");
-    SetText(closeLabel_, showing->rewardEarned ? "Close" : "Skip");
+    SetLabel(closeLabel_, showing->rewardEarned ? "Close" : "Skip");
   } else {
-    SetText(countdown_, "");
-    SetText(closeLabel_, "X");
+    SetLabel(countdown_, "");
+    SetLabel(closeLabel_, "X");
   }
   if (eng::GameObject* card = card_.get())
     if (auto* image = card->GetComponent<eng::Image>())

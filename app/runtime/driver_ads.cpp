@@ -16,7 +16,7 @@ using nlohmann::json;
 
 namespace {
 
-json Fail(const std::string& message) { return {{"ok", false}, {"error", message}}; }
+json AdsFail(const std::string& message) { return {{"ok", false}, {"error", message}}; }
 
 json AdsState(eng::Engine& engine) {
   json ads = json::object();
@@ -71,24 +71,24 @@ json AdsState(eng::Engine& engine) {
 
 json AdsCommand(eng::Engine& engine, const json& cmd) {
   auto* net = engine.GetSystem<eng::TestAdNetwork>();
-  if (!net) return Fail("ads: no test ad network in this run");
+  if (!net) return AdsFail("ads: no test ad network in this run");
   const eng::JsonFields fields(cmd);
   std::string error;
   // Settings of one format, or of all four with "format":"all".
   if (fields.Has("format")) {
     std::string name;
-    if (!fields.String("format", name, &error)) return Fail("ads: " + error);
+    if (!fields.String("format", name, &error)) return AdsFail("ads: " + error);
     std::vector<eng::AdFormat> formats;
     if (name == "all") formats = {eng::AdFormat::Banner, eng::AdFormat::Interstitial, eng::AdFormat::AppOpen, eng::AdFormat::Rewarded};
     else if (auto f = eng::AdFormatFromName(name)) formats = {*f};
-    else return Fail("ads: format must be banner, interstitial, appOpen, rewarded or all");
+    else return AdsFail("ads: format must be banner, interstitial, appOpen, rewarded or all");
     double fill = -1, latency = -1;
     std::string failure;
     const bool hasFill = fields.Has("fill"), hasLatency = fields.Has("latency"), hasError = fields.Has("error");
-    if (hasFill && !fields.Number("fill", 0, 1, fill, &error)) return Fail("ads: " + error);
-    if (hasLatency && !fields.Number("latency", 0, 3600, latency, &error)) return Fail("ads: " + error);
-    if (hasError && !fields.String("error", failure, &error)) return Fail("ads: " + error);
-    if (failure.size() > 200) return Fail("ads: error text longer than 200 bytes");
+    if (hasFill && !fields.Number("fill", 0, 1, fill, &error)) return AdsFail("ads: " + error);
+    if (hasLatency && !fields.Number("latency", 0, 3600, latency, &error)) return AdsFail("ads: " + error);
+    if (hasError && !fields.String("error", failure, &error)) return AdsFail("ads: " + error);
+    if (failure.size() > 200) return AdsFail("ads: error text longer than 200 bytes");
     for (eng::AdFormat f : formats) {
       eng::TestAdSettings& s = net->Settings(f);
       if (hasFill) s.fillRate = fill;
@@ -96,32 +96,32 @@ json AdsCommand(eng::Engine& engine, const json& cmd) {
       if (hasError) s.error = failure;
     }
   } else if (fields.Has("fill") || fields.Has("latency") || fields.Has("error")) {
-    return Fail("ads: fill, latency and error need a \"format\"");
+    return AdsFail("ads: fill, latency and error need a \"format\"");
   }
   if (fields.Has("reward")) {
     std::string mode;
-    if (!fields.String("reward", mode, &error)) return Fail("ads: " + error);
+    if (!fields.String("reward", mode, &error)) return AdsFail("ads: " + error);
     if (mode == "normal") net->rewardDelivery = eng::RewardDelivery::Normal;
     else if (mode == "late") net->rewardDelivery = eng::RewardDelivery::Late;
     else if (mode == "twice") net->rewardDelivery = eng::RewardDelivery::Twice;
-    else return Fail("ads: reward must be normal, late or twice");
+    else return AdsFail("ads: reward must be normal, late or twice");
   }
   if (fields.Has("rewardSeconds")) {
     double seconds = 0;
-    if (!fields.Number("rewardSeconds", 0, 3600, seconds, &error)) return Fail("ads: " + error);
+    if (!fields.Number("rewardSeconds", 0, 3600, seconds, &error)) return AdsFail("ads: " + error);
     net->rewardSeconds = seconds;
   }
   if (fields.Has("action")) {
     std::string action;
-    if (!fields.String("action", action, &error)) return Fail("ads: " + error);
+    if (!fields.String("action", action, &error)) return AdsFail("ads: " + error);
     if (action == "finish") {
-      if (!net->FinishShowing()) return Fail("ads: no ad on screen");
+      if (!net->FinishShowing()) return AdsFail("ads: no ad on screen");
     } else if (action == "close") {
-      if (!net->CloseShowing()) return Fail("ads: no ad on screen");
+      if (!net->CloseShowing()) return AdsFail("ads: no ad on screen");
     } else if (action == "click") {
       net->Click();
     } else {
-      return Fail("ads: action must be finish, close or click");
+      return AdsFail("ads: action must be finish, close or click");
     }
   }
   return {{"ok", true}, {"ads", AdsState(engine)}};
