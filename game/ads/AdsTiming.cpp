@@ -18,7 +18,8 @@ float AdsTiming::GetAdDelay(int adCount) {
 
 void AdsTiming::Start() {
   count = engine().prefs().GetInt("count", 0);
-  adsManager = eng::Ref<GAdManager>(engine().FindObjectOfType<GAdManager>());
+  // Found by type, that is the live service (a later scene's own copy stays inert).
+  adsManager = GAdManager::inst.get() ? GAdManager::inst : eng::Ref<GAdManager>(engine().FindObjectOfType<GAdManager>());
   adTimer = GetAdDelay(count);
   holds_.clear();
   cooling_ = false;
