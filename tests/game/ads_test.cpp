@@ -194,6 +194,25 @@ TEST_F(AdsTest, TheRewardNumberIsFixedWhenTheAdShows) {
   net().CloseShowing();
 }
 
+TEST_F(AdsTest, EveryRewardNumberIsDispatchedOnceForAnEarnedRewardAndNeverForAnEarlyClose) {
+  Start();
+  net().rewardDelivery = eng::RewardDelivery::Twice;
+  for (int n = 1; n <= 15; ++n) {
+    const int paid = ads().RewardsPaid();
+    ads().Reward1(n);
+    Frames(60);
+    net().CloseShowing();  // after one of its five seconds
+    Frames(40);
+    EXPECT_EQ(ads().RewardsPaid(), paid) << n;
+    ASSERT_TRUE(ads().RewardedReady()) << n;
+    ads().Reward1(n);
+    EXPECT_EQ(ads().rewardno, n);
+    WatchToTheEnd();
+    Frames(40);
+    EXPECT_EQ(ads().RewardsPaid(), paid + 1) << n;
+  }
+}
+
 TEST_F(AdsTest, AnUnknownRewardNumberShowsTheAdAndChangesNothing) {
   Start();
   const int before = Money();
