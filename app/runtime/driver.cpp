@@ -4,6 +4,7 @@
 #include "runtime/driver_staff.h"
 #include "runtime/driver_helpers.h"
 #include "runtime/driver_upgrades.h"
+#include "runtime/driver_ads.h"
 
 #include <engine/hud.h>
 #include <engine/json_read.h>
@@ -301,6 +302,7 @@ json Driver::Handle(const std::string& line, bool& quit) {
     }
     if (name == "state") return State();
     if (name == "clock") return ClockCommand(engine, cmd);  // the local clock (driver_upgrades.cpp)
+    if (name == "ads") return AdsCommand(engine, cmd);  // the ad service (driver_ads.cpp)
     if (name == "inspect") {
       std::string object;
       if (!text("name", object)) return Fail(error);
@@ -463,6 +465,7 @@ json Driver::State() {
   AddCashiersAndDoorsState(engine, s);  // cashiers and doors (driver_staff.cpp)
   AddHelpersState(engine, s);       // helpers and hiring desks (driver_helpers.cpp)
   AddUpgradesState(engine, s);      // upgrades, boosts, spin, outfit, hat (driver_upgrades.cpp)
+  AddAdsState(engine, s);           // ads, HUD panels and the pause (driver_ads.cpp)
   const std::string saveError = engine.prefs().SaveError();
   s["saveError"] = saveError.empty() ? json(nullptr) : json(saveError);
   for (auto& ext : Extensions()) ext(engine, s);

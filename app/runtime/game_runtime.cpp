@@ -1,10 +1,12 @@
 #include "runtime/game_runtime.h"
 
+#include <engine/ads.h>
 #include <engine/camera.h>
 #include <engine/effects.h>
 #include <engine/hud.h>
 #include <engine/log.h>
 #include <engine/navigation.h>
+#include <engine/net.h>
 #include <engine/prefs.h>
 #include <engine/random.h>
 #include <engine/registry.h>
@@ -13,6 +15,7 @@
 
 #include <cmath>
 
+#include "ads/GAdManager.h"
 #include "register.h"
 
 namespace app {
@@ -85,12 +88,14 @@ std::unique_ptr<GameRuntime> GameRuntime::Create(const Options& options, std::st
   eng::Engine& engine = *rt->engine_;
 
   std::string err;
+  std::optional<std::filesystem::path> usedSaveDir;
   if (!options.saveDir && options.headless) {
     // A headless run without --save-dir is a script or a test: it must never touch the player's save.
     engine.SetPrefs(std::make_unique<eng::MemoryPrefs>());
     eng::Log::Info("headless without --save-dir: progress is kept in memory only");
   } else {
     const std::filesystem::path saveDir = options.saveDir.value_or(DefaultSaveDir());
+    usedSaveDir = saveDir;
     eng::OpenedSave save = eng::OpenSave(saveDir / "prefs.sqlite3");
     if (!save.prefs) {
       *error = "cannot open the saved progress in " + saveDir.string() + ": " + save.error;
@@ -122,6 +127,12 @@ std::unique_ptr<GameRuntime> GameRuntime::Create(const Options& options, std::st
   engine.AddSystem(std::make_shared<eng::NavigationSystem>());
   engine.AddSystem(std::make_shared<eng::TweenSystem>());
   engine.AddSystem(std::make_shared<eng::Haptics>());
+  // The test network stands in for an ad network; the ad service of this run starts afresh.
+  engine.AddSystem(std::make_shared<eng::TestAdNetwork>());
+  engine.AddSystem(std::make_shared<eng::HttpClient>(engine.mainThreadShared(), options.headless));
+  game::GAdManager::ResetForNewRun();
+  game::GAdManager::defaultJsonURL = AdIdDocumentUrl(options, usedSaveDir ? &*usedSaveDir : nullptr, dataDir);
+  eng::Log::Info("ad id document: {}", game::GAdManager::defaultJsonURL);
 
   if (!engine.LoadSceneImmediate(scenes.front(), &err)) {
     *error = err;

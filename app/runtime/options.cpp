@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string_view>
 
 namespace app {
@@ -29,6 +30,9 @@ std::string UsageText() {
          "  --size WxH                 window or headless screen size in pixels (default 540x960)\n"
          "  --screenshot-after S FILE  window only: after S simulated seconds (fixed 1/60 s frames,\n"
          "                             not wall-clock time) save a PNG of the window and exit\n"
+         "  --ads-url URL              where the ad id document is read (http, https or file;\n"
+         "                             default: the \"ads-url\" line of settings.txt in the save\n"
+         "                             folder, else data/ads/ad_ids.json)\n"
          "  --help                     this text\n";
 }
 
@@ -37,6 +41,31 @@ std::filesystem::path DefaultSaveDir() {
   if (const char* home = std::getenv("HOME"); home && *home)
     return std::filesystem::path(home) / ".local" / "share" / "shopgame";
   return std::filesystem::current_path() / "shopgame-save";
+}
+
+std::string AdIdDocumentUrl(const Options& options, const std::filesystem::path* saveDir,
+                            const std::filesystem::path& dataDir) {
+  if (options.adsUrl) return *options.adsUrl;
+  if (saveDir) {
+    std::ifstream in(*saveDir / "settings.txt");
+    std::string line;
+    while (in && std::getline(in, line)) {
+      const auto eq = line.find('=');
+      if (eq == std::string::npos) continue;
+      auto trim = [](std::string t) {
+        const auto b = t.find_first_not_of(" \t\r");
+        const auto e = t.find_last_not_of(" \t\r");
+        return b == std::string::npos ? std::string() : t.substr(b, e - b + 1);
+      };
+      if (trim(line.substr(0, eq)) == "ads-url") {
+        const std::string url = trim(line.substr(eq + 1));
+        if (!url.empty()) return url;
+      }
+    }
+  }
+  std::error_code ec;
+  std::filesystem::path doc = std::filesystem::absolute(dataDir / "ads" / "ad_ids.json", ec);
+  return "file://" + doc.lexically_normal().string();
 }
 
 bool ParseOptions(int argc, char** argv, Options& o, std::string* error) {
@@ -73,6 +102,10 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string* error) {
         return *error = "--size needs WIDTHxHEIGHT, e.g. 540x960", false;
       o.width = w;
       o.height = h;
+    } else if (a == "--ads-url") {
+      if (!need(1)) return false;
+      o.adsUrl = argv[++i];
+      if (o.adsUrl->empty()) return *error = "--ads-url needs an address", false;
     } else if (a == "--screenshot-after") {
       if (!need(2)) return false;
       if (!ParseSeconds(argv[++i], number)) return *error = "--screenshot-after needs seconds and a file", false;

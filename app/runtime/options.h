@@ -16,6 +16,7 @@ struct Options {
   std::optional<double> screenshotAfter;  ///< window: save a PNG after this many seconds, then exit
   std::string screenshotFile;
   int width = 540, height = 960;
+  std::optional<std::string> adsUrl;     ///< where the ad id document is read (http, https or file)
   bool help = false;
 };
 
@@ -24,5 +25,9 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string* error);
 std::string UsageText();
 /// $XDG_DATA_HOME/shopgame, else ~/.local/share/shopgame.
 std::filesystem::path DefaultSaveDir();
+/// The ad id document's address: --ads-url, else the "ads-url = URL" line of settings.txt in the
+/// save folder, else the document shipped in the data folder (as a file:// address).
+std::string AdIdDocumentUrl(const Options& options, const std::filesystem::path* saveDir,
+                            const std::filesystem::path& dataDir);
 
 }  // namespace app

@@ -22,6 +22,7 @@
 #include "audio/sound_player.h"
 #include "render/window.h"
 #include "runtime/game_runtime.h"
+#include "runtime/ad_overlay.h"
 #include "runtime/game_screenshot.h"
 #include "runtime/scene_render.h"
 #include "runtime/sdl_audio.h"
@@ -111,6 +112,7 @@ int RunWindow(const Options& options) {
   }
   eng::Engine& engine = runtime->engine();
   OpenSound(engine);
+  AddAdOverlay(engine);
   fe::Rumble rumble;
   if (eng::Haptics* haptics = eng::HapticsOf(engine)) haptics->output = [&rumble](int ms) { rumble.Play(ms); };
 

@@ -434,7 +434,8 @@ void Engine::Tick(float realDelta) {
       RunFixedStep();
     }
   }
-  // 4. per-frame step
+  // 4. work handed over by other threads, then the per-frame step
+  mainThread_->Drain();
   RunStep(&Component::Update);
   // 5. routines, then delayed calls
   RunRoutines();

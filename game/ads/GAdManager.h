@@ -7,28 +7,125 @@
 //   ShowInterstitialAd()                   - shows the interstitial when ready, else nothing
 //   Reward1(n)                             - shows a rewarded ad paying reward n when earned
 //   WatchAdFor(engine, n)                  - the watch-ad button steps (ad, or the no-ads notice)
+//
+// Every network report is handed to the game loop (the engine's main-thread queue) before it
+// touches anything here.
+#include <engine/ads.h>
 #include <engine/engine.h>
 #include <engine/ref.h>
 #include <engine/registry.h>
 
+#include <functional>
+#include <memory>
+#include <string>
+#include <type_traits>
+
 namespace game {
+
+/// The ad id document: one flat JSON object. Absent keys leave their field as it is.
+struct AdIds {
+  std::string Bannerid;
+  std::string Interstetialid;
+  std::string rewardid;
+  std::string Native;
+  int Adcount = 0;
+  int no = 0;
+  std::string AppOpenid;
+};
+
+/// Reads `body` into `out`. False with a reason when it is not a JSON object or holds none of the
+/// four ad unit ids; a key of the wrong type is skipped with a warning.
+bool ReadAdIds(const std::string& body, AdIds& out, std::string* error);
+/// An ad unit id worth sending to the network: 3 to 200 characters of letters, digits and "-_./:~".
+bool PlausibleAdId(const std::string& id);
 
 class GAdManager : public eng::Component {
  public:
   /// The live service; set by the first instance, never replaced by a later one.
   static eng::Ref<GAdManager> inst;
+  /// Set once the first instance has started the document fetch.
+  static bool created;
+  /// Where the document is read from when `jsonURL` is empty (the program's setting).
+  static std::string defaultJsonURL;
+  /// A new run in the same process (the program start, tests): forget the last run's service.
+  static void ResetForNewRun();
 
-  bool RewardedReady() const { return false; }
-  bool InterstitialReady() const { return false; }
-  void ShowInterstitialAd() {}
-  void Reward1(int no) { rewardno = no; }
-
+  AdIds adIds;
+  std::string BannerID, InterID, RewardID, NativeID, AppOpenID;
+  std::string jsonURL;
+  std::shared_ptr<eng::Ad> bannerView;
+  std::shared_ptr<eng::Ad> interstitialAd;
+  std::shared_ptr<eng::Ad> rewardedAd;
+  std::shared_ptr<eng::Ad> appOpenAd;
   int rewardno = 0;
+  int ADNO = 0;
+  bool isBannerLoad = false;
+
+  bool RewardedReady() const { return rewardedAd && rewardedAd->CanShowAd(); }
+  bool InterstitialReady() const { return interstitialAd && interstitialAd->CanShowAd(); }
+  bool IsAdAvailable() const { return appOpenAd != nullptr; }
+
+  void OnAdIdsLoaded(AdIds ids);
+  void LoadAd();
+  void RequestBannerAd();
+  void DestroyBannerAd();
+  void ListenToAdEvents();
+  void LoadAppOpenAd();
+  void ShowAppOpenAd();
+  void LoadInterstitialAd();
+  void ShowInterstitialAd();
+  void LoadRewardedAd();
+  void Reward1(int no);
+
+  /// True from the show of a rewarded ad until it closes or fails to open; Reward1 waits for it.
+  bool RewardedOnScreen() const { return rewardedOnScreen_; }
+  /// "waiting", "loaded" or "failed: why" - the ad id document's fate in this run.
+  const std::string& DocumentStatus() const { return documentStatus_; }
+  /// A second instance: it does nothing.
+  bool Inert() const { return inert_; }
+  int RewardsPaid() const { return rewardsPaid_; }
+
+  void Awake() override;
+  void Start() override;
+
+ private:
+  struct RewardShowing {
+    int number = 0;
+    bool paid = false;
+  };
+  eng::Routine LoadAdIdsFromJson(std::string url, std::function<void(AdIds)> callback);
+  void OnRewardEarned(RewardShowing& showing, const eng::AdReward& reward);
+  eng::AdNetwork* Network() const;
+  /// `handler` made to run on the loop, and only while this service lives.
+  template <class... A>
+  std::function<void(A...)> Loop(std::type_identity_t<std::function<void(GAdManager&, A...)>> handler);
+
+  bool inert_ = false;
+  bool rewardedOnScreen_ = false;
+  int rewardsPaid_ = 0;
+  std::string documentStatus_ = "waiting";
 };
 
 /// The steps of every watch-ad button: with a rewarded ad ready, show it for `rewardNo` and return
 /// true; otherwise open the HUD's no-ads notice and return false.
 bool WatchAdFor(eng::Engine& engine, int rewardNo);
+
+/// The older ad component a few buttons still call first: it never holds an interstitial, and its
+/// rewarded request only writes a log line.
+class MyAdManager : public eng::Component {
+ public:
+  static eng::Ref<MyAdManager> Instance;
+  std::string appId, bannerId, intertestialId, rewardId;
+  std::shared_ptr<eng::Ad> interstitial;
+  std::shared_ptr<eng::Ad> bannerView;
+
+  void ShowInterstitialAd();
+  void ShowRewardVideo();
+  void RequestBanner();
+  void RequestRewardBasedVideo() {}
+
+  void Awake() override;
+};
 
 void RegisterAds(eng::ComponentRegistry& r);
 

@@ -33,6 +33,7 @@ void DispatchReward(eng::Engine& engine, int rewardNo) {
       });
       break;
     case 2: On<DoubleRVUI>(engine, [](DoubleRVUI& d) { d.Min_5_DoubleMoney(); }); break;
+    case 3: On<NewUI_Manager>(engine, [](NewUI_Manager& hud) { hud.ShowAdForCashReward(); }); break;
     case 4: On<Speed_Upgrade_Store11>(engine, [](Speed_Upgrade_Store11& m) { m.RewardAD_Up_store1(); }); break;
     case 5: On<Speed_Upgrad_Store2>(engine, [](Speed_Upgrad_Store2& m) { m.Speed_store2(); }); break;
     case 6: On<Speed_Upgrad_Store3>(engine, [](Speed_Upgrad_Store3& m) { m.Speed_store3(); }); break;
@@ -48,6 +49,7 @@ void DispatchReward(eng::Engine& engine, int rewardNo) {
     case 14:
       if (UIButtonHandler* b = UIButtonHandler::currentRewardButton.get()) b->AfterAdRewarD(b->rewardno);
       break;
+    case 15: On<NewUI_Manager>(engine, [](NewUI_Manager& hud) { hud.GetReward(); }); break;
     default:
       break;
   }

@@ -2,6 +2,7 @@
 
 #include <engine/prefs.h>
 
+#include "ads/GAdManager.h"
 #include "core/SavedKeys.h"
 
 namespace game {
@@ -11,15 +12,16 @@ void CanvasUiManager::SetMoneyText(int amount) {
 }
 
 void CanvasUiManager::Reload() {
-  // The interstitial request before the reload joins once the ad service exists.
+  if (MyAdManager* ads = MyAdManager::Instance.get()) ads->ShowInterstitialAd();
   engine().LoadScene(engine().ActiveSceneBuildIndex());
 }
 
 void CanvasUiManager::GetRewardCash() {
-  // Asks the ad service for a rewarded video; without an ad service there is nothing to ask.
+  if (MyAdManager* ads = MyAdManager::Instance.get()) ads->ShowRewardVideo();
 }
 
 void CanvasUiManager::OpenSettingsWindow() {
+  if (MyAdManager* ads = MyAdManager::Instance.get()) ads->ShowInterstitialAd();
   if (auto* panel = settingsPanel.get()) panel->SetActive(true);
 }
 

@@ -6,6 +6,8 @@
 #include <engine/prefs.h>
 #include <engine/tween.h>
 
+#include "ads/AdsTiming.h"
+#include "ads/NewUI_Manager.h"
 #include "core/AudioManager.h"
 #include "core/GameManager.h"
 #include "customers/CustomerFamily.h"
@@ -128,7 +130,17 @@ void ShopkeeperBase::OnTriggerEnter(eng::Collider& other) {
   auto openPanel = [&](const char* tag, eng::Ref<eng::GameObject>& panel) {
     if (o.tag != tag) return;
     if (rule_.logsBag) eng::Log::Info("Bag");
-    if (eng::GameObject* p = panel.get()) p->SetActive(true);
+    // The offer panel is the HUD's pop-up unless the scene names another; opened through the HUD,
+    // it holds the interstitial schedule until it closes.
+    NewUI_Manager* hud = engine().FindObjectOfType<NewUI_Manager>();
+    eng::GameObject* p = panel.get();
+    if (!p && hud) p = (std::string_view(tag) == "Bag" ? hud->PopUp_CashBriefcaseRV_Panel : hud->PopUp_PlayerSpeedRV_Panel).get();
+    if (hud) {
+      hud->OpenOfferPanel(p);
+    } else {
+      if (p) p->SetActive(true);
+      if (auto* timing = engine().FindObjectOfType<AdsTiming>()) timing->Hold(p);
+    }
   };
   if (rule_.shoesBeforeBag) {
     openPanel("Shoes", RVShoesPanel);

@@ -16,12 +16,15 @@ class Session {
   json State() { return Send({{"cmd", "state"}}); }
   json Tap(const std::string& name) { return Send({{"cmd", "tap"}, {"object", name}}); }
   void Step(double s) { Send({{"cmd", "step"}, {"seconds", s}}); }
-  /// Past the loading screen into `scene` (the grocer resumes first).
+  /// Past the loading screen into `scene` (the grocer resumes first). The scene is entered a
+  /// second time, so the HUD's feature buttons show from its start, and the app-open ad is closed.
   void Open(const std::string& scene) {
     Step(9.2);
-    if (scene != "Game") Send({{"cmd", "load"}, {"scene", scene}});
+    Send({{"cmd", "load"}, {"scene", scene}});
     Step(0.5);
     ASSERT_EQ(State()["scene"], scene);
+    if (!State()["ads"]["showing"].is_null()) Send({{"cmd", "ads"}, {"action", "close"}});
+    Step(0.1);
   }
   void AddCoins(int times) {
     for (int i = 0; i < times; ++i) {

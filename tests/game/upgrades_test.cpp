@@ -42,6 +42,9 @@ const StoreCase kStores[] = {
 
 class UpgradesTest : public GameTest {
  protected:
+  // No ad id document, so no ad is ever ready: the ad buttons open the no-ads notice and the
+  // ad-paid paths are driven through the reward dispatch itself.
+  UpgradesTest() { adsUrl_ = "file:///nonexistent/ad_ids.json"; }
   void Enter(const std::string& scene) {
     LaunchIntoStore();
     if (engine().ActiveSceneName() != scene) {

@@ -3,7 +3,7 @@
 //   1 a scene load requested earlier takes effect; input was sampled before Tick
 //   2 pending Start steps
 //   3 k fixed steps of 0.02 s scaled time: FixedUpdate, fixed systems, trigger callbacks
-//   4 Update of every active, enabled component
+//   4 work posted to the main-thread queue, then Update of every active, enabled component
 //     (in object order, except components with an UpdateOrder: negative ones before, positive
 //     ones after, lowest first; the same for FixedUpdate and LateUpdate)
 //     (an object marked for destruction gets no further steps, routines or delayed calls)
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/input.h"
+#include "engine/main_thread_queue.h"
 #include "engine/object.h"
 #include "engine/time.h"
 
@@ -85,6 +86,10 @@ class Engine {
   void SetAudio(std::unique_ptr<AudioBackend> audio);
   ComponentRegistry& registry() { return *registry_; }
   PhysicsWorld& physics() { return *physics_; }
+  /// Work posted from other threads; drained at the start of the per-frame phase (step 4).
+  MainThreadQueue& mainThread() { return *mainThread_; }
+  /// The same queue, for a worker thread that may outlive a frame (it keeps the queue alive).
+  std::shared_ptr<MainThreadQueue> mainThreadShared() const { return mainThread_; }
   void AddSystem(std::shared_ptr<EngineSystem> system);
   template <class T>
   T* GetSystem() const {
@@ -196,6 +201,7 @@ class Engine {
   std::unique_ptr<ComponentRegistry> registry_;
   std::unique_ptr<SceneSource> sceneSource_;
   std::unique_ptr<PhysicsWorld> physics_;
+  std::shared_ptr<MainThreadQueue> mainThread_ = std::make_shared<MainThreadQueue>();
   std::vector<std::shared_ptr<EngineSystem>> systems_;
   std::function<void()> render_;
 

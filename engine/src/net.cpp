@@ -1,0 +1,149 @@
+#include "engine/net.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <mutex>
+
+namespace eng {
+
+namespace {
+
+void GlobalInit() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+std::string LowerScheme(const std::string& url) {
+  const auto colon = url.find("://");
+  if (colon == std::string::npos) return "";
+  std::string scheme = url.substr(0, colon);
+  std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  return scheme;
+}
+
+struct Transfer {
+  std::string body;
+  std::size_t maxBytes = 0;
+  bool tooLarge = false;
+  const std::atomic<bool>* cancel = nullptr;
+};
+
+std::size_t OnData(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  const std::size_t n = size * count;
+  if (t->body.size() + n > t->maxBytes) {
+    t->tooLarge = true;
+    return 0;  // aborts the transfer
+  }
+  t->body.append(data, n);
+  return n;
+}
+
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto* t = static_cast<Transfer*>(user);
+  return (t->cancel && t->cancel->load()) ? 1 : 0;
+}
+
+}  // namespace
+
+HttpResult HttpFetchBlocking(const std::string& url, const HttpOptions& options, const std::atomic<bool>* cancel) {
+  HttpResult result;
+  const std::string scheme = LowerScheme(url);
+  if (scheme != "http" && scheme != "https" && scheme != "file") {
+    result.error = "unsupported address (only http, https and file): " + url;
+    return result;
+  }
+  GlobalInit();
+  CURL* curl = curl_easy_init();
+  if (!curl) {
+    result.error = "cannot start an HTTP transfer";
+    return result;
+  }
+  Transfer t;
+  t.maxBytes = options.maxBytes;
+  t.cancel = cancel;
+  char errorText[CURL_ERROR_SIZE] = {0};
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  // The scheme of the address is the only one allowed; a redirect may only go to http(s).
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, scheme == "file" ? "file" : "http,https");
+  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, scheme == "file" ? 0L : 1L);
+  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, long(options.maxRedirects));
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, options.timeoutMs);
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, options.connectTimeoutMs);
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+  curl_easy_setopt(curl, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
+  curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(options.maxBytes));
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &OnData);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
+  const CURLcode code = curl_easy_perform(curl);
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.status);
+  curl_easy_cleanup(curl);
+  if (code == CURLE_OK) {
+    result.ok = true;
+    result.body = std::move(t.body);
+  } else if (t.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+    result.error = "document larger than " + std::to_string(options.maxBytes) + " bytes";
+  } else {
+    result.error = errorText[0] ? std::string(errorText) : std::string(curl_easy_strerror(code));
+  }
+  return result;
+}
+
+HttpClient::~HttpClient() {
+  cancel_ = true;
+  std::vector<std::thread> workers;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    workers.swap(workers_);
+  }
+  for (auto& w : workers)
+    if (w.joinable()) w.join();
+}
+
+std::shared_ptr<HttpRequest> HttpClient::Get(const std::string& url, const HttpOptions& options,
+                                             std::function<void(const HttpRequest&)> onDone) {
+  auto request = std::make_shared<HttpRequest>();
+  request->url = url;
+  std::lock_guard<std::mutex> lock(mutex_);
+  ++inFlight_;
+  workers_.emplace_back([this, queue = queue_, request, url, options, onDone = std::move(onDone)]() mutable {
+    HttpResult result = HttpFetchBlocking(url, options, &cancel_);
+    // The request object is only written on the loop.
+    queue->Post([request, result = std::move(result), onDone = std::move(onDone)]() mutable {
+      request->result = std::move(result);
+      request->done = true;
+      if (onDone) onDone(*request);
+    });
+    std::lock_guard<std::mutex> done(mutex_);
+    --inFlight_;
+    finished_.notify_all();
+  });
+  return request;
+}
+
+void HttpClient::FrameStep(Engine&) {
+  if (!waitEachFrame_) return;
+  std::unique_lock<std::mutex> lock(mutex_);
+  finished_.wait(lock, [&] { return inFlight_ == 0; });
+}
+
+std::shared_ptr<HttpRequest> HttpGet(Engine& engine, const std::string& url, const HttpOptions& options,
+                                     std::function<void(const HttpRequest&)> onDone) {
+  HttpClient* client = engine.GetSystem<HttpClient>();
+  if (!client) {
+    auto made = std::make_shared<HttpClient>(engine.mainThreadShared());
+    client = made.get();
+    engine.AddSystem(made);
+  }
+  return client->Get(url, options, std::move(onDone));
+}
+
+}  // namespace eng

@@ -1,0 +1,53 @@
+#pragma once
+// When a full-screen interstitial interrupts play: a play interval that shortens over the player's
+// lifetime (120 s, 90 s, then 30 s), a visible 5-second countdown, then the ad. Open panels hold
+// the schedule: each holds it until it closes, however it closes, and the schedule runs again only
+// when none is left open.
+#include <engine/engine.h>
+#include <engine/hud.h>
+#include <engine/registry.h>
+
+#include <vector>
+
+namespace game {
+
+class GAdManager;
+
+class AdsTiming : public eng::Component {
+ public:
+  eng::Ref<eng::Text> txtTime;     ///< the countdown's whole seconds
+  eng::Ref<eng::Text> txtMessage;  ///< the notice beside it
+  float adTimer = 0;
+  float countdownTimer = 0;
+  bool isCountdownActive = false;
+  bool isAdScheduled = false;
+  int count = 0;
+  eng::Ref<GAdManager> adsManager;
+  bool isTime = false;  ///< the schedule runs only while set; see Hold/Release
+
+  /// 120 s for 0, 90 s for 1, 30 s for anything else.
+  static float GetAdDelay(int adCount);
+  static constexpr float kCountdownSeconds = 5;
+
+  /// `panel` opened: the schedule holds until it closes (opening it again adds nothing).
+  void Hold(eng::GameObject* panel);
+  /// `panel` closed: its hold ends; the schedule runs again once no panel holds it.
+  void Release(eng::GameObject* panel);
+  int Holds() const { return int(holds_.size()); }
+  bool Cooling() const { return cooling_; }
+
+  void Start() override;
+  void Update() override;
+
+ private:
+  void Refresh();
+  void PruneClosedPanels();
+  eng::Routine CoolDown();
+  void ShowTexts(bool on);
+  std::vector<eng::Ref<eng::GameObject>> holds_;
+  bool cooling_ = false;
+};
+
+void RegisterAdsTiming(eng::ComponentRegistry& r);
+
+}  // namespace game

@@ -1,0 +1,169 @@
+#include "ads/NewUI_Manager.h"
+
+#include <engine/log.h>
+#include <engine/prefs.h>
+
+#include "ads/AdsTiming.h"
+#include "ads/GAdManager.h"
+#include "core/GameManager.h"
+#include "expansion/MoneyEffect.h"
+
+namespace game {
+
+void NewUI_Manager::Start() {
+  // A pause never outlives its scene: a store starts running.
+  engine().time().timeScale = 1;
+  isPaused = false;
+  _GameManager = eng::Ref<GameManager>(engine().FindObjectOfType<GameManager>());
+  if (!BriefCash3D.get())
+    if (GameManager* ledger = _GameManager.get()) BriefCash3D = ledger->CashBrief;
+  if (!BriefCashPanel.get()) BriefCashPanel = PopUp_CashBriefcaseRV_Panel;
+  const int opened = engine().prefs().GetInt("Open_new_Fea", 0);
+  IsOpenFeature = opened == 1;
+  if (IsOpenFeature) {
+    Show(Spinbtn, true);
+    Show(Upgradebtn, true);
+    return;
+  }
+  Show(Spinbtn, false);
+  Show(Upgradebtn, false);
+  StartCoroutine(FeatureReveal());
+}
+
+eng::Routine NewUI_Manager::FeatureReveal() {
+  engine().prefs().SetInt("Open_new_Fea", 1);
+  co_await eng::Wait(kUpgradeButtonDelay);
+  Show(Upgradebtn, true);
+  co_await eng::Wait(kSpinButtonDelay);
+  Show(Spinbtn, true);
+}
+
+void NewUI_Manager::OpenPanel(eng::Ref<eng::GameObject>& panel) {
+  eng::GameObject* p = panel.get();
+  if (p) p->SetActive(true);
+  if (auto* timing = engine().FindObjectOfType<AdsTiming>()) {
+    if (p) timing->Hold(p);
+    else timing->isTime = false;
+  }
+}
+
+void NewUI_Manager::ClosePanel(eng::Ref<eng::GameObject>& panel, bool interstitial) {
+  eng::GameObject* p = panel.get();
+  if (p) p->SetActive(false);
+  if (auto* timing = engine().FindObjectOfType<AdsTiming>()) timing->Release(p);
+  if (interstitial)
+    if (GAdManager* ads = GAdManager::inst.get()) ads->ShowInterstitialAd();
+}
+
+void NewUI_Manager::OpenOfferPanel(eng::GameObject* panel) {
+  eng::Ref<eng::GameObject> ref(panel);
+  OpenPanel(ref);
+}
+
+void NewUI_Manager::btnCloseUpgradeMenuPanel() {
+  eng::Log::Info("UpgradeMenuPanel++++++++++++++++++++++++++");
+  ClosePanel(UpgradeMenuPanel, true);
+}
+
+void NewUI_Manager::close_Cut_btn() {
+  eng::Log::Info("close");
+  Show(Custmize_panel, false);
+}
+
+void NewUI_Manager::ShowAdForCash() { WatchAdFor(engine(), 3); }
+
+void NewUI_Manager::ShowAdForCashReward() {
+  Show(BriefCash3D, false);
+  BriefCash();
+}
+
+void NewUI_Manager::BriefCash() {
+  if (auto* effect = engine().FindObjectOfType<MoneyEffect>()) effect->CoinObjectOn();
+  // The money is credited now, so that a scene change during the coin effect cannot lose it.
+  if (GameManager* ledger = _GameManager.get()) ledger->AddMoney(kBriefcaseReward);
+  ClosePanel(BriefCashPanel, false);
+}
+
+void NewUI_Manager::WatchAdsGetReward() { WatchAdFor(engine(), 15); }
+
+void NewUI_Manager::GetReward() {
+  if (auto* effect = engine().FindObjectOfType<MoneyEffect>()) effect->CoinObjectOn();
+  if (auto* ledger = engine().FindObjectOfType<GameManager>()) ledger->AddMoney(kWatchAdsReward);
+}
+
+bool NewUI_Manager::TogglePause() {
+  isPaused = !isPaused;
+  engine().time().timeScale = isPaused ? 0.0f : 1.0f;
+  return isPaused;
+}
+
+void NewUI_Manager::GamePause() {
+  isPaused = true;
+  engine().time().timeScale = 0;
+}
+
+void NewUI_Manager::GameResume() {
+  isPaused = false;
+  engine().time().timeScale = 1;
+}
+
+std::vector<std::string> NewUI_Manager::OpenPanels() const {
+  std::vector<std::string> open;
+  const std::pair<const char*, const eng::Ref<eng::GameObject>*> panels[] = {
+      {"WatchAdsPanel", &WatchAdsPanel},
+      {"NoAdsPanel", &NoAdsPanel},
+      {"SceneLoadPanel", &SceneLoadPanel},
+      {"UpgradeMenuPanel", &UpgradeMenuPanel},
+      {"CUSTOMIZE_CANVAS_Panel", &CUSTOMIZE_CANVAS_Panel},
+      {"DailySpinScreenPanel", &DailySpinScreenPanel},
+      {"PopUp_PlayerSpeedRV_Panel", &PopUp_PlayerSpeedRV_Panel},
+      {"PopUp_CashBriefcaseRV_Panel", &PopUp_CashBriefcaseRV_Panel},
+      {"UpgradePrefab", &UpgradePrefab},
+      {"Custmize_panel", &Custmize_panel}};
+  for (const auto& [name, ref] : panels)
+    if (const eng::GameObject* p = ref->get(); p && p->ActiveInHierarchy()) open.push_back(name);
+  return open;
+}
+
+void RegisterNewUI_Manager(eng::ComponentRegistry& r) {
+  auto hud = r.Register<NewUI_Manager>("NewUI_Manager");
+#define FIELD(name) hud.Field(#name, &NewUI_Manager::name)
+  FIELD(UpgradePrefab);
+  FIELD(Custmize_panel);
+  FIELD(BriefCashPanel);
+  FIELD(BriefCash3D);
+  FIELD(Spinbtn);
+  FIELD(Upgradebtn);
+  FIELD(WatchAdsPanel);
+  FIELD(NoAdsPanel);
+  FIELD(SceneLoadPanel);
+  FIELD(UpgradeMenuPanel);
+  FIELD(CUSTOMIZE_CANVAS_Panel);
+  FIELD(DailySpinScreenPanel);
+  FIELD(PopUp_PlayerSpeedRV_Panel);
+  FIELD(PopUp_CashBriefcaseRV_Panel);
+#undef FIELD
+#define PANEL_OPS(name) \
+  hud.Op("btnOpen" #name, &NewUI_Manager::btnOpen##name).Op("btnClose" #name, &NewUI_Manager::btnClose##name)
+  PANEL_OPS(SceneLoadPanel);
+  PANEL_OPS(UpgradeMenuPanel);
+  PANEL_OPS(CUSTOMIZE_CANVAS_Panel);
+  PANEL_OPS(DailySpinScreenPanel);
+  PANEL_OPS(PopUp_PlayerSpeedRV_Panel);
+  PANEL_OPS(PopUp_CashBriefcaseRV_Panel);
+#undef PANEL_OPS
+  hud.Op("upgradebtn", &NewUI_Manager::upgradebtn)
+      .Op("Player_Cust_btn", &NewUI_Manager::Player_Cust_btn)
+      .Op("close_Cut_btn", &NewUI_Manager::close_Cut_btn)
+      .Op("ShowAdForCash", &NewUI_Manager::ShowAdForCash)
+      .Op("WatchAdsGetReward", &NewUI_Manager::WatchAdsGetReward)
+      .Op("OpenWatchAdsNotice", &NewUI_Manager::OpenWatchAdsNotice)
+      .Op("OpenNoAdsNotice", &NewUI_Manager::OpenNoAdsNotice)
+      .Op("CloseWatchAdsNotice", &NewUI_Manager::CloseWatchAdsNotice)
+      .Op("CloseNoAdsNotice", &NewUI_Manager::CloseNoAdsNotice)
+      .Op("TogglePause", &NewUI_Manager::btnTogglePause)
+      .Op("GamePause", &NewUI_Manager::GamePause)
+      .Op("GameResume", &NewUI_Manager::GameResume);
+}
+
+}  // namespace game
