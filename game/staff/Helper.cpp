@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <map>
 
+#include "ads/GAdManager.h"
 #include "core/AudioManager.h"
 #include "core/GameManager.h"
 #include "production/FoodFamily.h"
@@ -295,6 +296,11 @@ void HelperSpawner::MarkSpeedFull() {
   engine().prefs().SetString(Key("SpeedFull"), "True");
 }
 
+void HelperSpawner::RequestInterstitial() {
+  // The older ad component shows one only if it holds one; a scene without it skips the request.
+  if (MyAdManager* ads = MyAdManager::Instance.get()) ads->ShowInterstitialAd();
+}
+
 void HelperSpawner::BuyHelper() {
   // Judged again here: the button may have been drawn usable before the balance dropped.
   if (!_GameManager) FindLedger();
@@ -304,6 +310,7 @@ void HelperSpawner::BuyHelper() {
     CheckButtonsActive();
     return;
   }
+  RequestInterstitial();
   PlaySound("Upgrade");
   _GameManager->LessMoneyinBulk(helperBuyValue);
   SpawnHelper();
@@ -322,6 +329,7 @@ void HelperSpawner::BuyCapacity() {
     CheckButtonsActive();
     return;
   }
+  RequestInterstitial();
   PlaySound("Upgrade");
   _GameManager->LessMoneyinBulk(capacityBuyVal);
   capacityBuyVal += moneyIncreaseVal;
@@ -345,6 +353,7 @@ void HelperSpawner::BuySpeed() {
     CheckButtonsActive();
     return;
   }
+  RequestInterstitial();
   PlaySound("Upgrade");
   _GameManager->LessMoneyinBulk(speedBuyValue);
   speedBuyValue += moneyIncreaseVal;

@@ -98,6 +98,8 @@ class HelperSpawner : public eng::Component {
   void BuyHelper();
   void BuyCapacity();
   void BuySpeed();
+  /// Each purchase first asks the older ad component for an interstitial.
+  void RequestInterstitial();
   void UpdateBuyAmountsText();
   void CheckButtonsActive();
 
