@@ -125,6 +125,7 @@ void Engine::Register(GameObject* go) {
     if (g->registered_) continue;
     g->registered_ = true;
     g->sceneHandle_ = sceneHandle_;
+    g->order_ = nextObjectOrder_++;
     objects_.push_back(g);
     MarkStepListsStale();
   }
@@ -365,15 +366,18 @@ void Engine::RunStep(void (Component::*step)()) {
   const int list = skip == Component::kNoFixedStep ? 0 : skip == Component::kNoUpdateStep ? 1 : 2;
   std::vector<GameObject*>& walk = stepObjects_[list];
   if (stepObjectsStale_[list]) {
+    // Only the objects active now: a store holds many switched-off ones (locked sections,
+    // closed panels) whose components would otherwise be looked at in every walk.
     walk.clear();
     for (GameObject* go : objects_)
-      if ((go->noStep_ & skip) == 0) walk.push_back(go);
+      if ((go->noStep_ & skip) == 0 && go->ActiveInHierarchy()) walk.push_back(go);
     stepObjectsStale_[list] = false;
   }
   const std::uint64_t destroyedBefore = destroyedCount_;
-  for (std::size_t i = 0, count = walk.size(); i < count && destroyedCount_ == destroyedBefore; ++i) {
-    GameObject* go = walk[i];
-    if ((go->noStep_ & skip) != 0 || !go->ActiveInHierarchy() || go->destroyMarked_) continue;
+  const std::size_t objectsBefore = objects_.size();
+  // Steps one object's components.
+  auto visit = [&](GameObject* go) {
+    if ((go->noStep_ & skip) != 0 || !go->ActiveInHierarchy() || go->destroyMarked_) return;
     bool none = true;  // no component of it takes this step
     for (std::size_t k = 0; k < go->components_.size(); ++k) {
       Component* c = go->components_[k].get();
@@ -386,7 +390,25 @@ void Engine::RunStep(void (Component::*step)()) {
       go->noStep_ |= skip;  // until a component is added
       stepObjectsStale_[list] = true;
     }
+  };
+  activatedInWalk_ = false;
+  walking_ = true;
+  std::size_t i = 0;
+  for (const std::size_t count = walk.size(); i < count && destroyedCount_ == destroyedBefore; ++i) {
+    visit(walk[i]);
+    if (activatedInWalk_) break;
   }
+  if (activatedInWalk_ && destroyedCount_ == destroyedBefore) {
+    // An object switched on by a step is not in the list, yet it still takes this walk's step
+    // when it comes later in the scene's order: go on over every object from here, in order.
+    // (Objects made during the walk, at the end of the list, wait for the next one.)
+    GameObject* last = walk[i];
+    auto from = std::lower_bound(objects_.begin(), objects_.begin() + std::ptrdiff_t(objectsBefore), last,
+                                 [](const GameObject* l, const GameObject* r) { return l->order_ < r->order_; });
+    for (std::size_t k = std::size_t(from - objects_.begin()) + 1; k < objectsBefore && destroyedCount_ == destroyedBefore; ++k)
+      visit(objects_[k]);
+  }
+  walking_ = false;
   runOrdered(false);
 }
 
@@ -644,8 +666,9 @@ bool Engine::SwapToScene(const std::string& sceneName, std::shared_ptr<const Sce
     for (GameObject* g : tree) {
       g->registered_ = true;
       g->sceneHandle_ = sceneHandle_;
+      g->order_ = nextObjectOrder_++;
       objects_.push_back(g);
-    MarkStepListsStale();
+      MarkStepListsStale();
     }
   }
   for (GameObject* root : newRoots) root->RefreshActiveInHierarchy(true);

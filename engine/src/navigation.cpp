@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
 
 #include "engine/log.h"
 #include "engine/visual.h"
@@ -226,7 +227,15 @@ void CharacterMover::Move(glm::vec3 delta) {
       to += flat;
     }
   } else if (world) {
-    floorY = world->MoveAlongSurface(from, glm::vec3(0)).y;
+    if (floorWorld_ != world || floorBake_ != nav->BakeCount() || floorSurface_ != world->SurfaceRevision() ||
+        std::memcmp(&floorAt_, &from, sizeof from) != 0) {
+      floorY_ = world->MoveAlongSurface(from, glm::vec3(0)).y;
+      floorAt_ = from;
+      floorWorld_ = world;
+      floorBake_ = nav->BakeCount();
+      floorSurface_ = world->SurfaceRevision();
+    }
+    floorY = floorY_;
   }
   // Vertical part: fall until the floor stops it.
   to.y = from.y + delta.y;

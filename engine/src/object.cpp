@@ -161,6 +161,7 @@ void GameObject::RefreshActiveInHierarchy(bool notify) {
   const bool now = activeSelf_ && parentActive && registered_;
   if (now == activeInHierarchy_) return;
   activeInHierarchy_ = now;
+  if (now) engine_->ObjectActivated();
   if (notify) {
     if (now) {
       RunAwakeIfNeeded();

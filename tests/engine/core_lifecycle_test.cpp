@@ -101,6 +101,33 @@ TEST(CoreLifecycle, AnUpdateOrderRunsAComponentBeforeOrAfterTheObjectOrderInEver
   EXPECT_EQ(std::count(steps.begin(), steps.end(), "first.LateUpdate"), 0);
 }
 
+TEST(CoreLifecycle, AnObjectSwitchedOnDuringAWalkTakesItsStepOnlyWhenItComesLater) {
+  // "before" and "after" were switched off long enough for the walks to leave them out; the
+  // switcher's Update brings both back: "after" still gets that frame's Update, "before" only
+  // the late step, and from the next frame both take every step again.
+  SceneTestContext c;
+  Recorder* before = c.MakeRecorder("before");
+  Recorder* switcher = c.MakeRecorder("switcher");
+  Recorder* after = c.MakeRecorder("after");
+  for (Recorder* r : {before, switcher, after}) r->recordFixed = false;
+  c.Frames(2);
+  before->gameObject().SetActive(false);
+  after->gameObject().SetActive(false);
+  c.Frames(2);
+  switcher->onUpdate = [&](Recorder&) {
+    if (c.engine().time().frameCount != 5) return;
+    before->gameObject().SetActive(true);
+    after->gameObject().SetActive(true);
+  };
+  c.Frames(2);
+  EXPECT_THAT(c.journal().StepsIn(4), ElementsAre("switcher.Update", "switcher.LateUpdate"));
+  EXPECT_THAT(c.journal().StepsIn(5), ElementsAre("switcher.Update", "before.OnEnable", "after.OnEnable",
+                                                  "after.Update", "before.LateUpdate", "switcher.LateUpdate",
+                                                  "after.LateUpdate"));
+  EXPECT_THAT(c.journal().StepsIn(6), ElementsAre("before.Update", "switcher.Update", "after.Update",
+                                                  "before.LateUpdate", "switcher.LateUpdate", "after.LateUpdate"));
+}
+
 TEST(CoreLifecycle, ObjectMadeDuringLateUpdateStartsNextFrame) {
   SceneTestContext c;
   Recorder* spawner = c.MakeRecorder("spawner");

@@ -217,13 +217,21 @@ class Engine {
   // Components with an UpdateOrder, lowest first (in the order they were added among equals).
   std::vector<std::pair<int, Ref<Component>>> ordered_;
   std::vector<std::pair<int, Component*>> orderedScratch_;  // this walk's live ones
-  // Per step (fixed, frame, late): the objects, in creation order, that may still take it, so a
-  // walk does not visit the many objects none of whose components ever step. Rebuilt before a
-  // walk once objects came or went or a component was added.
+  // Per step (fixed, frame, late): the objects, in creation order, that were active and may still
+  // take it when the list was built, so a walk visits neither the many objects none of whose
+  // components ever step nor the switched-off ones. Rebuilt before a walk once objects came,
+  // went or were switched on, or a component was added.
   std::vector<GameObject*> stepObjects_[3];
   bool stepObjectsStale_[3] = {true, true, true};
   std::uint64_t destroyedCount_ = 0;  // objects freed so far: a walk stops if any go under it
+  std::uint64_t nextObjectOrder_ = 1;  // GameObject::order_ of the next object to join
+  bool walking_ = false;               // a step walk is running
+  bool activatedInWalk_ = false;       // an object was switched on during it
   void MarkStepListsStale() { stepObjectsStale_[0] = stepObjectsStale_[1] = stepObjectsStale_[2] = true; }
+  void ObjectActivated() {
+    MarkStepListsStale();
+    if (walking_) activatedInWalk_ = true;
+  }
 };
 
 }  // namespace eng

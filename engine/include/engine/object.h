@@ -134,6 +134,7 @@ class GameObject : public Object {
   bool destroyMarked_ = false;
   bool survivesLoad_ = false;
   int sceneHandle_ = 0;
+  std::uint64_t order_ = 0;  // place in the engine's object list (rises along it)
   std::uint8_t noStep_ = 0;  // steps none of its components take (cleared when one is added)
 };
 

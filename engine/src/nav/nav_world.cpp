@@ -251,6 +251,8 @@ struct NavWorld::Impl {
   std::vector<Agent> agents;  // indexed like the crowd's agent slots
   std::size_t agentsEnd = 0; // one past the highest slot ever used: loops stop there
   bool obstaclesChanged = false;
+  bool tilesPending = false;          // obstacles were added or removed since the last flush
+  std::uint64_t surfaceRevision = 1;  // see NavWorld::SurfaceRevision
   std::uint64_t revision = 0;  // see NavWorld::Revision
   void Touch() { revision = nextRevision.fetch_add(1) + 1; }  // tiles are being rebuilt: parked agents re-check their ground
   struct Obstacle {
@@ -825,6 +827,7 @@ bool NavWorld::Impl::AddObstaclePiece(const NavBox& piece, dtObstacleRef* ref) {
   const float c[3] = {piece.center.x, piece.center.y, piece.center.z};
   const float h[3] = {piece.halfExtents.x, piece.halfExtents.y, piece.halfExtents.z};
   obstaclesChanged = true;
+  tilesPending = true;
   dtStatus status = tileCache->addBoxObstacle(c, h, glm::radians(piece.yawDegrees), ref);
   if (dtStatusFailed(status) && dtStatusDetail(status, DT_BUFFER_TOO_SMALL)) {
     FlushTileCache();  // the request queue is full: apply what is queued, then try again
@@ -847,6 +850,10 @@ void NavWorld::Impl::FlushTileCache() {
       Log::Warning("nav: rebuilding tiles after an obstacle change failed");
       break;
     }
+  }
+  if (tilesPending) {
+    tilesPending = false;
+    ++surfaceRevision;
   }
 }
 
@@ -950,6 +957,7 @@ void NavWorld::RemoveObstacle(ObstacleId id) {
   if (slot == 0 || slot > impl->obstacles.size()) return;
   Impl::Obstacle& o = impl->obstacles[slot - 1];
   if (o.pieces.empty() || o.generation != (id.value >> 16)) return;
+  impl->tilesPending = true;
   for (dtObstacleRef r : o.pieces) {
     if (dtStatusFailed(impl->tileCache->removeObstacle(r))) {
       impl->FlushTileCache();  // the request queue is full: apply it, then queue this one
@@ -1269,6 +1277,12 @@ void NavWorld::Drive(AgentId id, glm::vec3 position, glm::vec3 velocity) {
   Impl::Agent* a = impl->Find(id, &index);
   if (!a || !Finite(position) || !Finite(velocity)) return;
   dtCrowdAgent* ag = impl->crowd->getEditableAgent(index);
+  // Standing still where it stood: the crowd kept it there (it never moves a driven agent
+  // without a velocity), so there is nothing to tell it.
+  const glm::vec3 zero(0.0f);
+  if (a->motion == Impl::Motion::Driven && ag->state == DT_CROWDAGENT_STATE_WALKING && velocity == zero &&
+      a->driveVelocity == zero && std::memcmp(&position, &a->drivePosition, sizeof position) == 0)
+    return;
   if (a->motion != Impl::Motion::Driven) {
     a->parked = false;  // the state check below puts it back on the surface
     impl->crowd->resetMoveTarget(index);
@@ -1321,6 +1335,7 @@ AgentState NavWorld::GetAgent(AgentId id) const {
 }
 
 std::uint64_t NavWorld::Revision() const { return impl->revision; }
+std::uint64_t NavWorld::SurfaceRevision() const { return impl->surfaceRevision; }
 
 int NavWorld::AgentCount() const {
   return static_cast<int>(std::count_if(impl->agents.begin(), impl->agents.end(),
