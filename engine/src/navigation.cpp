@@ -112,7 +112,7 @@ void NavigationSystem::FrameStep(Engine& engine) {
   world_->Update(dt);
   for (NavMeshAgent* a : agents_) {
     if (!a->id_.IsValid()) continue;
-    const nav::AgentState s = world_->GetAgent(a->id_);
+    const nav::AgentState s = a->State();  // read once per revision, shared with the agent's getters
     if (!s.valid) continue;
     a->transform().SetPosition(s.position);
     const glm::vec3 flat(s.velocity.x, 0, s.velocity.z);

@@ -254,7 +254,16 @@ struct NavWorld::Impl {
   bool tilesPending = false;          // obstacles were added or removed since the last flush
   std::uint64_t surfaceRevision = 1;  // see NavWorld::SurfaceRevision
   std::uint64_t revision = 0;  // see NavWorld::Revision
-  void Touch() { revision = nextRevision.fetch_add(1) + 1; }  // tiles are being rebuilt: parked agents re-check their ground
+  void NewRevision() { revision = nextRevision.fetch_add(1) + 1; }
+  // Something may have changed an agent: the crowd is no longer known to be at rest.
+  void Touch() {
+    NewRevision();
+    restingUpdates = 0;
+  }
+  // Updates in a row after which every agent stood still (see AtRest).
+  int restingUpdates = 0;
+  bool AllStanding() const;
+  bool AtRest() const { return restingUpdates >= 2; }
   struct Obstacle {
     std::uint16_t generation = 1;
     std::vector<dtObstacleRef> pieces;  // empty: a free slot
@@ -778,6 +787,24 @@ void NavWorld::Impl::AfterStep(float dt) {
   }
 }
 
+// Every agent stands still with nothing to do: arrived (or given up) and not moving, parked,
+// or driven from outside without a velocity. A crowd step then only re-places each standing
+// agent exactly where it stands, so once one such step has run after the last change, further
+// steps change nothing until an agent is given something to do or the surface changes.
+bool NavWorld::Impl::AllStanding() const {
+  for (size_t i = 0; i < agentsEnd; ++i) {
+    const Agent& a = agents[i];
+    if (!a.live || a.parked) continue;
+    const dtCrowdAgent* ag = crowd->getAgent(static_cast<int>(i));
+    if (ag->state != DT_CROWDAGENT_STATE_WALKING || ag->targetState != DT_CROWDAGENT_TARGET_NONE) return false;
+    if (ag->vel[0] != 0.0f || ag->vel[1] != 0.0f || ag->vel[2] != 0.0f) return false;
+    if (a.motion == Motion::Arrived) continue;
+    if (a.motion == Motion::Driven && a.driveVelocity == glm::vec3(0.0f)) continue;
+    return false;
+  }
+  return true;
+}
+
 void NavWorld::Impl::Step(float dt) {
   BeforeStep(dt);
   crowd->update(dt, nullptr);
@@ -854,6 +881,7 @@ void NavWorld::Impl::FlushTileCache() {
   if (tilesPending) {
     tilesPending = false;
     ++surfaceRevision;
+    Touch();  // agents on the rebuilt tiles may have lost their ground
   }
 }
 
@@ -1272,17 +1300,17 @@ void NavWorld::Warp(AgentId id, glm::vec3 position) {
 }
 
 void NavWorld::Drive(AgentId id, glm::vec3 position, glm::vec3 velocity) {
-  impl->Touch();
   int index;
   Impl::Agent* a = impl->Find(id, &index);
   if (!a || !Finite(position) || !Finite(velocity)) return;
   dtCrowdAgent* ag = impl->crowd->getEditableAgent(index);
   // Standing still where it stood: the crowd kept it there (it never moves a driven agent
-  // without a velocity), so there is nothing to tell it.
+  // without a velocity), so there is nothing to tell it and nothing changes.
   const glm::vec3 zero(0.0f);
   if (a->motion == Impl::Motion::Driven && ag->state == DT_CROWDAGENT_STATE_WALKING && velocity == zero &&
       a->driveVelocity == zero && std::memcmp(&position, &a->drivePosition, sizeof position) == 0)
     return;
+  impl->Touch();
   if (a->motion != Impl::Motion::Driven) {
     a->parked = false;  // the state check below puts it back on the surface
     impl->crowd->resetMoveTarget(index);
@@ -1343,13 +1371,20 @@ int NavWorld::AgentCount() const {
 }
 
 void NavWorld::Update(float dt) {
-  impl->Touch();
   impl->FlushTileCache();
-  if (!std::isfinite(dt) || dt <= 0.0f) return;
+  if (!std::isfinite(dt) || dt <= 0.0f) {
+    impl->NewRevision();
+    return;
+  }
+  // A crowd at rest stays as it is: no step, and the agents' states (and so the revision) are
+  // those of the last one.
+  if (impl->AtRest()) return;
+  impl->NewRevision();
   // A long frame (a hitch) is walked in short steps so nobody tunnels or overshoots.
   const int steps = std::clamp(static_cast<int>(std::ceil(dt / kMaxStep)), 1, 10);
   const float step = std::min(dt / static_cast<float>(steps), kMaxStep);
   for (int i = 0; i < steps; ++i) impl->Step(step);
+  impl->restingUpdates = impl->AllStanding() ? impl->restingUpdates + 1 : 0;
 }
 
 std::vector<glm::vec3> NavWorld::DebugTriangles() const {
