@@ -87,6 +87,7 @@ Engine::~Engine() {
   for (GameObject* go : objects_) go->registered_ = false;
   owned_.clear();
   objects_.clear();
+  tagIndex_.clear();
   MarkStepListsStale();
   ++destroyedCount_;
 }
@@ -117,6 +118,34 @@ std::vector<GameObject*> TreeOf(GameObject* root) {
 
 // ---- objects ---------------------------------------------------------------------------------
 
+namespace {
+constexpr std::string_view kUntagged = "Untagged";
+}  // namespace
+
+void Engine::AddToScene(GameObject* go) {
+  go->order_ = nextObjectOrder_++;
+  objects_.push_back(go);
+  MarkStepListsStale();
+  if (go->tag != kUntagged) tagIndex_[go->tag].push_back(go);  // the newest: last in creation order
+}
+
+void Engine::Retag(GameObject& go, const std::string& from, const std::string& to) {
+  if (from != kUntagged)
+    if (auto it = tagIndex_.find(from); it != tagIndex_.end()) std::erase(it->second, &go);
+  if (to == kUntagged) return;
+  std::vector<GameObject*>& list = tagIndex_[to];
+  list.insert(std::upper_bound(list.begin(), list.end(), &go,
+                               [](const GameObject* l, const GameObject* r) { return l->order_ < r->order_; }),
+              &go);
+}
+
+const std::vector<GameObject*>* Engine::Tagged(std::string_view tag) const {
+  if (tag == kUntagged) return nullptr;
+  static const std::vector<GameObject*> none;
+  const auto it = tagIndex_.find(tag);
+  return it == tagIndex_.end() ? &none : &it->second;
+}
+
 void Engine::Register(GameObject* go) {
   // Joins a detached tree: every object first, then the wake-up pass, so that every creation and
   // enable step of the tree runs before anything else sees it half-built.
@@ -125,9 +154,7 @@ void Engine::Register(GameObject* go) {
     if (g->registered_) continue;
     g->registered_ = true;
     g->sceneHandle_ = sceneHandle_;
-    g->order_ = nextObjectOrder_++;
-    objects_.push_back(g);
-    MarkStepListsStale();
+    AddToScene(g);
   }
   go->RefreshActiveInHierarchy(true);
 }
@@ -188,14 +215,16 @@ void Engine::DontDestroyOnLoad(GameObject* object) {
 }
 
 GameObject* Engine::FindWithTag(std::string_view tag) const {
-  for (GameObject* go : objects_)
+  const std::vector<GameObject*>* tagged = Tagged(tag);
+  for (GameObject* go : tagged ? *tagged : objects_)
     if (go->ActiveInHierarchy() && go->tag == tag) return go;
   return nullptr;
 }
 
 std::vector<GameObject*> Engine::FindGameObjectsWithTag(std::string_view tag) const {
   std::vector<GameObject*> out;
-  for (GameObject* go : objects_)
+  const std::vector<GameObject*>* tagged = Tagged(tag);
+  for (GameObject* go : tagged ? *tagged : objects_)
     if (go->ActiveInHierarchy() && go->tag == tag) out.push_back(go);
   return out;
 }
@@ -497,6 +526,11 @@ void Engine::DestroyNow(GameObject* root) {
   std::unordered_set<GameObject*> gone(tree.begin(), tree.end());
   objects_.erase(std::remove_if(objects_.begin(), objects_.end(), [&](GameObject* g) { return gone.count(g) > 0; }),
                  objects_.end());
+  for (GameObject* g : tree) {
+    if (g->tag == kUntagged) continue;
+    if (auto it = tagIndex_.find(g->tag); it != tagIndex_.end())
+      std::erase_if(it->second, [&](GameObject* t) { return gone.count(t) > 0; });
+  }
   MarkStepListsStale();
   ++destroyedCount_;
   // Routines of the destroyed components must not outlive their frames.
@@ -666,9 +700,7 @@ bool Engine::SwapToScene(const std::string& sceneName, std::shared_ptr<const Sce
     for (GameObject* g : tree) {
       g->registered_ = true;
       g->sceneHandle_ = sceneHandle_;
-      g->order_ = nextObjectOrder_++;
-      objects_.push_back(g);
-      MarkStepListsStale();
+      AddToScene(g);
     }
   }
   for (GameObject* root : newRoots) root->RefreshActiveInHierarchy(true);

@@ -134,7 +134,15 @@ Transform* Transform::Find(std::string_view childName) const {
 
 // ---- GameObject ------------------------------------------------------------------------------
 
-GameObject::GameObject(Engine& engine, std::string n) : name(std::move(n)), engine_(&engine), transform_(*this) {}
+GameObject::GameObject(Engine& engine, std::string n) : name(std::move(n)), engine_(&engine), transform_(*this) {
+  tag.owner_ = this;
+}
+
+Tag& Tag::Set(std::string value) {
+  if (owner_ && owner_->registered_ && value != *this) owner_->engine_->Retag(*owner_, *this, value);
+  std::string::operator=(std::move(value));
+  return *this;
+}
 
 GameObject::~GameObject() = default;
 

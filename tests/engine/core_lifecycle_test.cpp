@@ -303,6 +303,42 @@ TEST(CoreLifecycle, FindersSkipInactiveObjects) {
   EXPECT_NE(e.FindObjectOfType<Probe>(true), nullptr);
 }
 
+TEST(CoreLifecycle, FindingByTagFollowsRetaggingInCreationOrderUntilDestruction) {
+  SceneTestContext c;
+  eng::Engine& e = c.engine();
+  eng::GameObject* first = c.Make("first");
+  eng::GameObject* second = c.Make("second");
+  eng::GameObject* third = c.Make("third");
+  first->tag = "Shelf";
+  third->tag = std::string("Shelf");
+  second->tag = "Shelf";  // tagged last, still found in the order the objects were made
+  EXPECT_THAT(e.FindGameObjectsWithTag("Shelf"), ElementsAre(first, second, third));
+
+  first->tag = "Crate";
+  third->tag = "Untagged";
+  EXPECT_THAT(e.FindGameObjectsWithTag("Shelf"), ElementsAre(second));
+  EXPECT_EQ(e.FindWithTag("Crate"), first);
+  EXPECT_THAT(e.FindGameObjectsWithTag("Untagged"), ElementsAre(third));
+
+  eng::Tag copy = second->tag;  // a copy is only a string
+  copy = "Crate";
+  EXPECT_EQ(e.FindWithTag("Shelf"), second);
+  EXPECT_THAT(e.FindGameObjectsWithTag("Crate"), ElementsAre(first));
+
+  // Tagged before it joins the scene (as a template copy is): found once it has joined.
+  eng::GameObject* built = e.NewDetached("built");
+  built->tag = "Crate";
+  EXPECT_THAT(e.FindGameObjectsWithTag("Crate"), ElementsAre(first));
+  e.Join(built);
+  EXPECT_THAT(e.FindGameObjectsWithTag("Crate"), ElementsAre(first, built));
+
+  e.Destroy(first);
+  EXPECT_EQ(e.FindWithTag("Crate"), first) << "alive and findable until the end of the frame";
+  c.Frames(1);
+  EXPECT_THAT(e.FindGameObjectsWithTag("Crate"), ElementsAre(built));
+  EXPECT_EQ(e.FindWithTag("Nothing"), nullptr);
+}
+
 TEST(CoreLifecycle, ComponentsAreFoundInParentsAndChildren) {
   SceneTestContext c;
   eng::GameObject* root = c.Make("root");

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -128,6 +129,8 @@ class Engine {
     }
     return out;
   }
+  // By tag: looked up in an index the engine keeps as objects come, go and are retagged, so a
+  // search costs the objects wearing the tag, not the whole scene.
   GameObject* FindWithTag(std::string_view tag) const;
   std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag) const;
   /// First active object with that name.
@@ -170,11 +173,15 @@ class Engine {
  private:
   friend class GameObject;
   friend class Component;
+  friend class Tag;
   struct RoutineEntry;
   struct DelayedCall;
   struct PendingAsync;
 
   void Register(GameObject* go);
+  void AddToScene(GameObject* go);  // joins the object list and the tag index
+  void Retag(GameObject& go, const std::string& from, const std::string& to);
+  const std::vector<GameObject*>* Tagged(std::string_view tag) const;
   void ObjectDeactivated(GameObject& go);
   void RunPendingStarts();
   void RunStep(void (Component::*step)());
@@ -225,6 +232,13 @@ class Engine {
   bool stepObjectsStale_[3] = {true, true, true};
   std::uint64_t destroyedCount_ = 0;  // objects freed so far: a walk stops if any go under it
   std::uint64_t nextObjectOrder_ = 1;  // GameObject::order_ of the next object to join
+  // Objects in the scene by tag, each list in creation order; the many "Untagged" ones are left
+  // out (a search for that tag walks the scene).
+  struct TagHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, std::vector<GameObject*>, TagHash, std::equal_to<>> tagIndex_;
   bool walking_ = false;               // a step walk is running
   bool activatedInWalk_ = false;       // an object was switched on during it
   void MarkStepListsStale() { stepObjectsStale_[0] = stepObjectsStale_[1] = stepObjectsStale_[2] = true; }

@@ -72,13 +72,32 @@ class Transform {
   std::vector<Transform*> children_;
 };
 
+/// An object's tag: a string that tells the engine when it is assigned, so the engine can keep
+/// its objects indexed by tag. Change it by assignment; a copy belongs to no object.
+class Tag : public std::string {
+ public:
+  Tag(std::string value = {}) : std::string(std::move(value)) {}  // NOLINT: converts like a string
+  Tag(const char* value) : std::string(value) {}                   // NOLINT
+  Tag(const Tag& other) : std::string(other) {}
+  Tag& operator=(const Tag& value) { return Set(std::string(value)); }
+  Tag& operator=(const std::string& value) { return Set(value); }
+  Tag& operator=(std::string&& value) { return Set(std::move(value)); }
+  Tag& operator=(const char* value) { return Set(std::string(value)); }
+  Tag& operator=(std::string_view value) { return Set(std::string(value)); }
+
+ private:
+  friend class GameObject;
+  Tag& Set(std::string value);
+  GameObject* owner_ = nullptr;
+};
+
 class GameObject : public Object {
  public:
   GameObject(Engine& engine, std::string name);
   ~GameObject() override;
 
   std::string name;
-  std::string tag = "Untagged";
+  Tag tag = "Untagged";
   int layer = 0;
 
   Transform& transform() { return transform_; }
@@ -120,6 +139,7 @@ class GameObject : public Object {
   friend class Engine;
   friend class Transform;
   friend class Component;
+  friend class Tag;
   void RefreshActiveInHierarchy(bool notify);
   void NotifyHierarchyChanged();  // this object and its descendants
   void RunAwakeIfNeeded();
