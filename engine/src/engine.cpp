@@ -555,6 +555,7 @@ void Engine::DestroyMarked() {
       GameObject* owner = c->owner_;
       auto& list = owner->components_;
       auto it = std::find_if(list.begin(), list.end(), [c](auto& p) { return p.get() == c; });
+      owner->lookups_.clear();
       if (it != list.end()) list.erase(it);
       owner->NotifyHierarchyChanged();  // a body may have gone
     }

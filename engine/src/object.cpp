@@ -144,7 +144,7 @@ Tag& Tag::Set(std::string value) {
   return *this;
 }
 
-GameObject::~GameObject() = default;
+GameObject::~GameObject() { lookups_.clear(); }
 
 void GameObject::SetActive(bool active) {
   if (activeSelf_ == active) return;
@@ -202,6 +202,7 @@ Component* GameObject::Attach(std::unique_ptr<Component> c) {
   if (!raw->type_) raw->type_ = engine_->registry().FindByObject(*raw);
   raw->updateOrder_ = raw->UpdateOrder();
   if (raw->updateOrder_ != 0) engine_->AddOrdered(*raw);
+  lookups_.clear();
   components_.push_back(std::move(c));
   noStep_ = 0;               // the newcomer may take every step
   engine_->MarkStepListsStale();

@@ -267,6 +267,25 @@ TEST(CoreLifecycle, DestroyingAComponentLeavesItsObject) {
   EXPECT_EQ(c.journal().Count("box.OnDestroy"), 1);
 }
 
+TEST(CoreLifecycle, GetComponentAnswersFollowComponentsComingAndGoing) {
+  SceneTestContext c;
+  eng::GameObject* go = c.Make("box");
+  EXPECT_EQ(go->GetComponent<Probe>(), nullptr);
+  auto* first = go->AddComponent<Probe>();
+  EXPECT_EQ(go->GetComponent<Probe>(), first);
+  EXPECT_EQ(go->GetComponent<eng::Component>(), first) << "found as any of its bases";
+  auto* second = go->AddComponent<Probe>();
+  EXPECT_EQ(go->GetComponent<Probe>(), first) << "the first of its kind";
+  c.engine().Destroy(first);
+  EXPECT_EQ(go->GetComponent<Probe>(), first) << "still there until the end of the frame";
+  c.Frames(1);
+  EXPECT_EQ(go->GetComponent<Probe>(), second);
+  c.engine().Destroy(second);
+  c.Frames(1);
+  EXPECT_EQ(go->GetComponent<Probe>(), nullptr);
+  EXPECT_EQ(go->GetComponent<eng::Component>(), nullptr);
+}
+
 TEST(CoreLifecycle, RefDoesNotMistakeAReusedSlotForItsObject) {
   SceneTestContext c;
   eng::GameObject* first = c.Make("first");

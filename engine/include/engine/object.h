@@ -121,11 +121,21 @@ class GameObject : public Object {
   /// Adds a component made elsewhere (the scene loader); runs Awake/OnEnable if active and awake.
   Component* Attach(std::unique_ptr<Component> c);
 
+  /// The first component that is a T, or null. Answers are kept until a component comes or goes:
+  /// game code asks the same few questions of the same objects every step.
   template <class T>
   T* GetComponent() const {
+    const void* key = &componentKey<T>;
+    for (const Lookup& l : lookups_)
+      if (l.key == key) return static_cast<T*>(const_cast<void*>(l.found));
+    T* found = nullptr;
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get())) return t;
-    return nullptr;
+      if (auto* t = dynamic_cast<T*>(c.get())) {
+        found = t;
+        break;
+      }
+    lookups_.push_back({key, found});
+    return found;
   }
   template <class T>
   T* GetComponentInChildren(bool includeInactive = false) const;
@@ -147,6 +157,14 @@ class GameObject : public Object {
   Engine* engine_;
   Transform transform_;
   std::vector<std::unique_ptr<Component>> components_;
+  // GetComponent's answers, by type; cleared whenever components_ changes.
+  template <class T>
+  static inline const char componentKey = 0;  // its address names T
+  struct Lookup {
+    const void* key;
+    const void* found;
+  };
+  mutable std::vector<Lookup> lookups_;
   bool activeSelf_ = true;
   bool activeInHierarchy_ = false;  // set by the engine once the object joins the scene
   bool registered_ = false;         // joined the engine's object list
