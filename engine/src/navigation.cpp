@@ -112,7 +112,7 @@ void NavigationSystem::FrameStep(Engine& engine) {
   world_->Update(dt);
   for (NavMeshAgent* a : agents_) {
     if (!a->id_.IsValid()) continue;
-    const nav::AgentState s = a->State();  // read once per revision, shared with the agent's getters
+    const nav::AgentState& s = a->State();  // read once per revision, shared with the agent's getters
     if (!s.valid) continue;
     a->transform().SetPosition(s.position);
     const glm::vec3 flat(s.velocity.x, 0, s.velocity.z);
@@ -153,8 +153,9 @@ void NavMeshAgent::OnDisable() {
   world_ = nullptr;
 }
 
-nav::AgentState NavMeshAgent::State() const {
-  if (!world_ || !id_.IsValid()) return {};
+const nav::AgentState& NavMeshAgent::State() const {
+  static const nav::AgentState none;
+  if (!world_ || !id_.IsValid()) return none;
   if (cachedRevision_ != world_->Revision()) {
     cached_ = world_->GetAgent(id_);
     cachedRevision_ = world_->Revision();

@@ -100,7 +100,7 @@ class NavMeshAgent : public Component {
   friend class NavigationSystem;
   void Joined() override;
   void Left() override;
-  nav::AgentState State() const;
+  const nav::AgentState& State() const;
   NavigationSystem* enlistedIn_ = nullptr;
   // The state as last read, and the world revision it was read at: the getters below are
   // called many times a frame, the state changes once.

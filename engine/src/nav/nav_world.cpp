@@ -224,6 +224,14 @@ struct NavWorld::Impl {
     glm::vec3 driveVelocity{0.0f};
     bool parked = false;            // idle and out of the crowd's way (see Park)
     glm::vec3 parkedAt{0.0f};
+    // The floor under the destination and the path end, as last worked out: both change
+    // rarely and are read every frame.
+    struct FloorMemo {
+      bool known = false;
+      glm::vec3 from{0.0f};
+      glm::vec3 onFloor{0.0f};
+    };
+    FloorMemo destinationFloor, pathEndFloor;
   };
 
   NavBuildSettings settings;
@@ -279,6 +287,14 @@ struct NavWorld::Impl {
   dtPolyRef Nearest(glm::vec3 p, glm::vec3 extents, glm::vec3* out) const;
   float FloorHeight(float x, float z, float detourY) const;
   glm::vec3 OnFloor(glm::vec3 p) const { return {p.x, FloorHeight(p.x, p.z, p.y), p.z}; }
+  glm::vec3 OnFloor(glm::vec3 p, Agent::FloorMemo& memo) const {
+    if (!memo.known || std::memcmp(&memo.from, &p, sizeof p) != 0) {
+      memo.onFloor = OnFloor(p);
+      memo.from = p;
+      memo.known = true;
+    }
+    return memo.onFloor;
+  }
 
   // ---- crowd ----------------------------------------------------------------------------------
   Agent* Find(AgentId id, int* index);
@@ -1351,8 +1367,9 @@ AgentState NavWorld::GetAgent(AgentId id) const {
     st.position = impl->OnFloor(impl->PositionOf(index));
     st.velocity = a->parked ? glm::vec3(0.0f) : ToVec(ag->vel);
   }
-  st.destination = impl->OnFloor(a->destination);
-  st.pathEnd = impl->OnFloor(a->pathEnd);
+  Impl::Agent& memo = impl->agents[static_cast<size_t>(index)];
+  st.destination = impl->OnFloor(a->destination, memo.destinationFloor);
+  st.pathEnd = impl->OnFloor(a->pathEnd, memo.pathEndFloor);
   st.pathPending = a->pending;
   st.hasPath = a->hasPath;
   st.pathPartial = a->partial && a->hasPath;
