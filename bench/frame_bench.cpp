@@ -32,6 +32,21 @@ void BM_StoreFrameHeadless(benchmark::State& state) {
 }
 BENCHMARK(BM_StoreFrameHeadless);
 
+// A fixed number of the same frames, for instruction counts: under callgrind collect only
+// RunFrames (--toggle-collect='*RunFrames*') and divide by the frame count.
+[[gnu::noinline]] void RunFrames(app::GameRuntime& rt, int frames) {
+  for (int i = 0; i < frames; ++i) rt.Frame(app::GameRuntime::kFrameSeconds);
+}
+
+void BM_StoreFramesFixed(benchmark::State& state) {
+  auto rt = bench::StartGame(state, "Game");
+  if (!rt) return;
+  rt->Advance(5);
+  for (auto _ : state) RunFrames(*rt, int(state.range(0)));
+  state.SetLabel("frames per iteration: " + std::to_string(state.range(0)));
+}
+BENCHMARK(BM_StoreFramesFixed)->Arg(3000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 namespace {

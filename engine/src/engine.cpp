@@ -87,6 +87,7 @@ Engine::~Engine() {
   for (GameObject* go : objects_) go->registered_ = false;
   owned_.clear();
   objects_.clear();
+  tagIndex_.clear();
   MarkStepListsStale();
   ++destroyedCount_;
 }
@@ -117,6 +118,34 @@ std::vector<GameObject*> TreeOf(GameObject* root) {
 
 // ---- objects ---------------------------------------------------------------------------------
 
+namespace {
+constexpr std::string_view kUntagged = "Untagged";
+}  // namespace
+
+void Engine::AddToScene(GameObject* go) {
+  go->order_ = nextObjectOrder_++;
+  objects_.push_back(go);
+  MarkStepListsStale();
+  if (go->tag != kUntagged) tagIndex_[go->tag].push_back(go);  // the newest: last in creation order
+}
+
+void Engine::Retag(GameObject& go, const std::string& from, const std::string& to) {
+  if (from != kUntagged)
+    if (auto it = tagIndex_.find(from); it != tagIndex_.end()) std::erase(it->second, &go);
+  if (to == kUntagged) return;
+  std::vector<GameObject*>& list = tagIndex_[to];
+  list.insert(std::upper_bound(list.begin(), list.end(), &go,
+                               [](const GameObject* l, const GameObject* r) { return l->order_ < r->order_; }),
+              &go);
+}
+
+const std::vector<GameObject*>* Engine::Tagged(std::string_view tag) const {
+  if (tag == kUntagged) return nullptr;
+  static const std::vector<GameObject*> none;
+  const auto it = tagIndex_.find(tag);
+  return it == tagIndex_.end() ? &none : &it->second;
+}
+
 void Engine::Register(GameObject* go) {
   // Joins a detached tree: every object first, then the wake-up pass, so that every creation and
   // enable step of the tree runs before anything else sees it half-built.
@@ -125,8 +154,7 @@ void Engine::Register(GameObject* go) {
     if (g->registered_) continue;
     g->registered_ = true;
     g->sceneHandle_ = sceneHandle_;
-    objects_.push_back(g);
-    MarkStepListsStale();
+    AddToScene(g);
   }
   go->RefreshActiveInHierarchy(true);
 }
@@ -187,14 +215,16 @@ void Engine::DontDestroyOnLoad(GameObject* object) {
 }
 
 GameObject* Engine::FindWithTag(std::string_view tag) const {
-  for (GameObject* go : objects_)
+  const std::vector<GameObject*>* tagged = Tagged(tag);
+  for (GameObject* go : tagged ? *tagged : objects_)
     if (go->ActiveInHierarchy() && go->tag == tag) return go;
   return nullptr;
 }
 
 std::vector<GameObject*> Engine::FindGameObjectsWithTag(std::string_view tag) const {
   std::vector<GameObject*> out;
-  for (GameObject* go : objects_)
+  const std::vector<GameObject*>* tagged = Tagged(tag);
+  for (GameObject* go : tagged ? *tagged : objects_)
     if (go->ActiveInHierarchy() && go->tag == tag) out.push_back(go);
   return out;
 }
@@ -365,15 +395,18 @@ void Engine::RunStep(void (Component::*step)()) {
   const int list = skip == Component::kNoFixedStep ? 0 : skip == Component::kNoUpdateStep ? 1 : 2;
   std::vector<GameObject*>& walk = stepObjects_[list];
   if (stepObjectsStale_[list]) {
+    // Only the objects active now: a store holds many switched-off ones (locked sections,
+    // closed panels) whose components would otherwise be looked at in every walk.
     walk.clear();
     for (GameObject* go : objects_)
-      if ((go->noStep_ & skip) == 0) walk.push_back(go);
+      if ((go->noStep_ & skip) == 0 && go->ActiveInHierarchy()) walk.push_back(go);
     stepObjectsStale_[list] = false;
   }
   const std::uint64_t destroyedBefore = destroyedCount_;
-  for (std::size_t i = 0, count = walk.size(); i < count && destroyedCount_ == destroyedBefore; ++i) {
-    GameObject* go = walk[i];
-    if ((go->noStep_ & skip) != 0 || !go->ActiveInHierarchy() || go->destroyMarked_) continue;
+  const std::size_t objectsBefore = objects_.size();
+  // Steps one object's components.
+  auto visit = [&](GameObject* go) {
+    if ((go->noStep_ & skip) != 0 || !go->ActiveInHierarchy() || go->destroyMarked_) return;
     bool none = true;  // no component of it takes this step
     for (std::size_t k = 0; k < go->components_.size(); ++k) {
       Component* c = go->components_[k].get();
@@ -386,7 +419,25 @@ void Engine::RunStep(void (Component::*step)()) {
       go->noStep_ |= skip;  // until a component is added
       stepObjectsStale_[list] = true;
     }
+  };
+  activatedInWalk_ = false;
+  walking_ = true;
+  std::size_t i = 0;
+  for (const std::size_t count = walk.size(); i < count && destroyedCount_ == destroyedBefore; ++i) {
+    visit(walk[i]);
+    if (activatedInWalk_) break;
   }
+  if (activatedInWalk_ && destroyedCount_ == destroyedBefore) {
+    // An object switched on by a step is not in the list, yet it still takes this walk's step
+    // when it comes later in the scene's order: go on over every object from here, in order.
+    // (Objects made during the walk, at the end of the list, wait for the next one.)
+    GameObject* last = walk[i];
+    auto from = std::lower_bound(objects_.begin(), objects_.begin() + std::ptrdiff_t(objectsBefore), last,
+                                 [](const GameObject* l, const GameObject* r) { return l->order_ < r->order_; });
+    for (std::size_t k = std::size_t(from - objects_.begin()) + 1; k < objectsBefore && destroyedCount_ == destroyedBefore; ++k)
+      visit(objects_[k]);
+  }
+  walking_ = false;
   runOrdered(false);
 }
 
@@ -476,6 +527,11 @@ void Engine::DestroyNow(GameObject* root) {
   std::unordered_set<GameObject*> gone(tree.begin(), tree.end());
   objects_.erase(std::remove_if(objects_.begin(), objects_.end(), [&](GameObject* g) { return gone.count(g) > 0; }),
                  objects_.end());
+  for (GameObject* g : tree) {
+    if (g->tag == kUntagged) continue;
+    if (auto it = tagIndex_.find(g->tag); it != tagIndex_.end())
+      std::erase_if(it->second, [&](GameObject* t) { return gone.count(t) > 0; });
+  }
   MarkStepListsStale();
   ++destroyedCount_;
   // Routines of the destroyed components must not outlive their frames.
@@ -500,6 +556,7 @@ void Engine::DestroyMarked() {
       GameObject* owner = c->owner_;
       auto& list = owner->components_;
       auto it = std::find_if(list.begin(), list.end(), [c](auto& p) { return p.get() == c; });
+      owner->lookups_.clear();
       if (it != list.end()) list.erase(it);
       owner->NotifyHierarchyChanged();  // a body may have gone
     }
@@ -645,8 +702,7 @@ bool Engine::SwapToScene(const std::string& sceneName, std::shared_ptr<const Sce
     for (GameObject* g : tree) {
       g->registered_ = true;
       g->sceneHandle_ = sceneHandle_;
-      objects_.push_back(g);
-    MarkStepListsStale();
+      AddToScene(g);
     }
   }
   for (GameObject* root : newRoots) root->RefreshActiveInHierarchy(true);

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
 
 #include "engine/log.h"
 #include "engine/visual.h"
@@ -111,7 +112,7 @@ void NavigationSystem::FrameStep(Engine& engine) {
   world_->Update(dt);
   for (NavMeshAgent* a : agents_) {
     if (!a->id_.IsValid()) continue;
-    const nav::AgentState s = world_->GetAgent(a->id_);
+    const nav::AgentState& s = a->State();  // read once per revision, shared with the agent's getters
     if (!s.valid) continue;
     a->transform().SetPosition(s.position);
     const glm::vec3 flat(s.velocity.x, 0, s.velocity.z);
@@ -152,8 +153,9 @@ void NavMeshAgent::OnDisable() {
   world_ = nullptr;
 }
 
-nav::AgentState NavMeshAgent::State() const {
-  if (!world_ || !id_.IsValid()) return {};
+const nav::AgentState& NavMeshAgent::State() const {
+  static const nav::AgentState none;
+  if (!world_ || !id_.IsValid()) return none;
   if (cachedRevision_ != world_->Revision()) {
     cached_ = world_->GetAgent(id_);
     cachedRevision_ = world_->Revision();
@@ -226,7 +228,15 @@ void CharacterMover::Move(glm::vec3 delta) {
       to += flat;
     }
   } else if (world) {
-    floorY = world->MoveAlongSurface(from, glm::vec3(0)).y;
+    if (floorWorld_ != world || floorBake_ != nav->BakeCount() || floorSurface_ != world->SurfaceRevision() ||
+        std::memcmp(&floorAt_, &from, sizeof from) != 0) {
+      floorY_ = world->MoveAlongSurface(from, glm::vec3(0)).y;
+      floorAt_ = from;
+      floorWorld_ = world;
+      floorBake_ = nav->BakeCount();
+      floorSurface_ = world->SurfaceRevision();
+    }
+    floorY = floorY_;
   }
   // Vertical part: fall until the floor stops it.
   to.y = from.y + delta.y;

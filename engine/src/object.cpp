@@ -134,9 +134,17 @@ Transform* Transform::Find(std::string_view childName) const {
 
 // ---- GameObject ------------------------------------------------------------------------------
 
-GameObject::GameObject(Engine& engine, std::string n) : name(std::move(n)), engine_(&engine), transform_(*this) {}
+GameObject::GameObject(Engine& engine, std::string n) : name(std::move(n)), engine_(&engine), transform_(*this) {
+  tag.owner_ = this;
+}
 
-GameObject::~GameObject() = default;
+Tag& Tag::Set(std::string value) {
+  if (owner_ && owner_->registered_ && value != *this) owner_->engine_->Retag(*owner_, *this, value);
+  std::string::operator=(std::move(value));
+  return *this;
+}
+
+GameObject::~GameObject() { lookups_.clear(); }
 
 void GameObject::SetActive(bool active) {
   if (activeSelf_ == active) return;
@@ -161,6 +169,7 @@ void GameObject::RefreshActiveInHierarchy(bool notify) {
   const bool now = activeSelf_ && parentActive && registered_;
   if (now == activeInHierarchy_) return;
   activeInHierarchy_ = now;
+  if (now) engine_->ObjectActivated();
   if (notify) {
     if (now) {
       RunAwakeIfNeeded();
@@ -193,6 +202,7 @@ Component* GameObject::Attach(std::unique_ptr<Component> c) {
   if (!raw->type_) raw->type_ = engine_->registry().FindByObject(*raw);
   raw->updateOrder_ = raw->UpdateOrder();
   if (raw->updateOrder_ != 0) engine_->AddOrdered(*raw);
+  lookups_.clear();
   components_.push_back(std::move(c));
   noStep_ = 0;               // the newcomer may take every step
   engine_->MarkStepListsStale();

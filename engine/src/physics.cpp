@@ -55,6 +55,31 @@ namespace {
 // A side that a callback earlier in this step deactivated or switched off has left silently.
 bool Present(const Collider* c) { return c && c->Enabled() && c->gameObject().ActiveInHierarchy(); }
 
+// World point of `local`, world rotation and lossy scale of `t` in one walk up its parents,
+// with the same arithmetic in the same order as TransformPoint, Rotation and LossyScale.
+struct WorldPose {
+  glm::vec3 point;
+  glm::quat rotation;
+  glm::vec3 scale;
+};
+
+WorldPose PoseOf(const Transform& t, glm::vec3 local) {
+  constexpr int kMaxDepth = 32;
+  const Transform* chain[kMaxDepth];
+  int n = 0;
+  for (const Transform* p = &t; p; p = p->Parent()) {
+    if (n == kMaxDepth) return {t.TransformPoint(local), t.Rotation(), t.LossyScale()};
+    chain[n++] = p;
+  }
+  WorldPose pose{local, chain[n - 1]->localRotation, chain[n - 1]->localScale};
+  for (int i = 0; i < n; ++i) pose.point = chain[i]->localRotation * (chain[i]->localScale * pose.point) + chain[i]->localPosition;
+  for (int i = n - 2; i >= 0; --i) {
+    pose.rotation = pose.rotation * chain[i]->localRotation;
+    pose.scale = pose.scale * chain[i]->localScale;
+  }
+  return pose;
+}
+
 }  // namespace
 
 void PhysicsWorld::Dispatch(GameObject& go, physics::OverlapEventType type, Collider& other) {
@@ -89,10 +114,10 @@ void PhysicsWorld::Step(Engine&) {
   for (Collider* col : colliders_) {
     physics::OverlapShape s{};
     s.id = col->Id().Packed();
-    const Transform& t = col->transform();
-    const glm::vec3 scale = glm::abs(t.LossyScale());
-    s.center = col->WorldCenter();
-    s.rotation = t.Rotation();
+    const WorldPose pose = PoseOf(col->transform(), col->center);
+    const glm::vec3 scale = glm::abs(pose.scale);
+    s.center = pose.point;
+    s.rotation = pose.rotation;
     s.isTrigger = col->isTrigger;
     s.hasBody = col->HasBody();
     if (col->shape == Collider::Shape::Box) {

@@ -101,6 +101,33 @@ TEST(CoreLifecycle, AnUpdateOrderRunsAComponentBeforeOrAfterTheObjectOrderInEver
   EXPECT_EQ(std::count(steps.begin(), steps.end(), "first.LateUpdate"), 0);
 }
 
+TEST(CoreLifecycle, AnObjectSwitchedOnDuringAWalkTakesItsStepOnlyWhenItComesLater) {
+  // "before" and "after" were switched off long enough for the walks to leave them out; the
+  // switcher's Update brings both back: "after" still gets that frame's Update, "before" only
+  // the late step, and from the next frame both take every step again.
+  SceneTestContext c;
+  Recorder* before = c.MakeRecorder("before");
+  Recorder* switcher = c.MakeRecorder("switcher");
+  Recorder* after = c.MakeRecorder("after");
+  for (Recorder* r : {before, switcher, after}) r->recordFixed = false;
+  c.Frames(2);
+  before->gameObject().SetActive(false);
+  after->gameObject().SetActive(false);
+  c.Frames(2);
+  switcher->onUpdate = [&](Recorder&) {
+    if (c.engine().time().frameCount != 5) return;
+    before->gameObject().SetActive(true);
+    after->gameObject().SetActive(true);
+  };
+  c.Frames(2);
+  EXPECT_THAT(c.journal().StepsIn(4), ElementsAre("switcher.Update", "switcher.LateUpdate"));
+  EXPECT_THAT(c.journal().StepsIn(5), ElementsAre("switcher.Update", "before.OnEnable", "after.OnEnable",
+                                                  "after.Update", "before.LateUpdate", "switcher.LateUpdate",
+                                                  "after.LateUpdate"));
+  EXPECT_THAT(c.journal().StepsIn(6), ElementsAre("before.Update", "switcher.Update", "after.Update",
+                                                  "before.LateUpdate", "switcher.LateUpdate", "after.LateUpdate"));
+}
+
 TEST(CoreLifecycle, ObjectMadeDuringLateUpdateStartsNextFrame) {
   SceneTestContext c;
   Recorder* spawner = c.MakeRecorder("spawner");
@@ -240,6 +267,25 @@ TEST(CoreLifecycle, DestroyingAComponentLeavesItsObject) {
   EXPECT_EQ(c.journal().Count("box.OnDestroy"), 1);
 }
 
+TEST(CoreLifecycle, GetComponentAnswersFollowComponentsComingAndGoing) {
+  SceneTestContext c;
+  eng::GameObject* go = c.Make("box");
+  EXPECT_EQ(go->GetComponent<Probe>(), nullptr);
+  auto* first = go->AddComponent<Probe>();
+  EXPECT_EQ(go->GetComponent<Probe>(), first);
+  EXPECT_EQ(go->GetComponent<eng::Component>(), first) << "found as any of its bases";
+  auto* second = go->AddComponent<Probe>();
+  EXPECT_EQ(go->GetComponent<Probe>(), first) << "the first of its kind";
+  c.engine().Destroy(first);
+  EXPECT_EQ(go->GetComponent<Probe>(), first) << "still there until the end of the frame";
+  c.Frames(1);
+  EXPECT_EQ(go->GetComponent<Probe>(), second);
+  c.engine().Destroy(second);
+  c.Frames(1);
+  EXPECT_EQ(go->GetComponent<Probe>(), nullptr);
+  EXPECT_EQ(go->GetComponent<eng::Component>(), nullptr);
+}
+
 TEST(CoreLifecycle, RefDoesNotMistakeAReusedSlotForItsObject) {
   SceneTestContext c;
   eng::GameObject* first = c.Make("first");
@@ -274,6 +320,42 @@ TEST(CoreLifecycle, FindersSkipInactiveObjects) {
   EXPECT_THAT(e.FindObjectsOfType<Probe>(), IsEmpty());
   EXPECT_EQ(e.FindIncludingInactive("child"), child);
   EXPECT_NE(e.FindObjectOfType<Probe>(true), nullptr);
+}
+
+TEST(CoreLifecycle, FindingByTagFollowsRetaggingInCreationOrderUntilDestruction) {
+  SceneTestContext c;
+  eng::Engine& e = c.engine();
+  eng::GameObject* first = c.Make("first");
+  eng::GameObject* second = c.Make("second");
+  eng::GameObject* third = c.Make("third");
+  first->tag = "Shelf";
+  third->tag = std::string("Shelf");
+  second->tag = "Shelf";  // tagged last, still found in the order the objects were made
+  EXPECT_THAT(e.FindGameObjectsWithTag("Shelf"), ElementsAre(first, second, third));
+
+  first->tag = "Crate";
+  third->tag = "Untagged";
+  EXPECT_THAT(e.FindGameObjectsWithTag("Shelf"), ElementsAre(second));
+  EXPECT_EQ(e.FindWithTag("Crate"), first);
+  EXPECT_THAT(e.FindGameObjectsWithTag("Untagged"), ElementsAre(third));
+
+  eng::Tag copy = second->tag;  // a copy is only a string
+  copy = "Crate";
+  EXPECT_EQ(e.FindWithTag("Shelf"), second);
+  EXPECT_THAT(e.FindGameObjectsWithTag("Crate"), ElementsAre(first));
+
+  // Tagged before it joins the scene (as a template copy is): found once it has joined.
+  eng::GameObject* built = e.NewDetached("built");
+  built->tag = "Crate";
+  EXPECT_THAT(e.FindGameObjectsWithTag("Crate"), ElementsAre(first));
+  e.Join(built);
+  EXPECT_THAT(e.FindGameObjectsWithTag("Crate"), ElementsAre(first, built));
+
+  e.Destroy(first);
+  EXPECT_EQ(e.FindWithTag("Crate"), first) << "alive and findable until the end of the frame";
+  c.Frames(1);
+  EXPECT_THAT(e.FindGameObjectsWithTag("Crate"), ElementsAre(built));
+  EXPECT_EQ(e.FindWithTag("Nothing"), nullptr);
 }
 
 TEST(CoreLifecycle, ComponentsAreFoundInParentsAndChildren) {

@@ -171,6 +171,41 @@ TEST(CoreTrigger, AColliderFollowsItsBodyThroughParentChangesAndBodiesComingAndG
   EXPECT_EQ(c.journal().Count("volume.Exit(item)"), 2);
 }
 
+TEST(CoreTrigger, AVolumeUnderATurnedAndScaledParentCoversItsWorldBox) {
+  // The rack stands at x 10, turned a quarter to the left and scaled 2; the volume sits 1 m along
+  // the rack's x with its box centred 0.5 m further, 1 x 1 x 0.5. In the world that box spans
+  // x 9.5..10.5 and z -4..-2 (the rack's x points along -z, its z along +x).
+  struct Case {
+    glm::vec3 walker;  // a 1 m box with a body
+    bool inside;
+  };
+  const Case cases[] = {
+      {{10, 0, -3}, true},      {{10, 0, -4.4f}, true},  {{10.9f, 0, -3}, true},
+      {{11.2f, 0, -3}, false},  {{10, 0, -4.7f}, false}, {{10, 0, -1.3f}, false},
+      {{13, 0, 0}, false},  // where the box would be if the turn were lost
+  };
+  for (const Case& k : cases) {
+    SceneTestContext c;
+    eng::GameObject* rack = c.Make("rack");
+    rack->transform().localPosition = {10, 0, 0};
+    rack->transform().localRotation = eng::QuatFromEuler({0, 90, 0});
+    rack->transform().localScale = glm::vec3(2);
+    Recorder* volume = c.MakeRecorder("volume", rack);
+    volume->transform().localPosition = {1, 0, 0};
+    auto* box = volume->gameObject().AddComponent<eng::Collider>();
+    box->isTrigger = true;
+    box->center = {0.5f, 0, 0};
+    box->size = {1, 1, 0.5f};
+    Recorder* walker = c.MakeRecorder("walker");
+    walker->gameObject().AddComponent<eng::Collider>();
+    walker->gameObject().AddComponent<eng::Rigidbody>();
+    walker->transform().localPosition = k.walker;
+    c.Frames(2, 0.02f);
+    EXPECT_EQ(c.journal().Count("volume.Enter(walker)"), k.inside ? 1 : 0)
+        << "walker at " << k.walker.x << ", " << k.walker.z;
+  }
+}
+
 TEST(CoreTrigger, CollidersJoinTheWorldWhileEnabledOnAnActiveObject) {
   SceneTestContext c;
   eng::PhysicsWorld& world = c.engine().physics();

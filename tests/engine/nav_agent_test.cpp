@@ -259,6 +259,31 @@ TEST_F(NavAgentTest, ObstacleDroppedOnAnAgentPutsItBackOnTheGround) {
   EXPECT_NEAR(world->GetAgent(id).position.z, 12, 0.05f);
 }
 
+TEST_F(NavAgentTest, AStandingCrowdWakesForAnObstacleAndForANewErrand) {
+  // Both arrived long ago and a shopkeeper stands still beside them: nothing in the crowd moves.
+  const AgentId first = world->AddAgent({-8, 0, 4}, {});
+  const AgentId second = world->AddAgent({-8, 0, 8}, {});
+  const AgentId keeper = world->AddAgent({-4, 0, 6}, {});
+  ASSERT_TRUE(world->SetDestination(first, {-10, 0, 4}));
+  ASSERT_TRUE(world->SetDestination(second, {-10, 0, 8}));
+  RunUntil(10.0f, [&] { return world->GetAgent(first).HasArrived() && world->GetAgent(second).HasArrived(); });
+  for (int i = 0; i < 120; ++i) {
+    world->Drive(keeper, {-4, 0, 6}, {0, 0, 0});
+    world->Update(kFrame);
+  }
+  const glm::vec3 stood = world->GetAgent(first).position;
+  EXPECT_NEAR(stood.x, -10, 0.05f);
+
+  world->AddObstacle({{-10, 1, 8}, {0.6f, 1, 0.6f}});
+  Run(0.2f);
+  EXPECT_GT(Flat(world->GetAgent(second).position, {-10, 0, 8}), 1.0f) << "moved off the new shelf";
+  EXPECT_EQ(world->GetAgent(first).position, stood);
+
+  ASSERT_TRUE(world->SetDestination(first, {-10, 0, 0}));
+  RunUntil(10.0f, [&] { return world->GetAgent(first).HasArrived(); });
+  EXPECT_NEAR(world->GetAgent(first).position.z, 0, 0.05f);
+}
+
 TEST_F(NavAgentTest, DrivenShopkeeperIsAvoidedButNeverPushed) {
   // The shopkeeper stands in a corridor-wide path of a customer walking past.
   const AgentId keeper = world->AddAgent({-5, 0, -12}, {});

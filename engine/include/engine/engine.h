@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -133,6 +134,8 @@ class Engine {
     }
     return out;
   }
+  // By tag: looked up in an index the engine keeps as objects come, go and are retagged, so a
+  // search costs the objects wearing the tag, not the whole scene.
   GameObject* FindWithTag(std::string_view tag) const;
   std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag) const;
   /// First active object with that name.
@@ -175,11 +178,15 @@ class Engine {
  private:
   friend class GameObject;
   friend class Component;
+  friend class Tag;
   struct RoutineEntry;
   struct DelayedCall;
   struct PendingAsync;
 
   void Register(GameObject* go);
+  void AddToScene(GameObject* go);  // joins the object list and the tag index
+  void Retag(GameObject& go, const std::string& from, const std::string& to);
+  const std::vector<GameObject*>* Tagged(std::string_view tag) const;
   void ObjectDeactivated(GameObject& go);
   void RunPendingStarts();
   void RunStep(void (Component::*step)());
@@ -223,13 +230,28 @@ class Engine {
   // Components with an UpdateOrder, lowest first (in the order they were added among equals).
   std::vector<std::pair<int, Ref<Component>>> ordered_;
   std::vector<std::pair<int, Component*>> orderedScratch_;  // this walk's live ones
-  // Per step (fixed, frame, late): the objects, in creation order, that may still take it, so a
-  // walk does not visit the many objects none of whose components ever step. Rebuilt before a
-  // walk once objects came or went or a component was added.
+  // Per step (fixed, frame, late): the objects, in creation order, that were active and may still
+  // take it when the list was built, so a walk visits neither the many objects none of whose
+  // components ever step nor the switched-off ones. Rebuilt before a walk once objects came,
+  // went or were switched on, or a component was added.
   std::vector<GameObject*> stepObjects_[3];
   bool stepObjectsStale_[3] = {true, true, true};
   std::uint64_t destroyedCount_ = 0;  // objects freed so far: a walk stops if any go under it
+  std::uint64_t nextObjectOrder_ = 1;  // GameObject::order_ of the next object to join
+  // Objects in the scene by tag, each list in creation order; the many "Untagged" ones are left
+  // out (a search for that tag walks the scene).
+  struct TagHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, std::vector<GameObject*>, TagHash, std::equal_to<>> tagIndex_;
+  bool walking_ = false;               // a step walk is running
+  bool activatedInWalk_ = false;       // an object was switched on during it
   void MarkStepListsStale() { stepObjectsStale_[0] = stepObjectsStale_[1] = stepObjectsStale_[2] = true; }
+  void ObjectActivated() {
+    MarkStepListsStale();
+    if (walking_) activatedInWalk_ = true;
+  }
 };
 
 }  // namespace eng

@@ -100,7 +100,7 @@ class NavMeshAgent : public Component {
   friend class NavigationSystem;
   void Joined() override;
   void Left() override;
-  nav::AgentState State() const;
+  const nav::AgentState& State() const;
   NavigationSystem* enlistedIn_ = nullptr;
   // The state as last read, and the world revision it was read at: the getters below are
   // called many times a frame, the state changes once.
@@ -132,6 +132,13 @@ class CharacterMover : public Collider {
   glm::vec3 velocity_{0.0f};
   nav::AgentId crowdId_;
   std::uint64_t crowdBake_ = 0;
+  // The floor height under the last point it stood still at: a standing mover (the idle
+  // shopkeeper) asks for it every frame, and it only changes with the surface.
+  glm::vec3 floorAt_{0.0f};
+  float floorY_ = 0;
+  const nav::NavWorld* floorWorld_ = nullptr;
+  std::uint64_t floorBake_ = 0;
+  std::uint64_t floorSurface_ = 0;
 };
 
 void RegisterNavigationComponents(ComponentRegistry& registry);

@@ -72,13 +72,32 @@ class Transform {
   std::vector<Transform*> children_;
 };
 
+/// An object's tag: a string that tells the engine when it is assigned, so the engine can keep
+/// its objects indexed by tag. Change it by assignment; a copy belongs to no object.
+class Tag : public std::string {
+ public:
+  Tag(std::string value = {}) : std::string(std::move(value)) {}  // NOLINT: converts like a string
+  Tag(const char* value) : std::string(value) {}                   // NOLINT
+  Tag(const Tag& other) : std::string(other) {}
+  Tag& operator=(const Tag& value) { return Set(std::string(value)); }
+  Tag& operator=(const std::string& value) { return Set(value); }
+  Tag& operator=(std::string&& value) { return Set(std::move(value)); }
+  Tag& operator=(const char* value) { return Set(std::string(value)); }
+  Tag& operator=(std::string_view value) { return Set(std::string(value)); }
+
+ private:
+  friend class GameObject;
+  Tag& Set(std::string value);
+  GameObject* owner_ = nullptr;
+};
+
 class GameObject : public Object {
  public:
   GameObject(Engine& engine, std::string name);
   ~GameObject() override;
 
   std::string name;
-  std::string tag = "Untagged";
+  Tag tag = "Untagged";
   int layer = 0;
 
   Transform& transform() { return transform_; }
@@ -102,11 +121,21 @@ class GameObject : public Object {
   /// Adds a component made elsewhere (the scene loader); runs Awake/OnEnable if active and awake.
   Component* Attach(std::unique_ptr<Component> c);
 
+  /// The first component that is a T, or null. Answers are kept until a component comes or goes:
+  /// game code asks the same few questions of the same objects every step.
   template <class T>
   T* GetComponent() const {
+    const void* key = &componentKey<T>;
+    for (const Lookup& l : lookups_)
+      if (l.key == key) return static_cast<T*>(const_cast<void*>(l.found));
+    T* found = nullptr;
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get())) return t;
-    return nullptr;
+      if (auto* t = dynamic_cast<T*>(c.get())) {
+        found = t;
+        break;
+      }
+    lookups_.push_back({key, found});
+    return found;
   }
   template <class T>
   T* GetComponentInChildren(bool includeInactive = false) const;
@@ -120,6 +149,7 @@ class GameObject : public Object {
   friend class Engine;
   friend class Transform;
   friend class Component;
+  friend class Tag;
   void RefreshActiveInHierarchy(bool notify);
   void NotifyHierarchyChanged();  // this object and its descendants
   void RunAwakeIfNeeded();
@@ -127,6 +157,14 @@ class GameObject : public Object {
   Engine* engine_;
   Transform transform_;
   std::vector<std::unique_ptr<Component>> components_;
+  // GetComponent's answers, by type; cleared whenever components_ changes.
+  template <class T>
+  static inline const char componentKey = 0;  // its address names T
+  struct Lookup {
+    const void* key;
+    const void* found;
+  };
+  mutable std::vector<Lookup> lookups_;
   bool activeSelf_ = true;
   bool activeInHierarchy_ = false;  // set by the engine once the object joins the scene
   bool registered_ = false;         // joined the engine's object list
@@ -134,6 +172,7 @@ class GameObject : public Object {
   bool destroyMarked_ = false;
   bool survivesLoad_ = false;
   int sceneHandle_ = 0;
+  std::uint64_t order_ = 0;  // place in the engine's object list (rises along it)
   std::uint8_t noStep_ = 0;  // steps none of its components take (cleared when one is added)
 };
 

@@ -23,16 +23,26 @@ class ObjectTable {
  public:
   static ObjectId Acquire(Object* object);
   static void Release(ObjectId id);
-  static Object* Lookup(ObjectId id);
+  /// Every Ref read goes through here, many times a frame: kept inline.
+  static Object* Lookup(ObjectId id) {
+    if (id.slot == 0 || id.slot >= entries_.size()) return nullptr;
+    const Entry& e = entries_[id.slot];
+    return e.generation == id.generation ? e.object : nullptr;
+  }
 
  private:
   struct Entry {
     Object* object = nullptr;
     std::uint32_t generation = 1;
   };
-  static std::vector<Entry>& Entries();
-  static std::vector<std::uint32_t>& FreeSlots();
+  static std::vector<Entry> entries_;  // slot 0 stays empty
+  static std::vector<std::uint32_t> freeSlots_;
 };
+
+// Defined in this header, ahead of any object with static storage that could need them (such an
+// object includes this header, so these are made first and go last).
+inline std::vector<ObjectTable::Entry> ObjectTable::entries_ = std::vector<ObjectTable::Entry>(1);
+inline std::vector<std::uint32_t> ObjectTable::freeSlots_;
 
 /// Base of everything a Ref can point at (game objects and components).
 class Object {

@@ -224,6 +224,14 @@ struct NavWorld::Impl {
     glm::vec3 driveVelocity{0.0f};
     bool parked = false;            // idle and out of the crowd's way (see Park)
     glm::vec3 parkedAt{0.0f};
+    // The floor under the destination and the path end, as last worked out: both change
+    // rarely and are read every frame.
+    struct FloorMemo {
+      bool known = false;
+      glm::vec3 from{0.0f};
+      glm::vec3 onFloor{0.0f};
+    };
+    FloorMemo destinationFloor, pathEndFloor;
   };
 
   NavBuildSettings settings;
@@ -251,8 +259,19 @@ struct NavWorld::Impl {
   std::vector<Agent> agents;  // indexed like the crowd's agent slots
   std::size_t agentsEnd = 0; // one past the highest slot ever used: loops stop there
   bool obstaclesChanged = false;
+  bool tilesPending = false;          // obstacles were added or removed since the last flush
+  std::uint64_t surfaceRevision = 1;  // see NavWorld::SurfaceRevision
   std::uint64_t revision = 0;  // see NavWorld::Revision
-  void Touch() { revision = nextRevision.fetch_add(1) + 1; }  // tiles are being rebuilt: parked agents re-check their ground
+  void NewRevision() { revision = nextRevision.fetch_add(1) + 1; }
+  // Something may have changed an agent: the crowd is no longer known to be at rest.
+  void Touch() {
+    NewRevision();
+    restingUpdates = 0;
+  }
+  // Updates in a row after which every agent stood still (see AtRest).
+  int restingUpdates = 0;
+  bool AllStanding() const;
+  bool AtRest() const { return restingUpdates >= 2; }
   struct Obstacle {
     std::uint16_t generation = 1;
     std::vector<dtObstacleRef> pieces;  // empty: a free slot
@@ -268,6 +287,14 @@ struct NavWorld::Impl {
   dtPolyRef Nearest(glm::vec3 p, glm::vec3 extents, glm::vec3* out) const;
   float FloorHeight(float x, float z, float detourY) const;
   glm::vec3 OnFloor(glm::vec3 p) const { return {p.x, FloorHeight(p.x, p.z, p.y), p.z}; }
+  glm::vec3 OnFloor(glm::vec3 p, Agent::FloorMemo& memo) const {
+    if (!memo.known || std::memcmp(&memo.from, &p, sizeof p) != 0) {
+      memo.onFloor = OnFloor(p);
+      memo.from = p;
+      memo.known = true;
+    }
+    return memo.onFloor;
+  }
 
   // ---- crowd ----------------------------------------------------------------------------------
   Agent* Find(AgentId id, int* index);
@@ -776,6 +803,24 @@ void NavWorld::Impl::AfterStep(float dt) {
   }
 }
 
+// Every agent stands still with nothing to do: arrived (or given up) and not moving, parked,
+// or driven from outside without a velocity. A crowd step then only re-places each standing
+// agent exactly where it stands, so once one such step has run after the last change, further
+// steps change nothing until an agent is given something to do or the surface changes.
+bool NavWorld::Impl::AllStanding() const {
+  for (size_t i = 0; i < agentsEnd; ++i) {
+    const Agent& a = agents[i];
+    if (!a.live || a.parked) continue;
+    const dtCrowdAgent* ag = crowd->getAgent(static_cast<int>(i));
+    if (ag->state != DT_CROWDAGENT_STATE_WALKING || ag->targetState != DT_CROWDAGENT_TARGET_NONE) return false;
+    if (ag->vel[0] != 0.0f || ag->vel[1] != 0.0f || ag->vel[2] != 0.0f) return false;
+    if (a.motion == Motion::Arrived) continue;
+    if (a.motion == Motion::Driven && a.driveVelocity == glm::vec3(0.0f)) continue;
+    return false;
+  }
+  return true;
+}
+
 void NavWorld::Impl::Step(float dt) {
   BeforeStep(dt);
   crowd->update(dt, nullptr);
@@ -825,6 +870,7 @@ bool NavWorld::Impl::AddObstaclePiece(const NavBox& piece, dtObstacleRef* ref) {
   const float c[3] = {piece.center.x, piece.center.y, piece.center.z};
   const float h[3] = {piece.halfExtents.x, piece.halfExtents.y, piece.halfExtents.z};
   obstaclesChanged = true;
+  tilesPending = true;
   dtStatus status = tileCache->addBoxObstacle(c, h, glm::radians(piece.yawDegrees), ref);
   if (dtStatusFailed(status) && dtStatusDetail(status, DT_BUFFER_TOO_SMALL)) {
     FlushTileCache();  // the request queue is full: apply what is queued, then try again
@@ -847,6 +893,11 @@ void NavWorld::Impl::FlushTileCache() {
       Log::Warning("nav: rebuilding tiles after an obstacle change failed");
       break;
     }
+  }
+  if (tilesPending) {
+    tilesPending = false;
+    ++surfaceRevision;
+    Touch();  // agents on the rebuilt tiles may have lost their ground
   }
 }
 
@@ -950,6 +1001,7 @@ void NavWorld::RemoveObstacle(ObstacleId id) {
   if (slot == 0 || slot > impl->obstacles.size()) return;
   Impl::Obstacle& o = impl->obstacles[slot - 1];
   if (o.pieces.empty() || o.generation != (id.value >> 16)) return;
+  impl->tilesPending = true;
   for (dtObstacleRef r : o.pieces) {
     if (dtStatusFailed(impl->tileCache->removeObstacle(r))) {
       impl->FlushTileCache();  // the request queue is full: apply it, then queue this one
@@ -1264,11 +1316,17 @@ void NavWorld::Warp(AgentId id, glm::vec3 position) {
 }
 
 void NavWorld::Drive(AgentId id, glm::vec3 position, glm::vec3 velocity) {
-  impl->Touch();
   int index;
   Impl::Agent* a = impl->Find(id, &index);
   if (!a || !Finite(position) || !Finite(velocity)) return;
   dtCrowdAgent* ag = impl->crowd->getEditableAgent(index);
+  // Standing still where it stood: the crowd kept it there (it never moves a driven agent
+  // without a velocity), so there is nothing to tell it and nothing changes.
+  const glm::vec3 zero(0.0f);
+  if (a->motion == Impl::Motion::Driven && ag->state == DT_CROWDAGENT_STATE_WALKING && velocity == zero &&
+      a->driveVelocity == zero && std::memcmp(&position, &a->drivePosition, sizeof position) == 0)
+    return;
+  impl->Touch();
   if (a->motion != Impl::Motion::Driven) {
     a->parked = false;  // the state check below puts it back on the surface
     impl->crowd->resetMoveTarget(index);
@@ -1309,8 +1367,9 @@ AgentState NavWorld::GetAgent(AgentId id) const {
     st.position = impl->OnFloor(impl->PositionOf(index));
     st.velocity = a->parked ? glm::vec3(0.0f) : ToVec(ag->vel);
   }
-  st.destination = impl->OnFloor(a->destination);
-  st.pathEnd = impl->OnFloor(a->pathEnd);
+  Impl::Agent& memo = impl->agents[static_cast<size_t>(index)];
+  st.destination = impl->OnFloor(a->destination, memo.destinationFloor);
+  st.pathEnd = impl->OnFloor(a->pathEnd, memo.pathEndFloor);
   st.pathPending = a->pending;
   st.hasPath = a->hasPath;
   st.pathPartial = a->partial && a->hasPath;
@@ -1321,6 +1380,7 @@ AgentState NavWorld::GetAgent(AgentId id) const {
 }
 
 std::uint64_t NavWorld::Revision() const { return impl->revision; }
+std::uint64_t NavWorld::SurfaceRevision() const { return impl->surfaceRevision; }
 
 int NavWorld::AgentCount() const {
   return static_cast<int>(std::count_if(impl->agents.begin(), impl->agents.end(),
@@ -1328,13 +1388,20 @@ int NavWorld::AgentCount() const {
 }
 
 void NavWorld::Update(float dt) {
-  impl->Touch();
   impl->FlushTileCache();
-  if (!std::isfinite(dt) || dt <= 0.0f) return;
+  if (!std::isfinite(dt) || dt <= 0.0f) {
+    impl->NewRevision();
+    return;
+  }
+  // A crowd at rest stays as it is: no step, and the agents' states (and so the revision) are
+  // those of the last one.
+  if (impl->AtRest()) return;
+  impl->NewRevision();
   // A long frame (a hitch) is walked in short steps so nobody tunnels or overshoots.
   const int steps = std::clamp(static_cast<int>(std::ceil(dt / kMaxStep)), 1, 10);
   const float step = std::min(dt / static_cast<float>(steps), kMaxStep);
   for (int i = 0; i < steps; ++i) impl->Step(step);
+  impl->restingUpdates = impl->AllStanding() ? impl->restingUpdates + 1 : 0;
 }
 
 std::vector<glm::vec3> NavWorld::DebugTriangles() const {

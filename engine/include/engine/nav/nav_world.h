@@ -175,9 +175,14 @@ class NavWorld {
   /// Changes with every call that may change an agent's state (Update, SetDestination, ...),
   /// and is never the same in two worlds, so a state read once can be kept until it changes.
   std::uint64_t Revision() const;
+  /// Changes whenever tiles of the surface are rebuilt (obstacles added or removed), so a
+  /// surface query's answer for an unchanged point can be kept until it changes.
+  std::uint64_t SurfaceRevision() const;
 
   /// Applies added and removed obstacles, then moves every agent by `dt` seconds. Once a frame;
-  /// a long frame is walked in steps of at most 0.1 s, and at most 1 s of it.
+  /// a long frame is walked in steps of at most 0.1 s, and at most 1 s of it. A crowd whose
+  /// agents all stand still (arrived, parked, or driven without a velocity) is left as it is
+  /// until one of them is given something to do or the surface changes.
   void Update(float dt);
 
   /// Triangles of the baked surface, three corners each (Detour heights), for drawing.
