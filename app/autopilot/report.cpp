@@ -61,10 +61,12 @@ bool MakeHtmlReport(const std::filesystem::path& dir, std::string* error) {
   std::error_code ec;
   if (!std::filesystem::exists(script, ec)) return *error = "no report script at " + script.string(), false;
   // No shell: the folder name goes to the script as one argument, whatever it holds.
-  std::string python = "python3", scriptArg = script.string(), dirArg = dir.string();
+  // Debian's own python3 first: python3-matplotlib is installed for it, whatever else is on PATH.
+  std::string python = std::filesystem::exists("/usr/bin/python3", ec) ? "/usr/bin/python3" : "python3";
+  std::string scriptArg = script.string(), dirArg = dir.string();
   char* argv[] = {python.data(), scriptArg.data(), dirArg.data(), nullptr};
   pid_t pid = 0;
-  if (posix_spawnp(&pid, "python3", nullptr, nullptr, argv, environ) != 0)
+  if (posix_spawnp(&pid, python.c_str(), nullptr, nullptr, argv, environ) != 0)
     return *error = "cannot start python3 for the report", false;
   int status = 0;
   if (waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
