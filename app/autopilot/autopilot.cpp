@@ -21,7 +21,10 @@ using nlohmann::json;
 using namespace autopilot;
 
 namespace {
-constexpr int kDecisionFrames = 6;            // ten decisions a simulated second
+// Ten decisions a simulated second while standing, two while walking to a goal (the walk itself is
+// steered every frame), and one at once when a walk ends. Reading the world is most of the cost.
+constexpr int kDecisionFrames = 12;
+constexpr int kWalkingDecisionFrames = 30;
 constexpr double kUntilLimitSeconds = 6 * 3600;  // --until without --seconds gives up after this
 constexpr int kStuckFrames = 90;              // a walk without progress this long is given up
 
@@ -94,9 +97,12 @@ bool Matches(const std::string& event, const UntilEvent& until) {
   return event == until.kind + ":" + std::to_string(until.number);
 }
 
-int MoneyOf(eng::Engine& engine) {
-  auto* ledger = engine.FindObjectOfType<game::GameManager>();
-  return ledger ? ledger->collectedMoney : -1;
+/// The balance, from a ledger kept between frames (finding by type walks every object).
+int MoneyOf(eng::Engine& engine, eng::Ref<game::GameManager>& ledger) {
+  if (!ledger.get())
+    if (auto* found = engine.FindObjectOfType<game::GameManager>()) ledger = eng::Ref<game::GameManager>(found);
+  const game::GameManager* l = ledger.get();
+  return l ? l->collectedMoney : -1;
 }
 }  // namespace
 
@@ -128,8 +134,12 @@ int RunAutopilot(GameRuntime& rt, const Options& o, std::ostream& out) {
   std::string lastKey, stopReason = "time limit";
   bool reached = !until;
   Plan plan;
+  eng::Ref<game::GameManager> ledger;
+  long lastDecision = -kWalkingDecisionFrames;
   for (long frame = 0; frame < lastFrame; ++frame) {
-    if (frame % kDecisionFrames == 0) {
+    const long due = lastDecision + (hands.Walking() ? kWalkingDecisionFrames : kDecisionFrames);
+    if (hands.TakeArrival() || frame >= due) {
+      lastDecision = frame;
       const World w = ReadWorld(engine, driver.State());
       for (const std::string& e : watch.Update(w, memory)) {
         eng::Log::Info("autopilot: t={:.1f} event {} (money {})", w.time, e, w.money);
@@ -170,7 +180,7 @@ int RunAutopilot(GameRuntime& rt, const Options& o, std::ostream& out) {
     hands.BeforeFrame(engine);
     rt.Frame(GameRuntime::kFrameSeconds);
     const Activity a = hands.Walking() ? Activity::Walking : plan.there;
-    const int money = MoneyOf(engine);
+    const int money = MoneyOf(engine, ledger);
     if (money >= 0) report.Frame(engine.time().time, StoreNumber(engine.ActiveSceneName()), money, int(a));
   }
 

@@ -18,8 +18,11 @@ float Flat(glm::vec3 a, glm::vec3 b) { return glm::distance(glm::vec2(a.x, a.z),
 constexpr int kRepathFrames = 10;
 }  // namespace
 
-std::optional<glm::vec3> PlayerPosition(eng::Engine& engine) {
-  auto* player = engine.FindObjectOfType<game::PlayerControllerBase>();
+std::optional<glm::vec3> Hands::PlayerPosition(eng::Engine& engine) {
+  // Kept between frames: finding by type walks every object of the scene.
+  if (!player_.get())
+    if (auto* found = engine.FindObjectOfType<game::PlayerControllerBase>()) player_ = eng::Ref<game::PlayerControllerBase>(found);
+  game::PlayerControllerBase* player = player_.get();
   if (!player) return std::nullopt;
   return player->transform().Position();
 }
@@ -157,9 +160,11 @@ std::vector<glm::vec3> Hands::PlanRoute(eng::Engine& engine, glm::vec3 pos, glm:
   return route;
 }
 
-glm::vec2 Hands::JoystickBase(eng::Engine& engine, float* reach) const {
+glm::vec2 Hands::JoystickBase(eng::Engine& engine, float* reach) {
   *reach = 60.0f;
-  auto* stick = engine.FindObjectOfType<game::Joystick>();
+  if (!stick_.get())
+    if (auto* found = engine.FindObjectOfType<game::Joystick>()) stick_ = eng::Ref<game::Joystick>(found);
+  game::Joystick* stick = stick_.get();
   eng::RectTransform* base = stick ? stick->center.get() : nullptr;
   if (!base || !base->gameObject().ActiveInHierarchy()) return finger_;
   *reach = std::max(4.0f, base->Size().x * base->ScaleFactor() * stick->range);
@@ -191,6 +196,7 @@ void Hands::BeforeFrame(eng::Engine& engine) {
   }
   if (Flat(pos, *goal_) <= radius_) {
     goal_.reset();
+    arrived_ = dragging_;  // a walk that ended here, not a goal stood on already
     return Release(engine);
   }
   stuckFrames_ = Flat(pos, lastPos_) < 0.01f ? stuckFrames_ + 1 : 0;

@@ -7,9 +7,12 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "autopilot/input_log.h"
+#include "player/Joystick.h"
+#include "player/PlayerController.h"
 
 namespace app::autopilot {
 
@@ -30,19 +33,25 @@ class Hands {
   bool Walking() const { return goal_.has_value(); }
   /// Within the goal's radius (or standing without one).
   bool Arrived(glm::vec3 player) const;
+  /// True once after a walk reached its goal.
+  bool TakeArrival() { return std::exchange(arrived_, false); }
   /// Frames in a row the shopkeeper moved less than a hair while walking.
   int StuckFrames() const { return stuckFrames_; }
 
+  /// The shopkeeper's position, or nothing outside a store.
+  std::optional<glm::vec3> PlayerPosition(eng::Engine& engine);
   /// Feeds this frame's input; call once before every frame.
   void BeforeFrame(eng::Engine& engine);
 
  private:
   /// The corners to walk to `goal`: the navigation path, bent around the tiles to avoid.
   std::vector<glm::vec3> PlanRoute(eng::Engine& engine, glm::vec3 pos, glm::vec3 goal) const;
-  glm::vec2 JoystickBase(eng::Engine& engine, float* reach) const;
+  glm::vec2 JoystickBase(eng::Engine& engine, float* reach);
   void Release(eng::Engine& engine);
 
   InputLog& log_;
+  eng::Ref<game::PlayerControllerBase> player_;
+  eng::Ref<game::Joystick> stick_;
   std::optional<glm::vec3> goal_;
   glm::vec3 raw_{0};  ///< the goal as asked, before it was moved onto the floor
   bool snapped_ = false;
@@ -56,11 +65,10 @@ class Hands {
   glm::vec2 sentDir_{0};
   glm::vec3 lastPos_{0};
   int stuckFrames_ = 0;
+  bool arrived_ = false;
   int tapPhase_ = 0;  ///< 2: press next frame, 1: release next frame
   glm::vec2 tapAt_{0};
 };
 
-/// The shopkeeper's position, or nothing outside a store.
-std::optional<glm::vec3> PlayerPosition(eng::Engine& engine);
 
 }  // namespace app::autopilot
