@@ -165,6 +165,7 @@ int RunAutopilot(GameRuntime& rt, const Options& o, std::ostream& out) {
         }
         if (!plan.tap.empty()) {
           if (!hands.Tap(engine, plan.tap)) eng::Log::Info("autopilot: cannot tap {} now", plan.tap);
+          else if (plan.tap == "ReloadButton") report.Event(w.time, StoreNumber(w.scene), "restart", w.money);
         } else if (plan.walkTo) {
           hands.WalkTo(*plan.walkTo, plan.radius);
           if (hands.StuckFrames() > kStuckFrames) {

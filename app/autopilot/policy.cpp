@@ -17,6 +17,7 @@ float Flat(glm::vec3 a, glm::vec3 b) { return glm::distance(glm::vec2(a.x, a.z),
 constexpr double kStuckSeconds = 6;     // a stack that fits nowhere this long goes in the bin
 constexpr int kBigPile = 8;             // notes on a pile worth a trip on their own
 constexpr float kAtSpot = 1.2f;         // standing "at" a production point
+constexpr double kJamSeconds = 120;     // a queue without a sale this long is jammed
 
 Plan WalkPlan(const char* goal, std::string detail, glm::vec3 where, Activity there, float radius = 0.35f) {
   Plan p;
@@ -110,8 +111,33 @@ Proposal NextStore(const World& w, Memory& m) {
   return std::nullopt;
 }
 
-/// A store menu left open blocks the shop floor behind it.
+/// Customers queue but none has reached the counter or paid for two minutes: restart the store
+/// from the settings panel (progress is kept; the customers start afresh).
+Proposal RestartJammedStore(const World& w, Memory& m) {
+  int paid = 0, queued = 0;
+  bool counter = false;
+  for (const Desk& d : w.desks) {
+    paid += d.pile;
+    queued += d.queue;
+    counter = counter || d.serving;
+  }
+  paid += w.money;  // a note collected or a coin spent is progress too
+  if (m.lastProgress < 0 || paid != m.lastPaid || counter || queued == 0) {
+    m.lastProgress = w.time;
+    m.lastPaid = paid;
+    return std::nullopt;
+  }
+  if (w.time - m.lastProgress < kJamSeconds) return std::nullopt;
+  if (!w.settingsOpen) return TapPlan("restart", "settings", "SettingsButton");
+  m.lastProgress = -1;
+  Plan p = TapPlan("restart", "store", "ReloadButton");
+  p.note = std::to_string(queued) + " customers queued without a sale for " + std::to_string(int(kJamSeconds)) + " s";
+  return p;
+}
+
+/// A panel left open (the store menu, the settings) covers the shop floor.
 Proposal CloseMenu(const World& w, Memory&) {
+  if (w.settingsOpen) return TapPlan("menu", "close settings", "CloseSettings");
   if (!w.menuOpen) return std::nullopt;
   return TapPlan("menu", "close", "CloseStores");
 }
@@ -219,6 +245,7 @@ struct Goal {
 };
 
 const Goal kGoals[] = {
+    {"restart", RestartJammedStore},
     {"menu", CloseMenu},          // a menu left open (not when the store row taps through it)
     {"trash", TrashWhenStuck},
     {"store", NextStore},
@@ -254,7 +281,7 @@ bool StoreDone(const World& w) {
 Plan Decide(const World& w, Memory& memory) {
   for (const Goal& g : kGoals) {
     // The store row opens the menu and taps through it; the menu row closes it otherwise.
-    if (g.propose == CloseMenu) {
+    if (g.propose == CloseMenu && !w.settingsOpen) {
       Memory probe = memory;
       if (NextStore(w, probe)) continue;
     }

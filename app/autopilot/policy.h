@@ -33,6 +33,10 @@ struct Memory {
   double unplaceableSince = -1;  ///< since when nothing carried fits anywhere
   std::set<std::string> doneStores;  ///< store scenes seen with every point paid and every helper hired
   std::string lastGoal;
+  // The checkout's progress: customers queue but nobody has paid for a long while (they can jam
+  // on the way to the counter), and a player restarts the store from the settings panel.
+  double lastProgress = -1;
+  int lastPaid = -1;
 };
 
 /// Every point paid and every helper hired in the running store.

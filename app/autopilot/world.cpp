@@ -101,6 +101,7 @@ World ReadWorld(eng::Engine& engine, const json& state) {
   if (auto* pizza = engine.FindObjectOfType<game::Pizza_Store3>(true))
     w.stores.push_back({"Store_3", "Pizza_Store", game::kStore3.price, pizza->Bought()});
   if (eng::GameObject* menu = engine.FindIncludingInactive("storeMenu")) w.menuOpen = menu->ActiveInHierarchy();
+  if (eng::GameObject* panel = engine.FindIncludingInactive("settingsPanel")) w.settingsOpen = panel->ActiveInHierarchy();
   return w;
 }
 

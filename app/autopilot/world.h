@@ -70,6 +70,7 @@ struct World {
   std::vector<glm::vec3> trashBins;
   std::vector<StoreEntry> stores;  ///< the store menu's paid stores, in menu order
   bool menuOpen = false;
+  bool settingsOpen = false;
 
   bool InStore() const { return scene == "Game" || scene == "Store_2" || scene == "Store_3"; }
   int Carried(const std::string& food) const;

@@ -104,5 +104,24 @@ TEST(AutopilotPolicy, AStackThatFitsNowhereWaitsBeforeTheBinAndTheStoreMenuIsTap
   EXPECT_EQ(p.tap, "Cafe_Store") << "a bought store with work left is travelled to for free";
 }
 
+TEST(AutopilotPolicy, AQueueWithoutASaleForTwoMinutesRestartsTheStoreFromTheSettings) {
+  World w = Grocer();
+  w.desks[0].queue = 3;
+  Memory m;
+  Decide(w, m);
+  w.time += 119;
+  EXPECT_NE(Decide(w, m).goal, "restart");
+  w.money = 5;  // a note collected meanwhile: the checkout moves
+  w.time += 2;
+  EXPECT_NE(Decide(w, m).goal, "restart");
+  w.time += 121;
+  Plan p = Decide(w, m);
+  EXPECT_EQ(p.goal, "restart");
+  EXPECT_EQ(p.tap, "SettingsButton");
+  w.settingsOpen = true;
+  EXPECT_EQ(Decide(w, m).tap, "ReloadButton");
+  EXPECT_EQ(Decide(w, m).tap, "CloseSettings") << "once restarted, the clock starts again";
+}
+
 }  // namespace
 }  // namespace app::autopilot
