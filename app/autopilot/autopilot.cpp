@@ -27,6 +27,8 @@ constexpr int kDecisionFrames = 12;
 constexpr int kWalkingDecisionFrames = 30;
 constexpr double kUntilLimitSeconds = 6 * 3600;  // --until without --seconds gives up after this
 constexpr int kStuckFrames = 90;              // a walk without progress this long is given up
+constexpr double kLongestWalk = 20;           // a walk across any store, or an errand, takes a few seconds
+constexpr double kGiveUpSeconds = 60;         // how long a given-up plan is left alone
 
 /// The seed the runtime was started with (as GameRuntime::Create picks it).
 unsigned SeedOf(const Options& o) { return o.seed.value_or(1); }
@@ -136,6 +138,7 @@ int RunAutopilot(GameRuntime& rt, const Options& o, std::ostream& out) {
   Plan plan;
   eng::Ref<game::GameManager> ledger;
   long lastDecision = -kWalkingDecisionFrames;
+  double planSince = 0;
   for (long frame = 0; frame < lastFrame; ++frame) {
     const long due = lastDecision + (hands.Walking() ? kWalkingDecisionFrames : kDecisionFrames);
     if (hands.TakeArrival() || frame >= due) {
@@ -158,7 +161,19 @@ int RunAutopilot(GameRuntime& rt, const Options& o, std::ostream& out) {
         for (const HiringDesk& d : w.hiring)
           if (plan.goal != "hire" && plan.goal != "helper-upgrade") tiles.push_back(d.position);
         hands.Avoid(std::move(tiles));
+        static const std::set<std::string> kQuickGoals = {"gather", "stock", "trash", "unlock", "hire", "collect"};
+        if (plan.Key() == lastKey && w.time - planSince > kLongestWalk &&
+            (hands.Walking() || kQuickGoals.count(plan.goal))) {
+          // A walk that never arrives (caught on a corner, a goal off the floor), or an errand that
+          // does not get done (an item that came while the stack was full is taken only by walking
+          // into it again): leave it a while.
+          eng::Log::Info("autopilot: t={:.1f} gives up {} {} for {:.0f} s", w.time, plan.goal, plan.detail, kGiveUpSeconds);
+          memory.givenUp[plan.Key()] = w.time + kGiveUpSeconds;
+          hands.Stand();
+          plan = Decide(w, memory);
+        }
         if (plan.Key() != lastKey) {
+          planSince = w.time;
           eng::Log::Info("autopilot: t={:.1f} {} {}{}{} (money {})", w.time, plan.goal, plan.detail,
                          plan.note.empty() ? "" : ", ", plan.note, w.money);
           lastKey = plan.Key();

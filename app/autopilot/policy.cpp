@@ -115,14 +115,12 @@ Proposal NextStore(const World& w, Memory& m) {
 /// from the settings panel (progress is kept; the customers start afresh).
 Proposal RestartJammedStore(const World& w, Memory& m) {
   int paid = 0, queued = 0;
-  bool counter = false;
   for (const Desk& d : w.desks) {
     paid += d.pile;
-    queued += d.queue;
-    counter = counter || d.serving;
+    queued += d.queue + (d.serving ? 1 : 0);
   }
   paid += w.money;  // a note collected or a coin spent is progress too
-  if (m.lastProgress < 0 || paid != m.lastPaid || counter || queued == 0) {
+  if (m.lastProgress < 0 || paid != m.lastPaid || queued == 0) {
     m.lastProgress = w.time;
     m.lastPaid = paid;
     return std::nullopt;
@@ -285,7 +283,11 @@ Plan Decide(const World& w, Memory& memory) {
       Memory probe = memory;
       if (NextStore(w, probe)) continue;
     }
-    if (Proposal p = g.propose(w, memory)) return *p;
+    Proposal p = g.propose(w, memory);
+    if (!p) continue;
+    auto given = memory.givenUp.find(p->Key());
+    if (given != memory.givenUp.end() && given->second > w.time) continue;  // try something else a while
+    return *p;
   }
   Plan idle;
   idle.goal = "wait";

@@ -4,6 +4,7 @@
 // designer can read the list in policy.cpp and predict what the bot does.
 #include <glm/glm.hpp>
 
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -37,6 +38,8 @@ struct Memory {
   // on the way to the counter), and a player restarts the store from the settings panel.
   double lastProgress = -1;
   int lastPaid = -1;
+  /// Plans given up on (a walk that never arrives), by key, until the time given.
+  std::map<std::string, double> givenUp;
 };
 
 /// Every point paid and every helper hired in the running store.
