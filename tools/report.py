@@ -136,45 +136,44 @@ def run_report(run_dir):
         f.write(page("Balance report: " + os.path.basename(os.path.abspath(run_dir)), "".join(parts)))
 
 
-def step_order(name):
-    kind, _, number = name.partition(":")
-    order = {"first-sale": 0, "unlock": 1, "hire": 1, "done": 2, "store": 3, "all": 9}
-    srno = int(number) if number.isdigit() else 0
-    # Steps in the order a fresh save meets them: srNos and stores rise together.
-    store = {"store": srno, "done": srno}.get(kind, srno // 10 + 1 if kind in ("unlock", "hire") else 0)
-    return (store, order.get(kind, 5), srno)
-
-
 def balance_report(out_dir, run_dirs):
     os.makedirs(out_dir, exist_ok=True)
-    times = {}  # step -> [simulated seconds per run]
+    times = {}  # step -> [simulated seconds of its first time in each run]
+    counts = {}  # step -> how often it happened in all runs (restarts can repeat)
     walls = []
     for d in run_dirs:
         path = os.path.join(d, "events.csv")
         if not os.path.exists(path):
             print("report.py: %s has no events.csv (the run failed?)" % d, file=sys.stderr)
             continue
+        seen = set()
         for e in read_csv(path):
-            times.setdefault(e["event"], []).append(float(e["time"]))
+            counts[e["event"]] = counts.get(e["event"], 0) + 1
+            if e["event"] not in seen:
+                seen.add(e["event"])
+                times.setdefault(e["event"], []).append(float(e["time"]))
         wall = os.path.join(d, "wall.txt")
         if os.path.exists(wall):
             with open(wall) as f:
                 walls.append(float(f.read().strip() or 0))
     runs = len(run_dirs)
-    steps = sorted(times, key=step_order)
+    # Steps in the order the runs meet them; restarts (a jammed checkout) last.
+    steps = sorted(times, key=lambda s: (s == "restart", statistics.median(times[s])))
     rows = []
     for s in steps:
         v = sorted(times[s])
         q = statistics.quantiles(v, n=4) if len(v) >= 2 else [v[0], v[0], v[0]]
-        rows.append((s, "%d/%d" % (len(v), runs), minutes(statistics.median(v)), minutes(v[0]), minutes(v[-1]),
-                     minutes(q[2] - q[0])))
+        rows.append((s, "%d/%d" % (len(v), runs), counts[s], minutes(statistics.median(v)), minutes(v[0]),
+                     minutes(v[-1]), minutes(q[2] - q[0])))
     with open(os.path.join(out_dir, "steps.csv"), "w", newline="") as f:
         w = csv.writer(f)
-        w.writerow(["step", "runs", "median_min", "min_min", "max_min", "iqr_min"])
+        w.writerow(["step", "runs", "times", "median_min", "min_min", "max_min", "iqr_min"])
         w.writerows(rows)
     parts = ["<p>%d runs. Times are simulated minutes from a fresh start (the 9 s loading screen "
-             "included); a step reached by fewer runs than all lists its count.</p>" % runs]
-    parts.append(table(["step", "runs", "median", "min", "max", "IQR"], rows))
+             "included) to the first time each step happened; <i>runs</i> counts the runs that reached "
+             "it, <i>times</i> how often it happened in all of them (a restart of a jammed checkout "
+             "can repeat).</p>" % runs]
+    parts.append(table(["step", "runs", "times", "median", "min", "max", "IQR"], rows))
     if walls:
         parts.append("<p>Wall time per run: median %.1f s, min %.1f s, max %.1f s.</p>"
                      % (statistics.median(walls), min(walls), max(walls)))

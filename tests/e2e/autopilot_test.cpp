@@ -207,8 +207,8 @@ TEST(Autopilot, TheReportFolderHoldsTheEventsMoneyAndTimeSharesAndThePageWithIts
                         "SHOPGAME='" SHOPGAME_BINARY "' UNTIL=unlock:2 UNTIL_SECONDS=600 JOBS=2");
   EXPECT_EQ(sum.status, 0) << sum.out;
   const std::string steps = ReadAll(balance / "steps.csv");
-  EXPECT_TRUE(std::regex_search(steps, std::regex("\nfirst-sale,2/2,[0-9.]+,"))) << steps;
-  EXPECT_TRUE(std::regex_search(steps, std::regex("\nunlock:2,2/2,[0-9.]+,"))) << steps;
+  EXPECT_TRUE(std::regex_search(steps, std::regex("\nfirst-sale,2/2,2,[0-9.]+,"))) << steps;
+  EXPECT_TRUE(std::regex_search(steps, std::regex("\nunlock:2,2/2,2,[0-9.]+,"))) << steps;
   EXPECT_NE(ReadAll(balance / "report.html").find("data:image/png;base64,"), std::string::npos);
   std::filesystem::remove_all(dir);
 }
