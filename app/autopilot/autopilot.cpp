@@ -29,6 +29,8 @@ constexpr double kUntilLimitSeconds = 6 * 3600;  // --until without --seconds gi
 constexpr int kStuckFrames = 90;              // a walk without progress this long is given up
 constexpr double kLongestWalk = 20;           // a walk across any store, or an errand, takes a few seconds
 constexpr double kGiveUpSeconds = 60;         // how long a given-up plan is left alone
+constexpr long kMaxReplayFrames = 60L * 3600 * 60;  // sixty simulated hours: a recording longer than that is refused
+constexpr double kMaxPointer = 1e6;           // pointer pixels, as the driver takes them
 
 /// The seed the runtime was started with (as GameRuntime::Create picks it).
 unsigned SeedOf(const Options& o) { return o.seed.value_or(1); }
@@ -249,15 +251,19 @@ int RunReplay(GameRuntime& rt, const Options& o, std::ostream& out) {
     if (e.contains("end")) {
       if (!e["end"].is_number_integer() || !e["digest"].is_string()) return bad("the end line needs a frame and a digest");
       end = e["end"].get<long>();
+      if (end < 0 || end > kMaxReplayFrames) return bad("the end frame is out of range (at most sixty simulated hours)");
       recorded = e["digest"].get<std::string>();
       break;
     }
     if (!e.contains("f") || !e["f"].is_number_integer()) return bad("no frame");
     const long f = e["f"].get<long>();
+    if (f > kMaxReplayFrames) return bad("frame out of range (at most sixty simulated hours)");
     if (f < long(engine.time().frameCount)) return bad("frames go backwards");
     runTo(f);
     if (e.contains("pointer")) {
       if (!e["x"].is_number() || !e["y"].is_number() || !e["pointer"].is_string()) return bad("a pointer needs x and y");
+      if (std::fabs(e["x"].get<double>()) > kMaxPointer || std::fabs(e["y"].get<double>()) > kMaxPointer)
+        return bad("pointer position out of range");
       const glm::vec2 p(e["x"].get<float>(), e["y"].get<float>());
       const std::string action = e["pointer"].get<std::string>();
       if (action == "down") engine.input().PointerDown(p);

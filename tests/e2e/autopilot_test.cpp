@@ -165,6 +165,8 @@ TEST(Autopilot, ARecordedRunReplaysToTheSameDigestAndAChangedInputDoesNot) {
   std::ofstream(dir / "junk.jsonl") << "not json\n";
   EXPECT_EQ(Game({"--replay", (dir / "junk.jsonl").string()}).status, 2);
   EXPECT_EQ(Game({"--replay", (dir / "missing.jsonl").string()}).status, 2);
+  std::ofstream(dir / "far.jsonl") << lines.substr(0, lines.find('\n') + 1) << "{\"f\":900000000000,\"key\":\"M\"}\n";
+  EXPECT_EQ(Game({"--replay", (dir / "far.jsonl").string()}).status, 2) << "refused, not played for days";
   std::filesystem::remove_all(dir);
 }
 
