@@ -3,6 +3,7 @@
 
 #include <iostream>
 
+#include "autopilot/autopilot.h"
 #include "runtime/driver.h"
 #include "runtime/game_runtime.h"
 #include "runtime/options.h"
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (!options.headless) return app::RunWindow(options);
+  if (options.autopilot || options.replayFile || options.recordFile) return app::RunRecordable(options);
 
   auto runtime = app::GameRuntime::Create(options, &error);
   if (!runtime) {

@@ -25,6 +25,7 @@ packages=(
   nlohmann-json3-dev libspdlog-dev libfmt-dev libbenchmark-dev libgtest-dev libtweeny-dev
   xvfb xauth locales dpkg-dev file
   clang libclang-rt-dev llvm
+  python3-matplotlib
 )
 missing=()
 for p in "${packages[@]}"; do

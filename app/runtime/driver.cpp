@@ -14,6 +14,7 @@
 #include <climits>
 #include <cmath>
 #include <istream>
+#include <set>
 #include <ostream>
 
 #include "core/CanvasUiManager.h"
@@ -241,6 +242,8 @@ json Driver::Handle(const std::string& line, bool& quit) {
   if (!cmd.is_object() || !cmd.contains("cmd") || !cmd["cmd"].is_string()) return Fail("expected {\"cmd\": ...}");
   const std::string name = cmd["cmd"].get<std::string>();
   eng::Engine& engine = rt_.engine();
+  static const std::set<std::string> kReads = {"step", "frames", "state", "inspect", "prefs", "log", "list"};
+  if (onCommand_ && !kReads.count(name)) onCommand_(cmd);
   const eng::JsonFields fields(cmd);
   // Each reader names the command and the field with its range when it refuses.
   auto number = [&](const char* key, double lo, double hi, double& out) {

@@ -25,6 +25,9 @@ class Driver {
   nlohmann::json State();
   using StateExtension = std::function<void(eng::Engine&, nlohmann::json&)>;
   static void AddStateExtension(StateExtension extension);
+  /// Called with every command that may change the game (not state, step and the other reads)
+  /// before it runs: a recording keeps them with their frame.
+  void OnCommand(std::function<void(const nlohmann::json&)> hook) { onCommand_ = std::move(hook); }
 
  private:
   nlohmann::json Step(long frames);
@@ -38,6 +41,7 @@ class Driver {
   nlohmann::json List();
 
   GameRuntime& rt_;
+  std::function<void(const nlohmann::json&)> onCommand_;
 };
 
 }  // namespace app

@@ -1,5 +1,7 @@
 #include "runtime/options.h"
 
+#include "autopilot/autopilot.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -33,6 +35,12 @@ std::string UsageText() {
          "  --ads-url URL              where the ad id document is read (http, https or file;\n"
          "                             default: the \"ads-url\" line of settings.txt in the save\n"
          "                             folder, else data/ads/ad_ids.json)\n"
+         "  --autopilot                with --headless: a bot plays from the save it is given\n"
+         "  --until EVENT              autopilot: stop at first-sale, unlock:SRNO, store:N (bought),\n"
+         "                             done:N (every point of store N paid) or all\n"
+         "  --report DIR               autopilot: write events.csv, money.csv and report.html in DIR\n"
+         "  --record FILE              autopilot or driver: write every input with its frame to FILE\n"
+         "  --replay FILE              with --headless: play FILE back and check its end digest\n"
          "  --help                     this text\n";
 }
 
@@ -111,12 +119,29 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string* error) {
       if (!ParseSeconds(argv[++i], number)) return *error = "--screenshot-after needs seconds and a file", false;
       o.screenshotAfter = number;
       o.screenshotFile = argv[++i];
+    } else if (a == "--autopilot") {
+      o.autopilot = true;
+    } else if (a == "--until" || a == "--report" || a == "--record" || a == "--replay") {
+      if (!need(1)) return false;
+      const char* value = argv[++i];
+      if (!*value) return *error = std::string(a) + " needs a value", false;
+      if (a == "--until") o.until = value;
+      else if (a == "--report") o.reportDir = value;
+      else if (a == "--record") o.recordFile = value;
+      else o.replayFile = value;
     } else {
       *error = "unknown flag " + std::string(a) + " (see --help)";
       return false;
     }
   }
   if (o.driver && !o.headless) return *error = "--driver needs --headless", false;
+  if ((o.autopilot || o.replayFile) && !o.headless) return *error = "--autopilot and --replay need --headless", false;
+  if (int(o.autopilot) + int(o.driver) + int(bool(o.replayFile)) > 1)
+    return *error = "--autopilot, --driver and --replay are three different runs: pick one", false;
+  if (o.until && !ParseUntil(*o.until))
+    return *error = "--until needs first-sale, unlock:SRNO, store:N, done:N or all", false;
+  if ((o.until || o.reportDir) && !o.autopilot) return *error = "--until and --report need --autopilot", false;
+  if (o.recordFile && !o.autopilot && !o.driver) return *error = "--record needs --autopilot or --driver", false;
   if (o.headless && o.screenshotAfter)
     return *error = "--screenshot-after needs the window: a headless run draws nothing (drop --headless)", false;
   return true;

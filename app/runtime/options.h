@@ -18,6 +18,11 @@ struct Options {
   int width = 540, height = 960;
   std::optional<std::string> adsUrl;     ///< where the ad id document is read (http, https or file)
   bool help = false;
+  bool autopilot = false;                 ///< with --headless: the bot plays (app/autopilot)
+  std::optional<std::string> until;       ///< autopilot: stop at this event
+  std::optional<std::filesystem::path> reportDir;   ///< autopilot: write the balance report here
+  std::optional<std::filesystem::path> recordFile;  ///< autopilot or driver: write every input here
+  std::optional<std::filesystem::path> replayFile;  ///< play a recording back
 };
 
 /// Parses argv; returns false with a message for a bad flag.

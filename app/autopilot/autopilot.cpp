@@ -1,0 +1,330 @@
+#include "autopilot/autopilot.h"
+
+#include <engine/log.h>
+
+#include <cmath>
+#include <fstream>
+#include <iostream>
+#include <set>
+
+#include "autopilot/hands.h"
+#include "autopilot/input_log.h"
+#include "autopilot/policy.h"
+#include "autopilot/report.h"
+#include "autopilot/world.h"
+#include "core/GameManager.h"
+#include "runtime/driver.h"
+
+namespace app {
+
+using nlohmann::json;
+using namespace autopilot;
+
+namespace {
+// Ten decisions a simulated second while standing, two while walking to a goal (the walk itself is
+// steered every frame), and one at once when a walk ends. Reading the world is most of the cost.
+constexpr int kDecisionFrames = 12;
+constexpr int kWalkingDecisionFrames = 30;
+constexpr double kUntilLimitSeconds = 6 * 3600;  // --until without --seconds gives up after this
+constexpr int kStuckFrames = 90;              // a walk without progress this long is given up
+constexpr double kLongestWalk = 20;           // a walk across any store, or an errand, takes a few seconds
+constexpr double kGiveUpSeconds = 60;         // how long a given-up plan is left alone
+constexpr long kMaxReplayFrames = 60L * 3600 * 60;  // sixty simulated hours: a recording longer than that is refused
+constexpr double kMaxPointer = 1e6;           // pointer pixels, as the driver takes them
+
+/// The seed the runtime was started with (as GameRuntime::Create picks it).
+unsigned SeedOf(const Options& o) { return o.seed.value_or(1); }
+
+bool OpenRecording(InputLog& log, const Options& o, const char* mode) {
+  if (!o.recordFile) return true;
+  std::string error;
+  if (log.Open(*o.recordFile, SeedOf(o), mode, &error)) return true;
+  std::cerr << "shopgame: " << error << "\n";
+  return false;
+}
+
+/// Watches the world between decisions and names what happened: the events of the report and of --until.
+class EventWatch {
+ public:
+  std::vector<std::string> Update(const World& w, const Memory& memory) {
+    std::vector<std::string> out;
+    if (!w.InStore()) return out;
+    int pile = 0;
+    for (const Desk& d : w.desks) pile += d.pile;
+    if (!firstSale_ && (pile > 0 || (started_ && w.money > lastMoney_ && w.scene == lastScene_))) {
+      firstSale_ = true;
+      out.push_back("first-sale");
+    }
+    std::set<int> now;
+    for (const UnlockPoint& p : w.points) now.insert(p.srNo);
+    if (w.scene == lastScene_)
+      for (int sr : points_)
+        if (!now.count(sr)) out.push_back("unlock:" + std::to_string(sr));
+    for (const HiringDesk& d : w.hiring)
+      if (d.hired && !hired_.count(d.srNo)) {
+        hired_.insert(d.srNo);
+        if (started_) out.push_back("hire:" + std::to_string(d.srNo));
+      }
+    for (const StoreEntry& s : w.stores) {
+      const int n = StoreNumber(s.scene);
+      if (s.bought && !bought_.count(n)) {
+        bought_.insert(n);
+        if (started_) out.push_back("store:" + std::to_string(n));
+      }
+    }
+    const int store = StoreNumber(w.scene);
+    if (StoreDone(w) && !done_.count(store)) {
+      done_.insert(store);
+      out.push_back("done:" + std::to_string(store));
+    }
+    if (!all_ && done_.size() == 3) {
+      all_ = true;
+      out.push_back("all");
+    }
+    (void)memory;
+    points_ = now;
+    lastScene_ = w.scene;
+    lastMoney_ = w.money;
+    started_ = true;
+    return out;
+  }
+
+ private:
+  bool started_ = false, firstSale_ = false, all_ = false;
+  std::set<int> points_, hired_, bought_, done_;
+  std::string lastScene_;
+  int lastMoney_ = 0;
+};
+
+bool Matches(const std::string& event, const UntilEvent& until) {
+  if (until.kind == "first-sale" || until.kind == "all") return event == until.kind;
+  return event == until.kind + ":" + std::to_string(until.number);
+}
+
+/// The balance, from a ledger kept between frames (finding by type walks every object).
+int MoneyOf(eng::Engine& engine, eng::Ref<game::GameManager>& ledger) {
+  if (!ledger.get())
+    if (auto* found = engine.FindObjectOfType<game::GameManager>()) ledger = eng::Ref<game::GameManager>(found);
+  const game::GameManager* l = ledger.get();
+  return l ? l->collectedMoney : -1;
+}
+}  // namespace
+
+std::optional<UntilEvent> ParseUntil(const std::string& text) {
+  if (text == "first-sale" || text == "all") return UntilEvent{text, 0};
+  const auto colon = text.find(':');
+  if (colon == std::string::npos) return std::nullopt;
+  const std::string kind = text.substr(0, colon), number = text.substr(colon + 1);
+  if (kind != "unlock" && kind != "store" && kind != "done") return std::nullopt;
+  if (number.empty() || number.size() > 6 || number.find_first_not_of("0123456789") != std::string::npos)
+    return std::nullopt;
+  return UntilEvent{kind, std::stoi(number)};
+}
+
+int RunAutopilot(GameRuntime& rt, const Options& o, std::ostream& out) {
+  eng::Engine& engine = rt.engine();
+  Driver driver(rt);
+  InputLog log;
+  if (!OpenRecording(log, o, "autopilot")) return 2;
+  Hands hands(log);
+  Memory memory;
+  EventWatch watch;
+  Report report;
+  std::optional<UntilEvent> until;
+  if (o.until) until = ParseUntil(*o.until);
+  const double limit = o.seconds.value_or(until ? kUntilLimitSeconds : 60.0);
+  const long lastFrame = std::lround(limit / GameRuntime::kFrameSeconds);
+
+  std::string lastKey, stopReason = "time limit";
+  bool reached = !until;
+  Plan plan;
+  eng::Ref<game::GameManager> ledger;
+  long lastDecision = -kWalkingDecisionFrames;
+  double planSince = 0;
+  for (long frame = 0; frame < lastFrame; ++frame) {
+    const long due = lastDecision + (hands.Walking() ? kWalkingDecisionFrames : kDecisionFrames);
+    if (hands.TakeArrival() || frame >= due) {
+      lastDecision = frame;
+      const World w = ReadWorld(engine, driver.State());
+      for (const std::string& e : watch.Update(w, memory)) {
+        eng::Log::Info("autopilot: t={:.1f} event {} (money {})", w.time, e, w.money);
+        report.Event(w.time, StoreNumber(w.scene), e, w.money);
+        if (until && Matches(e, *until)) reached = true;
+      }
+      if (reached && until) {
+        stopReason = "reached " + *o.until;
+        break;
+      }
+      if (w.InStore() && !hands.Tapping()) {
+        plan = Decide(w, memory);
+        std::vector<glm::vec3> tiles;
+        for (const UnlockPoint& p : w.points)
+          if (plan.goal != "unlock" || p.name != plan.detail) tiles.push_back(p.position);
+        for (const HiringDesk& d : w.hiring)
+          if (plan.goal != "hire" && plan.goal != "helper-upgrade") tiles.push_back(d.position);
+        hands.Avoid(std::move(tiles));
+        static const std::set<std::string> kQuickGoals = {"gather", "stock", "trash", "unlock", "hire", "collect"};
+        if (plan.Key() == lastKey && w.time - planSince > kLongestWalk &&
+            (hands.Walking() || kQuickGoals.count(plan.goal))) {
+          // A walk that never arrives (caught on a corner, a goal off the floor), or an errand that
+          // does not get done (an item that came while the stack was full is taken only by walking
+          // into it again): leave it a while.
+          eng::Log::Info("autopilot: t={:.1f} gives up {} {} for {:.0f} s", w.time, plan.goal, plan.detail, kGiveUpSeconds);
+          memory.givenUp[plan.Key()] = w.time + kGiveUpSeconds;
+          hands.Stand();
+          plan = Decide(w, memory);
+        }
+        if (plan.Key() != lastKey) {
+          planSince = w.time;
+          eng::Log::Info("autopilot: t={:.1f} {} {}{}{} (money {})", w.time, plan.goal, plan.detail,
+                         plan.note.empty() ? "" : ", ", plan.note, w.money);
+          lastKey = plan.Key();
+        }
+        if (!plan.tap.empty()) {
+          if (!hands.Tap(engine, plan.tap)) eng::Log::Info("autopilot: cannot tap {} now", plan.tap);
+          else if (plan.tap == "ReloadButton") report.Event(w.time, StoreNumber(w.scene), "restart", w.money);
+        } else if (plan.walkTo) {
+          hands.WalkTo(*plan.walkTo, plan.radius);
+          if (hands.StuckFrames() > kStuckFrames) {
+            // Blocked (a customer in a doorway, a corner of the floor): let go and plan again.
+            eng::Log::Info("autopilot: t={:.1f} stuck on the way to {}", w.time, plan.detail);
+            hands.Stand();
+          }
+        } else {
+          hands.Stand();
+        }
+      }
+    }
+    hands.BeforeFrame(engine);
+    rt.Frame(GameRuntime::kFrameSeconds);
+    const Activity a = hands.Walking() ? Activity::Walking : plan.there;
+    const int money = MoneyOf(engine, ledger);
+    if (money >= 0) report.Frame(engine.time().time, StoreNumber(engine.ActiveSceneName()), money, int(a));
+  }
+
+  const std::string digest = DigestOf(driver.State());
+  log.Finish(engine, digest);
+  eng::Log::Info("autopilot: stopped at t={:.1f} ({})", engine.time().time, stopReason);
+  out << "autopilot: " << stopReason << " at t=" << engine.time().time << "\n";
+  for (const Report::Row& r : report.Events()) out << "event " << r.time << " " << r.store << " " << r.event << "\n";
+  out << "digest " << digest << "\n";
+  if (o.reportDir) {
+    std::string error;
+    if (!report.Write(*o.reportDir, &error)) {
+      std::cerr << "shopgame: " << error << "\n";
+      return 2;
+    }
+    if (!MakeHtmlReport(*o.reportDir, &error))
+      eng::Log::Warning("report: {}; the CSV files are in {}", error, o.reportDir->string());
+  }
+  return reached ? 0 : 3;
+}
+
+std::optional<unsigned> RecordedSeed(const std::string& file, std::string* error) {
+  std::ifstream in(file);
+  std::string line;
+  if (!in || !std::getline(in, line)) return *error = "cannot read the recording " + file, std::nullopt;
+  const json head = json::parse(line, nullptr, false);
+  if (!head.is_object() || !head.contains("replay") || !head["seed"].is_number_unsigned())
+    return *error = file + " is not a recording (its first line names no seed)", std::nullopt;
+  return head["seed"].get<unsigned>();
+}
+
+int RunReplay(GameRuntime& rt, const Options& o, std::ostream& out) {
+  eng::Engine& engine = rt.engine();
+  Driver driver(rt);
+  std::ifstream in(*o.replayFile);
+  std::string line, recorded;
+  std::getline(in, line);  // the head, read by RecordedSeed
+  long lineNo = 1, end = -1;
+  auto runTo = [&](long frame) {
+    while (long(engine.time().frameCount) < frame) rt.Frame(GameRuntime::kFrameSeconds);
+  };
+  while (std::getline(in, line)) {
+    ++lineNo;
+    const json e = json::parse(line, nullptr, false);
+    auto bad = [&](const std::string& why) {
+      std::cerr << "shopgame: " << o.replayFile->string() << " line " << lineNo << ": " << why << "\n";
+      return 2;
+    };
+    if (!e.is_object()) return bad("not a JSON object");
+    if (e.contains("end")) {
+      if (!e["end"].is_number_integer() || !e["digest"].is_string()) return bad("the end line needs a frame and a digest");
+      end = e["end"].get<long>();
+      if (end < 0 || end > kMaxReplayFrames) return bad("the end frame is out of range (at most sixty simulated hours)");
+      recorded = e["digest"].get<std::string>();
+      break;
+    }
+    if (!e.contains("f") || !e["f"].is_number_integer()) return bad("no frame");
+    const long f = e["f"].get<long>();
+    if (f > kMaxReplayFrames) return bad("frame out of range (at most sixty simulated hours)");
+    if (f < long(engine.time().frameCount)) return bad("frames go backwards");
+    runTo(f);
+    if (e.contains("pointer")) {
+      if (!e["x"].is_number() || !e["y"].is_number() || !e["pointer"].is_string()) return bad("a pointer needs x and y");
+      if (std::fabs(e["x"].get<double>()) > kMaxPointer || std::fabs(e["y"].get<double>()) > kMaxPointer)
+        return bad("pointer position out of range");
+      const glm::vec2 p(e["x"].get<float>(), e["y"].get<float>());
+      const std::string action = e["pointer"].get<std::string>();
+      if (action == "down") engine.input().PointerDown(p);
+      else if (action == "move") engine.input().PointerMove(p);
+      else if (action == "up") engine.input().PointerUp(p);
+      else return bad("unknown pointer action");
+    } else if (e.contains("key")) {
+      if (!e["key"].is_string() || e["key"].get<std::string>().size() != 1) return bad("a key is one character");
+      engine.input().PressKey(e["key"].get<std::string>()[0]);
+    } else if (e.contains("cmd")) {
+      bool quit = false;
+      driver.Handle(e["cmd"].dump(), quit);
+    } else {
+      return bad("neither pointer, key nor cmd");
+    }
+  }
+  if (end < 0) {
+    std::cerr << "shopgame: " << o.replayFile->string() << " has no end line (the recorded run did not finish)\n";
+    return 2;
+  }
+  runTo(end);
+  const std::string digest = DigestOf(driver.State());
+  out << "digest " << digest << "\n";
+  if (digest != recorded) {
+    std::cerr << "shopgame: replay ended with digest " << digest << ", the recording with " << recorded << "\n";
+    return 3;
+  }
+  eng::Log::Info("replay: the state matches the recording ({})", digest);
+  return 0;
+}
+
+int RunRecordable(Options options) {
+  if (options.replayFile) {
+    std::string error;
+    const std::optional<unsigned> seed = RecordedSeed(options.replayFile->string(), &error);
+    if (!seed) {
+      std::cerr << "shopgame: " << error << "\n";
+      return 2;
+    }
+    options.seed = *seed;
+  }
+  std::string error;
+  auto runtime = GameRuntime::Create(options, &error);
+  if (!runtime) {
+    std::cerr << "shopgame: " << error << "\n";
+    return 1;
+  }
+  if (options.replayFile) return RunReplay(*runtime, options, std::cout);
+  if (options.autopilot) return RunAutopilot(*runtime, options, std::cout);
+  return RunDriver(*runtime, options);
+}
+
+int RunDriver(GameRuntime& rt, const Options& o) {
+  Driver driver(rt);
+  InputLog log;
+  if (!OpenRecording(log, o, "driver")) return 2;
+  eng::Engine& engine = rt.engine();
+  if (log.Recording()) driver.OnCommand([&](const json& cmd) { log.Command(engine, cmd); });
+  driver.Run(std::cin, std::cout);
+  if (log.Recording()) log.Finish(engine, DigestOf(driver.State()));
+  return 0;
+}
+
+}  // namespace app

@@ -1,0 +1,298 @@
+// The autopilot's goals, highest priority first. Each goal either proposes a plan or passes; the
+// first that proposes wins, every decision. To teach the bot something new, add a row to kGoals.
+#include "autopilot/policy.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace app::autopilot {
+
+namespace {
+
+using Proposal = std::optional<Plan>;
+
+float Flat(glm::vec3 a, glm::vec3 b) { return glm::distance(glm::vec2(a.x, a.z), glm::vec2(b.x, b.z)); }
+
+constexpr double kStuckSeconds = 6;     // a stack that fits nowhere this long goes in the bin
+constexpr int kBigPile = 8;             // notes on a pile worth a trip on their own
+constexpr float kAtSpot = 1.2f;         // standing "at" a production point
+constexpr double kJamSeconds = 120;     // a queue without a sale this long is jammed
+
+Plan WalkPlan(const char* goal, std::string detail, glm::vec3 where, Activity there, float radius = 0.35f) {
+  Plan p;
+  p.goal = goal;
+  p.detail = std::move(detail);
+  p.walkTo = where;
+  p.radius = radius;
+  p.there = there;
+  return p;
+}
+Plan TapPlan(const char* goal, std::string detail, std::string button) {
+  Plan p;
+  p.goal = goal;
+  p.detail = std::move(detail);
+  p.tap = std::move(button);
+  return p;
+}
+
+/// A carried good some active shelf has room for.
+bool CanPlaceAny(const World& w) {
+  return std::any_of(w.carry.begin(), w.carry.end(), [&](const std::string& f) { return w.RoomFor(f) > 0; });
+}
+/// Items of `food` still wanted: shelf room not already covered by the stack.
+int Need(const World& w, const std::string& food) { return w.RoomFor(food) - w.Carried(food); }
+
+/// A production point of a good still wanted, with an item there now, or one it makes again within a
+/// second while the shopkeeper stands at it (machine trays make nothing on their own).
+const Spawner* BestSpawner(const World& w) {
+  if (int(w.carry.size()) >= w.capacity) return nullptr;
+  const Spawner* best = nullptr;
+  int bestNeed = 0;
+  float bestDist = std::numeric_limits<float>::max();
+  // Standing at a point that makes a wanted good again: stay and take the next one.
+  for (const Spawner& s : w.spawners)
+    if (!s.food.empty() && Flat(s.position, w.player) < kAtSpot && Need(w, s.food) > 0 &&
+        (s.waiting || s.name.rfind("OutputTray", 0) != 0))
+      return &s;
+  for (const Spawner& s : w.spawners) {
+    if (s.food.empty()) continue;
+    const bool refills = s.name.rfind("OutputTray", 0) != 0 && Flat(s.position, w.player) < kAtSpot;
+    if (!s.waiting && !refills) continue;
+    const int need = Need(w, s.food);
+    if (need <= 0) continue;
+    const float d = Flat(s.position, w.player);
+    if (need > bestNeed || (need == bestNeed && d < bestDist)) best = &s, bestNeed = need, bestDist = d;
+  }
+  return best;
+}
+
+// ---- the goals -----------------------------------------------------------------------------------
+
+/// A stack nothing on any active shelf can take for a while (shelves full of it, or none for
+/// it) blocks gathering: empty it in the bin.
+Proposal TrashWhenStuck(const World& w, Memory& m) {
+  if (w.carry.empty() || CanPlaceAny(w)) {
+    m.unplaceableSince = -1;
+    return std::nullopt;
+  }
+  if (m.unplaceableSince < 0) m.unplaceableSince = w.time;
+  const bool full = int(w.carry.size()) >= w.capacity;
+  const bool fitsNowhereEver = std::any_of(w.carry.begin(), w.carry.end(), [&](const std::string& f) {
+    return std::none_of(w.shelves.begin(), w.shelves.end(), [&](const Shelf& s) { return s.food == f; });
+  });
+  if (w.time - m.unplaceableSince < kStuckSeconds || (!full && !fitsNowhereEver) || w.trashBins.empty())
+    return std::nullopt;
+  glm::vec3 bin = w.trashBins.front();
+  for (glm::vec3 b : w.trashBins)
+    if (Flat(b, w.player) < Flat(bin, w.player)) bin = b;
+  Plan p = WalkPlan("trash", "TrashBin", bin, Activity::Waiting, 0.8f);
+  p.note = std::to_string(w.carry.size()) + " items fit nowhere";
+  return p;
+}
+
+/// This store is done: buy the next store when the money is there, or go to a bought store that
+/// still has work. Taps the store menu's buttons.
+Proposal NextStore(const World& w, Memory& m) {
+  if (!w.InStore() || !StoreDone(w)) return std::nullopt;
+  m.doneStores.insert(w.scene);
+  auto open = [&](const std::string& detail, const std::string& button) {
+    if (!w.menuOpen) return TapPlan("store", detail + " (open the menu)", "StoreButton");
+    return TapPlan("store", detail, button);
+  };
+  if (!m.doneStores.count("Game")) return open("Game (travel)", "Grocer_Store");
+  for (const StoreEntry& s : w.stores) {
+    if (!s.bought) {
+      if (w.money < s.price) return std::nullopt;  // stores are bought in menu order
+      return open(s.scene + " (buy " + std::to_string(s.price) + ")", s.button);
+    }
+    if (!m.doneStores.count(s.scene)) return open(s.scene + " (travel)", s.button);
+  }
+  return std::nullopt;
+}
+
+/// Customers queue but none has reached the counter or paid for two minutes: restart the store
+/// from the settings panel (progress is kept; the customers start afresh).
+Proposal RestartJammedStore(const World& w, Memory& m) {
+  int paid = 0, queued = 0;
+  for (const Desk& d : w.desks) {
+    paid += d.pile;
+    queued += d.queue + (d.serving ? 1 : 0);
+  }
+  paid += w.money;  // a note collected or a coin spent is progress too
+  if (m.lastProgress < 0 || paid != m.lastPaid || queued == 0) {
+    m.lastProgress = w.time;
+    m.lastPaid = paid;
+    return std::nullopt;
+  }
+  if (w.time - m.lastProgress < kJamSeconds) return std::nullopt;
+  if (!w.settingsOpen) return TapPlan("restart", "settings", "SettingsButton");
+  m.lastProgress = -1;
+  Plan p = TapPlan("restart", "store", "ReloadButton");
+  p.note = std::to_string(queued) + " customers queued without a sale for " + std::to_string(int(kJamSeconds)) + " s";
+  return p;
+}
+
+/// A panel left open (the store menu, the settings) covers the shop floor.
+Proposal CloseMenu(const World& w, Memory&) {
+  if (w.settingsOpen) return TapPlan("menu", "close settings", "CloseSettings");
+  if (!w.menuOpen) return std::nullopt;
+  return TapPlan("menu", "close", "CloseStores");
+}
+
+/// The cheapest unlock point the balance pays in full (a part-paid one counts by its remainder).
+Proposal PayUnlockPoint(const World& w, Memory&) {
+  const UnlockPoint* best = nullptr;
+  for (const UnlockPoint& p : w.points)
+    if (!best || p.remaining < best->remaining || (p.remaining == best->remaining && p.srNo < best->srNo)) best = &p;
+  if (!best || w.money < best->remaining) return std::nullopt;
+  Plan p = WalkPlan("unlock", best->name, best->position, Activity::Paying, 0.4f);
+  p.note = std::to_string(best->remaining) + " to pay";
+  return p;
+}
+
+/// A helper not hired yet, once the balance pays for it: walk onto the desk, tap hire.
+Proposal HireHelper(const World& w, Memory&) {
+  for (const HiringDesk& d : w.hiring) {
+    if (d.hired || w.money < d.hirePrice) continue;
+    if (d.open && d.hireEnabled) return TapPlan("hire", d.name + " " + std::to_string(d.hirePrice), "helperBuybtn");
+    return WalkPlan("hire", d.name + " " + std::to_string(d.hirePrice), d.position, Activity::Paying, 0.4f);
+  }
+  return std::nullopt;
+}
+
+/// When nothing is left to buy anywhere: spare money goes into the helpers' capacity and speed.
+Proposal UpgradeHelper(const World& w, Memory& m) {
+  const bool everythingElse = StoreDone(w) && std::all_of(w.stores.begin(), w.stores.end(), [&](const StoreEntry& s) {
+    return s.bought && m.doneStores.count(s.scene);
+  });
+  if (!everythingElse) return std::nullopt;
+  for (const HiringDesk& d : w.hiring) {
+    if (!d.hired) continue;
+    const bool capacity = !d.capacityFull && w.money >= d.capacityPrice;
+    const bool speed = !d.speedFull && w.money >= d.speedPrice;
+    if (!capacity && !speed) continue;
+    if (!d.open) return WalkPlan("helper-upgrade", d.name, d.position, Activity::Paying, 0.4f);
+    if (capacity && d.capacityEnabled) return TapPlan("helper-upgrade", d.name + " capacity", "helperCapacityBtn");
+    if (speed && d.speedEnabled) return TapPlan("helper-upgrade", d.name + " speed", "helperSpeedBtn");
+  }
+  return std::nullopt;
+}
+
+// Rows still to come, each a function of this shape placed where its priority belongs:
+//   BuyUpgrade    - the upgrade menu's capacity and speed steps for the shopkeeper
+//   WatchTestAd   - a rewarded ad when the test network has fill (money, boosts)
+//   TakeFreeSpin  - the daily spin when its cooldown is over
+//   BuyOutfit     - outfits and hats, once everything else is bought
+// Proposal BuyUpgrade(const World&, Memory&);
+
+/// A customer waits at a counter nobody serves.
+Proposal ServeQueue(const World& w, Memory&) {
+  for (const Desk& d : w.desks)
+    if (d.serving && !d.staffed) return WalkPlan("serve", d.name, d.stand, Activity::Serving);
+  return std::nullopt;
+}
+
+/// A pile big enough for a trip of its own, or one that pays for the next purchase.
+Proposal CollectBigPile(const World& w, Memory&) {
+  int cheapest = std::numeric_limits<int>::max();
+  for (const UnlockPoint& p : w.points) cheapest = std::min(cheapest, p.remaining);
+  for (const Desk& d : w.desks)
+    if (d.pile >= kBigPile || (d.pile > 0 && w.money < cheapest && w.money + 5 * d.pile >= cheapest))
+      return WalkPlan("collect", d.name, d.stand, Activity::Serving);
+  return std::nullopt;
+}
+
+/// A full stack (or one with nothing more to fetch) goes to the emptiest shelf that takes it.
+Proposal StockShelf(const World& w, Memory&) {
+  if (w.carry.empty() || !CanPlaceAny(w)) return std::nullopt;
+  if (int(w.carry.size()) < w.capacity && BestSpawner(w)) return std::nullopt;
+  const Shelf* best = nullptr;
+  for (const Shelf& s : w.shelves) {
+    if (s.Room() <= 0 || !w.Carried(s.food)) continue;
+    const float fill = float(s.count) / float(std::max(1, s.capacity));
+    if (!best || fill < float(best->count) / float(std::max(1, best->capacity))) best = &s;
+  }
+  if (!best) return std::nullopt;
+  return WalkPlan("stock", best->name, best->stand, Activity::Waiting, 0.5f);
+}
+
+/// Fetch the good the shelves want most from a production point or a machine's tray.
+Proposal GatherGoods(const World& w, Memory&) {
+  const Spawner* s = BestSpawner(w);
+  if (!s) return std::nullopt;
+  return WalkPlan("gather", s->name + " " + s->food, s->position, Activity::Waiting);
+}
+
+/// Anything on a pile, when there is nothing better to do.
+Proposal CollectAnyPile(const World& w, Memory&) {
+  for (const Desk& d : w.desks)
+    if (d.pile > 0) return WalkPlan("collect", d.name, d.stand, Activity::Serving);
+  return std::nullopt;
+}
+
+/// Wait at the desk of the first section, ready to serve.
+Proposal WaitAtDesk(const World& w, Memory&) {
+  if (w.desks.empty()) return std::nullopt;
+  return WalkPlan("wait", w.desks.front().name, w.desks.front().stand, Activity::Waiting);
+}
+
+struct Goal {
+  const char* name;
+  Proposal (*propose)(const World&, Memory&);
+};
+
+const Goal kGoals[] = {
+    {"restart", RestartJammedStore},
+    {"menu", CloseMenu},          // a menu left open (not when the store row taps through it)
+    {"trash", TrashWhenStuck},
+    {"store", NextStore},
+    {"unlock", PayUnlockPoint},
+    {"hire", HireHelper},
+    // {"upgrade", BuyUpgrade}, {"ad", WatchTestAd}, {"spin", TakeFreeSpin} belong here
+    {"serve", ServeQueue},
+    {"collect", CollectBigPile},
+    {"stock", StockShelf},
+    {"gather", GatherGoods},
+    {"helper-upgrade", UpgradeHelper},
+    // {"outfit", BuyOutfit} belongs here
+    {"collect", CollectAnyPile},
+    {"wait", WaitAtDesk},
+};
+
+}  // namespace
+
+const char* ActivityName(Activity a) {
+  switch (a) {
+    case Activity::Walking: return "walking";
+    case Activity::Serving: return "serving";
+    case Activity::Paying: return "paying";
+    case Activity::Waiting: break;
+  }
+  return "waiting";
+}
+
+bool StoreDone(const World& w) {
+  return w.points.empty() && std::all_of(w.hiring.begin(), w.hiring.end(), [](const HiringDesk& d) { return d.hired; });
+}
+
+Plan Decide(const World& w, Memory& memory) {
+  for (const Goal& g : kGoals) {
+    // The store row opens the menu and taps through it; the menu row closes it otherwise.
+    if (g.propose == CloseMenu && !w.settingsOpen) {
+      Memory probe = memory;
+      if (NextStore(w, probe)) continue;
+    }
+    Proposal p = g.propose(w, memory);
+    if (!p) continue;
+    auto given = memory.givenUp.find(p->Key());
+    if (given != memory.givenUp.end() && given->second > w.time) continue;  // try something else a while
+    return *p;
+  }
+  Plan idle;
+  idle.goal = "wait";
+  idle.detail = "nothing to do";
+  return idle;
+}
+
+}  // namespace app::autopilot

@@ -1,0 +1,51 @@
+#pragma once
+// The autopilot's policy: a list of goals in priority order, each looking at the world and either
+// proposing a plan or passing. The first goal that proposes wins. No search, no look-ahead: a
+// designer can read the list in policy.cpp and predict what the bot does.
+#include <glm/glm.hpp>
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "autopilot/world.h"
+
+namespace app::autopilot {
+
+/// What the shopkeeper's time goes to, for the report's time shares.
+enum class Activity { Walking, Serving, Paying, Waiting };
+const char* ActivityName(Activity a);
+
+struct Plan {
+  std::string goal;    ///< the goal's name
+  std::string detail;  ///< what it aims at, for the log
+  std::string note;    ///< amounts and reasons, for the log only
+  std::optional<glm::vec3> walkTo;
+  float radius = 0.35f;
+  std::string tap;     ///< a HUD button to tap instead of walking
+  Activity there = Activity::Waiting;  ///< what standing at the goal counts as
+  /// Two plans with the same key are the same decision (not logged again).
+  std::string Key() const { return goal + ":" + detail; }
+};
+
+/// What the policy remembers between decisions.
+struct Memory {
+  double unplaceableSince = -1;  ///< since when nothing carried fits anywhere
+  std::set<std::string> doneStores;  ///< store scenes seen with every point paid and every helper hired
+  std::string lastGoal;
+  // The checkout's progress: customers queue but nobody has paid for a long while (they can jam
+  // on the way to the counter), and a player restarts the store from the settings panel.
+  double lastProgress = -1;
+  int lastPaid = -1;
+  /// Plans given up on (a walk that never arrives), by key, until the time given.
+  std::map<std::string, double> givenUp;
+};
+
+/// Every point paid and every helper hired in the running store.
+bool StoreDone(const World& w);
+
+/// The plan of the first goal that proposes one (there is always one: the last goal waits).
+Plan Decide(const World& w, Memory& memory);
+
+}  // namespace app::autopilot

@@ -1,0 +1,77 @@
+#include "autopilot/report.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+
+#include "autopilot/policy.h"
+
+extern char** environ;
+
+namespace app::autopilot {
+
+void Report::Event(double time, int store, const std::string& event, int money) {
+  events_.push_back({time, store, event, money});
+}
+
+void Report::Frame(double time, int store, int money, int activity) {
+  Minute& m = minutes_[{int(time / 60.0), store}];
+  // A store change carries the balance over: only changes inside one store count as income or spending.
+  if (lastMoney_ >= 0 && store == lastStore_) {
+    const int delta = money - lastMoney_;
+    if (delta > 0) m.income += delta;
+    else m.spent -= delta;
+  }
+  m.money = money;
+  lastMoney_ = money;
+  lastStore_ = store;
+  if (activity >= 0 && activity < 4) ++activity_[store][std::size_t(activity)];
+}
+
+bool Report::Write(const std::filesystem::path& dir, std::string* error) const {
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec) return *error = "cannot create the report folder " + dir.string() + ": " + ec.message(), false;
+  std::ofstream events(dir / "events.csv"), money(dir / "money.csv"), activity(dir / "activity.csv");
+  if (!events || !money || !activity) return *error = "cannot write the report files in " + dir.string(), false;
+  char line[256];
+  events << "time,store,event,money\n";
+  for (const Row& r : events_) {
+    std::snprintf(line, sizeof line, "%.2f,%d,%s,%d\n", r.time, r.store, r.event.c_str(), r.money);
+    events << line;
+  }
+  money << "minute,store,money,income,spent\n";
+  for (const auto& [key, m] : minutes_)
+    money << key.first << ',' << key.second << ',' << m.money << ',' << m.income << ',' << m.spent << '\n';
+  activity << "store,activity,seconds\n";
+  for (const auto& [store, frames] : activity_)
+    for (int a = 0; a < 4; ++a) {
+      std::snprintf(line, sizeof line, "%d,%s,%.1f\n", store, ActivityName(Activity(a)), double(frames[a]) / 60.0);
+      activity << line;
+    }
+  if (!events || !money || !activity) return *error = "writing the report files in " + dir.string() + " failed", false;
+  return true;
+}
+
+bool MakeHtmlReport(const std::filesystem::path& dir, std::string* error) {
+  const std::filesystem::path script = std::filesystem::path(SHOPGAME_TOOLS_DIR) / "report.py";
+  std::error_code ec;
+  if (!std::filesystem::exists(script, ec)) return *error = "no report script at " + script.string(), false;
+  // No shell: the folder name goes to the script as one argument, whatever it holds.
+  // Debian's own python3 first: python3-matplotlib is installed for it, whatever else is on PATH.
+  std::string python = std::filesystem::exists("/usr/bin/python3", ec) ? "/usr/bin/python3" : "python3";
+  std::string scriptArg = script.string(), dirArg = dir.string();
+  char* argv[] = {python.data(), scriptArg.data(), dirArg.data(), nullptr};
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, python.c_str(), nullptr, nullptr, argv, environ) != 0)
+    return *error = "cannot start python3 for the report", false;
+  int status = 0;
+  if (waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return *error = "tools/report.py failed (is python3-matplotlib installed?)", false;
+  return true;
+}
+
+}  // namespace app::autopilot

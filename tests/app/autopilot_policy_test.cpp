@@ -1,0 +1,127 @@
+// The autopilot's choices on small hand-made worlds: which goal wins, and what it aims at.
+#include <gtest/gtest.h>
+
+#include "autopilot/policy.h"
+
+namespace app::autopilot {
+namespace {
+
+/// A grocer with one apple shelf, its production point, a desk and two unlock points, 0 coins.
+World Grocer() {
+  World w;
+  w.scene = "Game";
+  w.time = 100;
+  w.player = {0, 0, 0};
+  w.capacity = 4;
+  w.shelves = {{"AppleShelf", "Apple", 2, 8, {0, 0.6f, 6}, {-5, 0, 6}}, {"BananaShelf", "Banana", 0, 8, {0, 0.6f, 12}, {-5, 0, 12}}};
+  w.spawners = {{"AppleSpawner", "Apple", {-11, 1, 3}, true}, {"BananaSpawner", "Banana", {-11, 1, 7}, true}};
+  w.desks = {{"BillingDesk", 0, 0, false, false, {8.5f, 0, -12}}};
+  w.points = {{"BuyPoint_Milk", "MilkShelf", 2, 250, 250, {6.5f, 0, 18}},
+              {"BuyPoint_Corn", "CornStation", 3, 400, 120, {-9, 0, 15}}};
+  w.trashBins = {{-13.5f, 0.7f, 18.5f}};
+  w.stores = {{"Store_2", "Cafe_Store", 3000, false}, {"Store_3", "Pizza_Store", 2000, false}};
+  return w;
+}
+
+TEST(AutopilotPolicy, TheFirstGoalThatProposesWins) {
+  struct Case {
+    const char* name;
+    void (*change)(World&);
+    const char* goal;
+    const char* detail;  // what it aims at (prefix)
+  };
+  const Case cases[] = {
+      {"an empty stack fetches the good the shelves lack most", [](World&) {}, "gather", "BananaSpawner"},
+      {"a full stack goes to the emptiest shelf that takes it",
+       [](World& w) { w.carry = {"Apple", "Apple", "Banana", "Banana"}; }, "stock", "BananaShelf"},
+      {"a customer at the counter is served first",
+       [](World& w) { w.carry = {"Apple", "Apple", "Apple", "Apple"}, w.desks[0].serving = true; }, "serve", "BillingDesk"},
+      {"a cashier serves a staffed desk", [](World& w) { w.desks[0].serving = w.desks[0].staffed = true; }, "gather", ""},
+      {"a big pile is worth a trip", [](World& w) { w.desks[0].pile = 8; }, "collect", "BillingDesk"},
+      {"a small pile that pays for the next point too", [](World& w) { w.money = 100, w.desks[0].pile = 4; }, "collect", ""},
+      {"the cheapest remainder is paid first, not the lowest price",
+       [](World& w) { w.money = 260, w.desks[0].serving = true; }, "unlock", "BuyPoint_Corn"},
+      {"no point is walked to before the balance pays it all", [](World& w) { w.money = 115; }, "gather", ""},
+      {"a helper is hired once affordable",
+       [](World& w) {
+         w.money = 100;
+         w.hiring = {{"HelperDesk", 31, {-23, 0, -15.5f}, false, false, false, false, 100, 500, 500, false, false, false}};
+         w.points.clear();
+       },
+       "hire", "HelperDesk"},
+      {"and tapped for at its open window",
+       [](World& w) {
+         w.money = 100;
+         w.hiring = {{"HelperDesk", 31, {-23, 0, -15.5f}, false, true, false, false, 100, 500, 500, true, false, false}};
+         w.points.clear();
+       },
+       "hire", "HelperDesk"},
+      {"a store done with the next one affordable opens the store menu",
+       [](World& w) { w.points.clear(), w.money = 3000; }, "store", "Store_2"},
+      {"a store done without the money for the next sells on", [](World& w) { w.points.clear(), w.money = 2999; }, "gather", ""},
+      {"the next store is bought in menu order even when a later one is cheaper",
+       [](World& w) { w.points.clear(), w.money = 2500; }, "gather", ""},
+      {"a menu left open is closed", [](World& w) { w.menuOpen = true; }, "menu", "close"},
+      {"a full stack that fits nowhere, held long enough, goes in the bin",
+       [](World& w) { w.carry = {"Milk", "Milk", "Milk", "Milk"}; }, "trash", "TrashBin"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    World w = Grocer();
+    c.change(w);
+    Memory m;
+    Decide(w, m);  // the stuck clock starts at the first look
+    w.time += 7;
+    const Plan p = Decide(w, m);
+    EXPECT_EQ(p.goal, c.goal);
+    EXPECT_EQ(p.detail.rfind(c.detail, 0), 0u) << p.detail;
+  }
+}
+
+TEST(AutopilotPolicy, AStackThatFitsNowhereWaitsBeforeTheBinAndTheStoreMenuIsTappedThrough) {
+  World w = Grocer();
+  w.carry = {"Milk", "Milk", "Milk", "Milk"};
+  Memory m;
+  EXPECT_NE(Decide(w, m).goal, "trash") << "not at once: shelves empty as customers buy";
+  w.time += 5.9;
+  EXPECT_NE(Decide(w, m).goal, "trash");
+  w.time += 0.2;
+  EXPECT_EQ(Decide(w, m).goal, "trash");
+
+  World done = Grocer();
+  done.points.clear();
+  done.money = 3000;
+  Memory memory;
+  Plan p = Decide(done, memory);
+  EXPECT_EQ(p.tap, "StoreButton");
+  done.menuOpen = true;
+  p = Decide(done, memory);
+  EXPECT_EQ(p.goal, "store") << "the open menu is the way to the next store, not closed";
+  EXPECT_EQ(p.tap, "Cafe_Store");
+  done.stores[0].bought = true;
+  done.money = 0;
+  p = Decide(done, memory);
+  EXPECT_EQ(p.tap, "Cafe_Store") << "a bought store with work left is travelled to for free";
+}
+
+TEST(AutopilotPolicy, AQueueWithoutASaleForTwoMinutesRestartsTheStoreFromTheSettings) {
+  World w = Grocer();
+  w.desks[0].queue = 3;
+  Memory m;
+  Decide(w, m);
+  w.time += 119;
+  EXPECT_NE(Decide(w, m).goal, "restart");
+  w.money = 5;  // a note collected meanwhile: the checkout moves
+  w.time += 2;
+  EXPECT_NE(Decide(w, m).goal, "restart");
+  w.time += 121;
+  Plan p = Decide(w, m);
+  EXPECT_EQ(p.goal, "restart");
+  EXPECT_EQ(p.tap, "SettingsButton");
+  w.settingsOpen = true;
+  EXPECT_EQ(Decide(w, m).tap, "ReloadButton");
+  EXPECT_EQ(Decide(w, m).tap, "CloseSettings") << "once restarted, the clock starts again";
+}
+
+}  // namespace
+}  // namespace app::autopilot
