@@ -386,6 +386,18 @@ void GlRenderer::Draw(const RenderList& list, glm::ivec2 size) {
     if (!WorldToScreen(viewProjection, label.position, size, &at)) continue;
     if (at.x < -screen.x || at.x > 2 * screen.x || at.y < -screen.y || at.y > 2 * screen.y)
       continue;
+    if (std::isfinite(label.screenOffset.x) && std::isfinite(label.screenOffset.y)) at += label.screenOffset;
+    if (label.backing.a > 0.0f && Finite(label.backing)) {
+      if (const TextTexture* tex = text_->Get(label.text, label.fontPx, true, 0)) {
+        const float scale = std::max(label.fontPx, 1.0f) / float(tex->renderPx);
+        const glm::vec2 box = glm::vec2(tex->size) * scale + glm::vec2(label.fontPx * 0.8f, label.fontPx * 0.2f);
+        HudRect plate;
+        plate.rect = {at - box * 0.5f, box};
+        plate.color = label.backing;
+        plate.cornerRadius = box.y * 0.5f;
+        DrawPanel(plate, screen);
+      }
+    }
     // A soft drop shadow keeps prices readable over any floor colour.
     const glm::vec4 shadow(0.0f, 0.0f, 0.0f, 0.45f * label.color.a);
     DrawLabel(label.text, at + glm::vec2(2, -2), glm::vec2(0), shadow, label.fontPx, 0, true,

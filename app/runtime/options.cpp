@@ -29,6 +29,8 @@ std::string UsageText() {
          "  --size WxH                 window or headless screen size in pixels (default 540x960)\n"
          "  --screenshot-after S FILE  window only: after S simulated seconds (fixed 1/60 s frames,\n"
          "                             not wall-clock time) save a PNG of the window and exit\n"
+         "  --frame-times FILE         window only: write each frame's wall and CPU time (ms) to\n"
+         "                             FILE as CSV\n"
          "  --help                     this text\n";
 }
 
@@ -78,12 +80,18 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string* error) {
       if (!ParseSeconds(argv[++i], number)) return *error = "--screenshot-after needs seconds and a file", false;
       o.screenshotAfter = number;
       o.screenshotFile = argv[++i];
+    } else if (a == "--frame-times") {
+      if (!need(1)) return false;
+      o.frameTimesFile = argv[++i];
+      if (o.frameTimesFile.empty()) return *error = "--frame-times needs a file", false;
     } else {
       *error = "unknown flag " + std::string(a) + " (see --help)";
       return false;
     }
   }
   if (o.driver && !o.headless) return *error = "--driver needs --headless", false;
+  if (o.headless && !o.frameTimesFile.empty())
+    return *error = "--frame-times needs the window: a headless run draws nothing (drop --headless)", false;
   if (o.headless && o.screenshotAfter)
     return *error = "--screenshot-after needs the window: a headless run draws nothing (drop --headless)", false;
   return true;

@@ -15,6 +15,7 @@ struct Options {
   std::filesystem::path dataDir;          ///< scenes and templates
   std::optional<double> screenshotAfter;  ///< window: save a PNG after this many seconds, then exit
   std::string screenshotFile;
+  std::string frameTimesFile;             ///< window: each frame's wall and CPU time as CSV
   int width = 540, height = 960;
   bool help = false;
 };
