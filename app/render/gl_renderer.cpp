@@ -27,6 +27,10 @@ struct Lod {
 };
 constexpr Lod kLods[] = {{20, 1e30f}, {10, 22}, {6, 9}};
 constexpr float kShadowReach = 90;  // how far along a view ray the shadowed ground may lie
+// Items this flat, or this wide (square units across x and z), are ground: they take shadows
+// but cast none.
+constexpr float kFlatHeight = 0.08f;
+constexpr float kGroundArea = 150;
 static_assert(std::size(kLods) == 3, "kLodCount in the header");
 
 constexpr const char* kSceneVs = R"(#version 330 core
@@ -46,7 +50,7 @@ uniform mat4 uLightViewProjection;
 out vec3 vNormal;
 out vec4 vColor;
 out vec3 vWorld;
-out vec4 vLight;
+out vec3 vLight;
 out float vRim;
 void main() {
   vec4 world = mat4(iModel0, iModel1, iModel2, iModel3) * vec4(aPosition, 1.0);
@@ -54,7 +58,7 @@ void main() {
   vNormal = mat3(iNormal0, iNormal1, iNormal2) * aNormal;
   vColor = iColor;
   vWorld = world.xyz;
-  vLight = uLightViewProjection * world;
+  vLight = (uLightViewProjection * world).xyz * 0.5 + 0.5;  // orthographic: w is 1
   vRim = iRim;
 }
 )";
@@ -76,42 +80,28 @@ constexpr const char* kShadowFs = R"(#version 330 core
 void main() {}
 )";
 
-// Sun with soft shadows (four filtered taps of the shadow map), a sky/ground hemisphere
-// ambient so faces turned away from the sun keep their colour, and a light edge on characters.
+// Sun with soft shadows (one filtered tap of the shadow map: the sampler compares and blends
+// 2×2 texels), a sky/ground hemisphere ambient so faces turned away from the sun keep their
+// colour, and a light edge on characters. No branches: the software rasteriser runs both sides.
 constexpr const char* kSceneFs = R"(#version 330 core
 in vec3 vNormal;
 in vec4 vColor;
 in vec3 vWorld;
-in vec4 vLight;
+in vec3 vLight;
 in float vRim;
 uniform vec3 uToLight;
 uniform vec3 uEye;
 uniform float uShadows;
-uniform vec2 uShadowTexel;
 uniform sampler2DShadow uShadowMap;
 out vec4 fragColor;
-float Lit() {
-  vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
-  if (uShadows < 0.5 || p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
-  float sum = texture(uShadowMap, vec3(p.xy + vec2(-0.75, -0.75) * uShadowTexel, p.z));
-  sum += texture(uShadowMap, vec3(p.xy + vec2(0.75, -0.75) * uShadowTexel, p.z));
-  sum += texture(uShadowMap, vec3(p.xy + vec2(-0.75, 0.75) * uShadowTexel, p.z));
-  sum += texture(uShadowMap, vec3(p.xy + vec2(0.75, 0.75) * uShadowTexel, p.z));
-  return sum * 0.25;
-}
 void main() {
-  float len = length(vNormal);
-  vec3 n = len > 1e-8 ? vNormal / len : vec3(0.0, 1.0, 0.0);
-  float facing = dot(n, uToLight);
-  float sun = max(facing, 0.0) * (facing > 0.0 ? Lit() : 1.0);
+  vec3 n = normalize(vNormal + vec3(0.0, 1e-6, 0.0));
+  float lit = mix(1.0, texture(uShadowMap, vLight), uShadows);
+  float sun = max(dot(n, uToLight), 0.0) * lit;
   vec3 ambient = mix(vec3(0.36, 0.34, 0.36), vec3(0.56, 0.60, 0.68), 0.5 + 0.5 * n.y);
-  vec3 lit = vColor.rgb * (ambient + vec3(0.50, 0.47, 0.41) * sun);
-  if (vRim > 0.0) {
-    vec3 toEye = normalize(uEye - vWorld);
-    float edge = 1.0 - clamp(dot(n, toEye), 0.0, 1.0);
-    lit += vec3(1.0, 0.97, 0.9) * (edge * edge * edge) * 0.55 * vRim;
-  }
-  fragColor = vec4(min(lit, vec3(1.0)), vColor.a);
+  float edge = 1.0 - max(dot(n, normalize(uEye - vWorld)), 0.0);
+  vec3 color = vColor.rgb * (ambient + vec3(0.50, 0.47, 0.41) * sun) + vec3(0.55, 0.53, 0.5) * (edge * edge * vRim);
+  fragColor = vec4(min(color, vec3(1.0)), vColor.a);
 }
 )";
 
@@ -255,7 +245,6 @@ bool GlRenderer::Init(const std::string& fontDir, std::string* error) {
   sceneUniforms_.lightViewProjection = glGetUniformLocation(sceneProgram_, "uLightViewProjection");
   sceneUniforms_.eye = glGetUniformLocation(sceneProgram_, "uEye");
   sceneUniforms_.shadows = glGetUniformLocation(sceneProgram_, "uShadows");
-  sceneUniforms_.shadowTexel = glGetUniformLocation(sceneProgram_, "uShadowTexel");
   sceneUniforms_.shadowMap = glGetUniformLocation(sceneProgram_, "uShadowMap");
   shadowUniforms_.viewProjection = glGetUniformLocation(shadowProgram_, "uViewProjection");
   panelUniforms_.rect = glGetUniformLocation(panelProgram_, "uRect");
@@ -320,8 +309,11 @@ bool GlRenderer::Init(const std::string& fontDir, std::string* error) {
                GL_UNSIGNED_INT, nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  // Outside the map reads as lit.
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+  const float border[] = {1, 1, 1, 1};
+  glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
   glBindTexture(GL_TEXTURE_2D, 0);
@@ -366,12 +358,6 @@ void GlRenderer::Draw(const RenderList& list, glm::ivec2 size) {
   stats_ = {};
   text_->NextFrame();
   size = glm::max(size, glm::ivec2(1));
-  glViewport(0, 0, size.x, size.y);
-  const glm::vec4 clear = Finite(list.clearColor) ? list.clearColor : glm::vec4(0, 0, 0, 1);
-  glClearColor(clear.r, clear.g, clear.b, clear.a);
-  glDepthMask(GL_TRUE);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-
   const glm::mat4 viewProjection = ViewProjection(list.camera, size);
   DrawScene(list, viewProjection, size);
 
@@ -381,7 +367,11 @@ void GlRenderer::Draw(const RenderList& list, glm::ivec2 size) {
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glBindVertexArray(quadVao_);
   const glm::vec2 screen(size);
-  for (const WorldText& label : list.worldTexts) {
+  // World labels are sized for a 960-pixel-high picture and grow with the screen, as the HUD does.
+  const float labelScale = std::max(0.5f, float(size.y) / 960.0f);
+  for (const WorldText& original : list.worldTexts) {
+    WorldText label = original;
+    label.fontPx *= labelScale;
     glm::vec2 at;
     if (!WorldToScreen(viewProjection, label.position, size, &at)) continue;
     if (at.x < -screen.x || at.x > 2 * screen.x || at.y < -screen.y || at.y > 2 * screen.y)
@@ -455,7 +445,19 @@ void GlRenderer::DrawScene(const RenderList& list, const glm::mat4& viewProjecti
     start[size_t(b)] = total;
     total += count[size_t(b)];
   }
-  if (total == 0) return;
+  // The screen is cleared after the shadow pass: the software rasteriser then need not store the
+  // cleared frame and load it back when drawing returns to it.
+  auto clearScreen = [&] {
+    glViewport(0, 0, size.x, size.y);
+    const glm::vec4 clear = Finite(list.clearColor) ? list.clearColor : glm::vec4(0, 0, 0, 1);
+    glClearColor(clear.r, clear.g, clear.b, clear.a);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  };
+  if (total == 0) {
+    clearScreen();
+    return;
+  }
   instances_.resize(total);
   std::array<uint32_t, kBucketCount> next = start;
   for (size_t i = 0; i < list.items.size(); ++i) {
@@ -468,6 +470,25 @@ void GlRenderer::DrawScene(const RenderList& list, const glm::mat4& viewProjecti
     const glm::vec4 color = glm::clamp(item.color, 0.0f, 1.0f);
     std::memcpy(inst.color, glm::value_ptr(color), sizeof inst.color);
     inst.rim = std::isfinite(item.rim) ? std::clamp(item.rim, 0.0f, 1.0f) : 0.0f;
+  }
+
+  // Within each opaque bucket: what casts shadows first, smallest first, then the ground (flat
+  // or very wide items), so the rasteriser's early depth test skips shading hidden floor, and
+  // the shadow pass draws only the front part of each bucket.
+  std::array<uint32_t, kBucketCount> casters{};
+  for (int b = 0; b < kMeshCount; ++b) {
+    Instance* first = instances_.data() + start[size_t(b)];
+    Instance* last = first + count[size_t(b)];
+    auto key = [](const Instance& inst) {
+      const float width = std::hypot(inst.model[0], inst.model[1], inst.model[2]);
+      const float height = std::hypot(inst.model[4], inst.model[5], inst.model[6]);
+      const float depth = std::hypot(inst.model[8], inst.model[9], inst.model[10]);
+      const float area = width * depth;
+      const bool ground = height < kFlatHeight || area > kGroundArea;
+      return std::pair<bool, float>(ground, area);
+    };
+    std::stable_sort(first, last, [&](const Instance& x, const Instance& y) { return key(x) < key(y); });
+    casters[size_t(b)] = uint32_t(std::find_if(first, last, [&](const Instance& inst) { return key(inst).first; }) - first);
   }
 
   glm::vec3 toLight = -list.lightDirection;
@@ -502,18 +523,18 @@ void GlRenderer::DrawScene(const RenderList& list, const glm::mat4& viewProjecti
     glUseProgram(shadowProgram_);
     glUniformMatrix4fv(shadowUniforms_.viewProjection, 1, GL_FALSE, glm::value_ptr(lightViewProjection));
     for (int b = 0; b < kMeshCount; ++b) {
-      if (count[size_t(b)] == 0) continue;
+      if (casters[size_t(b)] == 0) continue;
       BindInstances(start[size_t(b)]);
       const MeshRange& mesh = meshes_[b];
       glDrawElementsInstanced(GL_TRIANGLES, GLsizei(mesh.indexCount), GL_UNSIGNED_INT,
                               reinterpret_cast<void*>(size_t(mesh.firstIndex) * sizeof(uint32_t)),
-                              GLsizei(count[size_t(b)]));
+                              GLsizei(casters[size_t(b)]));
       ++stats_.drawCalls;
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, size.x, size.y);
   }
+  clearScreen();
 
   glUseProgram(sceneProgram_);
   glUniformMatrix4fv(sceneUniforms_.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
@@ -521,7 +542,6 @@ void GlRenderer::DrawScene(const RenderList& list, const glm::mat4& viewProjecti
   glUniform3fv(sceneUniforms_.toLight, 1, glm::value_ptr(toLight));
   glUniform3fv(sceneUniforms_.eye, 1, glm::value_ptr(camera.position));
   glUniform1f(sceneUniforms_.shadows, shadows ? 1.0f : 0.0f);
-  glUniform2f(sceneUniforms_.shadowTexel, 1.0f / kShadowSize, 1.0f / kShadowSize);
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, shadowTexture_);
   glUniform1i(sceneUniforms_.shadowMap, 1);

@@ -74,8 +74,7 @@ class GlRenderer {
   size_t instanceCapacity_ = 0;
   MeshRange meshes_[kMeshCount];
   struct {
-    int viewProjection = -1, toLight = -1, lightViewProjection = -1, eye = -1, shadows = -1, shadowTexel = -1,
-        shadowMap = -1;
+    int viewProjection = -1, toLight = -1, lightViewProjection = -1, eye = -1, shadows = -1, shadowMap = -1;
   } sceneUniforms_;
   struct {
     int viewProjection = -1;

@@ -31,6 +31,8 @@ std::string UsageText() {
          "                             not wall-clock time) save a PNG of the window and exit\n"
          "  --frame-times FILE         window only: write each frame's wall and CPU time (ms) to\n"
          "                             FILE as CSV\n"
+         "  --script FILE              window only: run the driver commands in FILE (one JSON\n"
+         "                             line each) before the first frame, e.g. to set a scene up\n"
          "  --help                     this text\n";
 }
 
@@ -80,6 +82,10 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string* error) {
       if (!ParseSeconds(argv[++i], number)) return *error = "--screenshot-after needs seconds and a file", false;
       o.screenshotAfter = number;
       o.screenshotFile = argv[++i];
+    } else if (a == "--script") {
+      if (!need(1)) return false;
+      o.scriptFile = argv[++i];
+      if (o.scriptFile.empty()) return *error = "--script needs a file", false;
     } else if (a == "--frame-times") {
       if (!need(1)) return false;
       o.frameTimesFile = argv[++i];
@@ -90,6 +96,8 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string* error) {
     }
   }
   if (o.driver && !o.headless) return *error = "--driver needs --headless", false;
+  if (o.headless && !o.scriptFile.empty())
+    return *error = "--script is for the window; a headless run takes commands with --driver", false;
   if (o.headless && !o.frameTimesFile.empty())
     return *error = "--frame-times needs the window: a headless run draws nothing (drop --headless)", false;
   if (o.headless && o.screenshotAfter)

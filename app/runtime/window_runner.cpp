@@ -23,6 +23,7 @@
 
 #include "audio/sound_player.h"
 #include "render/window.h"
+#include "runtime/driver.h"
 #include "runtime/game_runtime.h"
 #include "runtime/game_screenshot.h"
 #include "runtime/scene_render.h"
@@ -142,6 +143,21 @@ int RunWindow(const Options& options) {
     frameTimes << "frame,wall_ms,cpu_ms,thread_ms,items,width,height\n";
   }
   long frameNo = 0;
+  if (!options.scriptFile.empty()) {
+    std::ifstream script(options.scriptFile);
+    if (!script) {
+      std::cerr << "shopgame: cannot read the script " << options.scriptFile << "\n";
+      return 1;
+    }
+    Driver driver(*runtime);
+    bool quit = false;
+    for (std::string line; !quit && std::getline(script, line);) {
+      if (line.empty()) continue;
+      const nlohmann::json answer = driver.Handle(line, quit);
+      if (!answer.value("ok", false)) std::cerr << "shopgame: script: " << answer.dump() << "\n";
+    }
+    if (quit) return 0;
+  }
 
   while (window->PollEvents(events)) {
     const Clock::time_point frameStart = Clock::now();
@@ -176,6 +192,7 @@ int RunWindow(const Options& options) {
     }
     window->Present();
     if (frameTimes.is_open()) {
+      window->Finish();
       const double wall = std::chrono::duration<double, std::milli>(Clock::now() - frameStart).count();
       frameTimes << frameNo << ',' << wall << ',' << CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpuStart << ','
                  << CpuMs(CLOCK_THREAD_CPUTIME_ID) - threadStart << ',' << list.items.size() << ',' << size.x << ','

@@ -148,22 +148,37 @@ void WorldOverlay::FrameView(eng::Engine& engine, fe::RenderList& list, glm::ive
   if (sceneMarker_ != keeper) viewSet_ = false;
   sceneMarker_ = keeper;
   const glm::vec3 me = keeper->transform().Position();
-  constexpr float kReach = 22;  // only what is this near the shopkeeper is framed
-  auto consider = [&](glm::vec3 p) {
-    if (glm::length(Flat(p - me)) < kReach) framed_.push_back(Flat(p));
+  // The nearest open shelf, production point and serving spot, so one round of the game loop
+  // is in view.
+  constexpr float kReach = 24;
+  glm::vec3 nearest[3];
+  float best[3] = {kReach, kReach, kReach};
+  auto consider = [&](int kind, glm::vec3 p) {
+    const float d = glm::length(Flat(p - me));
+    if (d < best[kind]) {
+      best[kind] = d;
+      nearest[kind] = Flat(p);
+    }
   };
-  ForEachInFamily<game::FoodPlaceManagerT>(engine, [&](eng::GameObject& go, auto&) { consider(go.transform().Position()); });
-  ForEachInFamily<game::FoodSpawnerT>(engine, [&](eng::GameObject& go, auto&) { consider(go.transform().Position()); });
-  ForEachInFamily<game::BillingDeskT>(engine, [&](eng::GameObject& go, auto& desk) {
-    consider(go.transform().Position());
-    if (eng::GameObject* spot = desk.cashierPos.get()) consider(spot->transform().Position());
+  ForEachInFamily<game::FoodPlaceManagerT>(engine, [&](eng::GameObject& go, auto&) {
+    if (go.tag.starts_with("Shelf")) consider(0, go.transform().Position());
   });
+  ForEachInFamily<game::FoodSpawnerT>(engine, [&](eng::GameObject& go, auto&) { consider(1, go.transform().Position()); });
+  ForEachInFamily<game::BillingDeskT>(engine, [&](eng::GameObject& go, auto& desk) {
+    eng::GameObject* spot = desk.cashierPos.get();
+    consider(2, (spot ? spot : &go)->transform().Position());
+  });
+  for (int kind = 0; kind < 3; ++kind)
+    if (best[kind] < kReach) framed_.push_back(nearest[kind]);
   framed_.push_back(Flat(me));
 
-  glm::vec3 centre(0.0f);
-  for (const glm::vec3& p : framed_) centre += p / float(framed_.size());
-  glm::vec3 shift = (centre - Flat(me)) * 0.6f;
-  if (glm::length(shift) > 7.0f) shift = glm::normalize(shift) * 7.0f;
+  glm::vec3 boundsLo(1e30f), boundsHi(-1e30f);
+  for (const glm::vec3& p : framed_) {
+    boundsLo = glm::min(boundsLo, p);
+    boundsHi = glm::max(boundsHi, p);
+  }
+  glm::vec3 shift = (boundsLo + boundsHi) * 0.5f - Flat(me);
+  if (glm::length(shift) > 9.0f) shift = glm::normalize(shift) * 9.0f;
 
   // Pull back along the view until every framed point is inside the picture's safe area.
   fe::CameraView view = list.camera;
@@ -176,7 +191,7 @@ void WorldOverlay::FrameView(eng::Engine& engine, fe::RenderList& list, glm::ive
       const glm::vec4 c = vp * glm::vec4(p + glm::vec3(0, 1.0f, 0), 1.0f);
       if (c.w <= 0) return false;
       const glm::vec2 ndc = glm::vec2(c) / c.w;
-      if (std::abs(ndc.x) > 0.86f || ndc.y > 0.72f || ndc.y < -0.62f) return false;  // room for the HUD
+      if (std::abs(ndc.x) > 0.9f || ndc.y > 0.72f || ndc.y < -0.62f) return false;  // room for the HUD
     }
     return true;
   };
