@@ -477,18 +477,27 @@ void GlRenderer::DrawScene(const RenderList& list, const glm::mat4& viewProjecti
   // the shadow pass draws only the front part of each bucket.
   std::array<uint32_t, kBucketCount> casters{};
   for (int b = 0; b < kMeshCount; ++b) {
+    const uint32_t n = count[size_t(b)];
+    if (n == 0) continue;
     Instance* first = instances_.data() + start[size_t(b)];
-    Instance* last = first + count[size_t(b)];
-    auto key = [](const Instance& inst) {
-      const float width = std::hypot(inst.model[0], inst.model[1], inst.model[2]);
-      const float height = std::hypot(inst.model[4], inst.model[5], inst.model[6]);
-      const float depth = std::hypot(inst.model[8], inst.model[9], inst.model[10]);
+    sortKeys_.clear();
+    for (uint32_t i = 0; i < n; ++i) {
+      const float* m = first[i].model;
+      const float width = std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]);
+      const float height = std::sqrt(m[4] * m[4] + m[5] * m[5] + m[6] * m[6]);
+      const float depth = std::sqrt(m[8] * m[8] + m[9] * m[9] + m[10] * m[10]);
       const float area = width * depth;
       const bool ground = height < kFlatHeight || area > kGroundArea;
-      return std::pair<bool, float>(ground, area);
-    };
-    std::stable_sort(first, last, [&](const Instance& x, const Instance& y) { return key(x) < key(y); });
-    casters[size_t(b)] = uint32_t(std::find_if(first, last, [&](const Instance& inst) { return key(inst).first; }) - first);
+      sortKeys_.push_back({(ground ? 1e30f : 0.0f) + std::min(area, 1e29f), i});
+    }
+    std::stable_sort(sortKeys_.begin(), sortKeys_.end(),
+                     [](const std::pair<float, uint32_t>& x, const std::pair<float, uint32_t>& y) { return x.first < y.first; });
+    sorted_.resize(n);
+    for (uint32_t i = 0; i < n; ++i) sorted_[i] = first[sortKeys_[i].second];
+    std::copy(sorted_.begin(), sorted_.end(), first);
+    casters[size_t(b)] = uint32_t(std::find_if(sortKeys_.begin(), sortKeys_.end(),
+                                               [](const std::pair<float, uint32_t>& k) { return k.first >= 1e30f; }) -
+                                  sortKeys_.begin());
   }
 
   glm::vec3 toLight = -list.lightDirection;
@@ -525,7 +534,8 @@ void GlRenderer::DrawScene(const RenderList& list, const glm::mat4& viewProjecti
     for (int b = 0; b < kMeshCount; ++b) {
       if (casters[size_t(b)] == 0) continue;
       BindInstances(start[size_t(b)]);
-      const MeshRange& mesh = meshes_[b];
+      // Shadows are soft anyway: the coarsest mesh of the shape will do.
+      const MeshRange& mesh = meshes_[(b / kLodCount) * kLodCount + kLodCount - 1];
       glDrawElementsInstanced(GL_TRIANGLES, GLsizei(mesh.indexCount), GL_UNSIGNED_INT,
                               reinterpret_cast<void*>(size_t(mesh.firstIndex) * sizeof(uint32_t)),
                               GLsizei(casters[size_t(b)]));

@@ -87,6 +87,8 @@ class GlRenderer {
   } textUniforms_;
   std::vector<Instance> instances_;
   std::vector<uint8_t> itemBuckets_;
+  std::vector<std::pair<float, uint32_t>> sortKeys_;  // per bucket: ground last, small first
+  std::vector<Instance> sorted_;
   std::unique_ptr<TextCache> text_;
   RenderStats stats_;
 };

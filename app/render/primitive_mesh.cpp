@@ -121,7 +121,7 @@ void AppendHemisphere(std::vector<ProfilePoint>& profile, float cy, bool up, int
 Mesh BuildRoundedBox(float r) {
   Mesh m;
   const float inner = 0.5f - r;
-  const float steps[] = {-0.5f, -inner - r * 0.38f, -inner, inner, inner + r * 0.38f, 0.5f};
+  const float steps[] = {-0.5f, -inner, inner, 0.5f};  // one bevel step: cheap in software GL
   constexpr int n = int(std::size(steps));
   for (int axis = 0; axis < 3; ++axis) {
     for (float sign : {-1.0f, 1.0f}) {

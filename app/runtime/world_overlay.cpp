@@ -40,25 +40,24 @@ void ForEachSection(F&& f) {
   f(static_cast<game::Section3*>(nullptr));
 }
 
-// Each enabled component of the family `Family<S>` (any section) on an active object.
+using Candidates = std::vector<std::pair<eng::GameObject*, eng::Component*>>;
+
+// Each component of the family `Family<S>` (any section) among this frame's candidates.
 template <template <class> class Family, class F>
-void ForEachInFamily(eng::Engine& engine, F&& f) {
-  for (eng::GameObject* go : engine.Objects()) {
-    if (!go->ActiveInHierarchy()) continue;
-    for (auto& c : go->Components()) {
-      if (!c->Enabled()) continue;
-      ForEachSection([&](auto* section) {
-        using S = std::remove_pointer_t<decltype(section)>;
-        if (auto* member = dynamic_cast<Family<S>*>(c.get())) f(*go, *member);
-      });
-    }
+void ForEachInFamily(const Candidates& candidates, F&& f) {
+  for (auto [go, c] : candidates) {
+    ForEachSection([&](auto* section) {
+      using S = std::remove_pointer_t<decltype(section)>;
+      if (auto* member = dynamic_cast<Family<S>*>(c)) f(*go, *member);
+    });
   }
 }
 
-eng::GameObject* Shopkeeper(eng::Engine& engine) {
-  for (eng::GameObject* go : engine.Objects())
-    if (go->ActiveInHierarchy() && go->GetComponent<eng::CharacterMover>()) return go;
-  return nullptr;
+// The type names of the families the overlay reads; only these are cast.
+bool OfInterest(const std::string& type) {
+  for (const char* prefix : {"FoodPlaceManager", "FoodSpawner", "BillingDesk", "PlayerManager", "BuyPoint"})
+    if (type.starts_with(prefix)) return true;
+  return false;
 }
 
 glm::vec3 Flat(glm::vec3 p, float y = 0.0f) { return {p.x, y, p.z}; }
@@ -124,10 +123,25 @@ void WorldOverlay::Apply(eng::Engine& engine, fe::RenderList& list, glm::ivec2 s
   if (!std::isfinite(seconds) || seconds < 0) seconds = 0;
   seconds = std::min(seconds, 0.25f);
   time_ += seconds;
-  FrameView(engine, list, screen, seconds);
-  Markings(engine, list);
-  Labels(engine, list);
-  Money(engine, list, screen, seconds);
+  // One pass over the scene: what the overlay reads this frame.
+  candidates_.clear();
+  keeper_ = nullptr;
+  ledger_ = nullptr;
+  trashBins_.clear();
+  for (eng::GameObject* go : engine.Objects()) {
+    if (!go->ActiveInHierarchy()) continue;
+    if (go->tag == "TrashBin") trashBins_.push_back(go);
+    for (auto& c : go->Components()) {
+      if (!c->Enabled()) continue;
+      if (!keeper_ && dynamic_cast<eng::CharacterMover*>(c.get())) keeper_ = go;
+      else if (!ledger_ && c->TypeName() == "GameManager") ledger_ = c.get();
+      else if (OfInterest(c->TypeName())) candidates_.emplace_back(go, c.get());
+    }
+  }
+  FrameView(list, screen, seconds);
+  Markings(list);
+  Labels(list);
+  Money(list, screen, seconds);
   Guide(engine, list);
 }
 
@@ -138,9 +152,9 @@ bool WorldOverlay::GuideTarget(glm::vec3* target) const {
 
 // The game's camera follows the shopkeeper; the view eases from it towards the middle of what
 // is open near the shopkeeper (production, shelves, the desk) and pulls back until those fit.
-void WorldOverlay::FrameView(eng::Engine& engine, fe::RenderList& list, glm::ivec2 screen, float seconds) {
+void WorldOverlay::FrameView(fe::RenderList& list, glm::ivec2 screen, float seconds) {
   framed_.clear();
-  eng::GameObject* keeper = Shopkeeper(engine);
+  eng::GameObject* keeper = keeper_;
   if (!keeper || screen.x <= 0 || screen.y <= 0) {
     viewSet_ = false;
     return;
@@ -160,11 +174,11 @@ void WorldOverlay::FrameView(eng::Engine& engine, fe::RenderList& list, glm::ive
       nearest[kind] = Flat(p);
     }
   };
-  ForEachInFamily<game::FoodPlaceManagerT>(engine, [&](eng::GameObject& go, auto&) {
+  ForEachInFamily<game::FoodPlaceManagerT>(candidates_, [&](eng::GameObject& go, auto&) {
     if (go.tag.starts_with("Shelf")) consider(0, go.transform().Position());
   });
-  ForEachInFamily<game::FoodSpawnerT>(engine, [&](eng::GameObject& go, auto&) { consider(1, go.transform().Position()); });
-  ForEachInFamily<game::BillingDeskT>(engine, [&](eng::GameObject& go, auto& desk) {
+  ForEachInFamily<game::FoodSpawnerT>(candidates_, [&](eng::GameObject& go, auto&) { consider(1, go.transform().Position()); });
+  ForEachInFamily<game::BillingDeskT>(candidates_, [&](eng::GameObject& go, auto& desk) {
     eng::GameObject* spot = desk.cashierPos.get();
     consider(2, (spot ? spot : &go)->transform().Position());
   });
@@ -211,10 +225,10 @@ void WorldOverlay::FrameView(eng::Engine& engine, fe::RenderList& list, glm::ive
   list.camera.position += viewShift_;
 }
 
-void WorldOverlay::Markings(eng::Engine& engine, fe::RenderList& list) {
+void WorldOverlay::Markings(fe::RenderList& list) {
   std::vector<fe::DrawItem>& items = list.items;
   // The desk: its serving volume framed on the floor, and a ring where the server stands.
-  ForEachInFamily<game::BillingDeskT>(engine, [&](eng::GameObject& go, auto& desk) {
+  ForEachInFamily<game::BillingDeskT>(candidates_, [&](eng::GameObject& go, auto& desk) {
     for (auto& c : go.Components()) {
       auto* volume = dynamic_cast<eng::Collider*>(c.get());
       if (!volume || !volume->isTrigger || dynamic_cast<eng::CharacterMover*>(volume)) continue;
@@ -229,23 +243,22 @@ void WorldOverlay::Markings(eng::Engine& engine, fe::RenderList& list) {
     }
   });
   // Production pads: a white frame round each point's pad.
-  ForEachInFamily<game::FoodSpawnerT>(engine, [&](eng::GameObject& go, auto&) {
+  ForEachInFamily<game::FoodSpawnerT>(candidates_, [&](eng::GameObject& go, auto&) {
     const eng::Visual* pad = go.GetComponent<eng::Visual>();
     const glm::vec2 size = pad ? glm::vec2(pad->size.x, pad->size.z) + 0.5f : glm::vec2(1.8f);
     FloorFrame(items, go.transform().Position(), size, YawOf(go.transform()), kPadColor, 0.12f);
   });
   // The trash bin's area.
-  for (eng::GameObject* go : engine.Objects()) {
-    if (!go->ActiveInHierarchy() || go->tag != "TrashBin") continue;
+  for (eng::GameObject* go : trashBins_) {
     float radius = 1.6f;
     if (auto* volume = go->GetComponent<eng::Collider>()) radius = 0.5f * std::max(volume->size.x, volume->size.z) + 0.2f;
     FloorRing(items, go->transform().Position(), radius, kTrashColor, 18);
   }
 }
 
-void WorldOverlay::Labels(eng::Engine& engine, fe::RenderList& list) {
+void WorldOverlay::Labels(fe::RenderList& list) {
   // Over each customers' shelf: how many items it holds of how many.
-  ForEachInFamily<game::FoodPlaceManagerT>(engine, [&](eng::GameObject& go, auto& shelf) {
+  ForEachInFamily<game::FoodPlaceManagerT>(candidates_, [&](eng::GameObject& go, auto& shelf) {
     if (!go.tag.starts_with("Shelf")) return;  // a machine's input shelf has its own look
     fe::WorldText& label = list.worldTexts.emplace_back();
     label.text = std::to_string(shelf.Count());
@@ -258,7 +271,7 @@ void WorldOverlay::Labels(eng::Engine& engine, fe::RenderList& list) {
   });
   // Over a full carry stack: MAX.
   std::vector<const eng::GameObject*> carriers;
-  ForEachInFamily<game::PlayerManagerT>(engine, [&](eng::GameObject& go, auto&) {
+  ForEachInFamily<game::PlayerManagerT>(candidates_, [&](eng::GameObject& go, auto&) {
     if (std::find(carriers.begin(), carriers.end(), &go) != carriers.end()) return;
     carriers.push_back(&go);
     int count = 0, capacity = 0;
@@ -289,12 +302,9 @@ void WorldOverlay::Labels(eng::Engine& engine, fe::RenderList& list) {
 
 // Each rise of the balance shows "+N" rising over the shopkeeper and sends a coin to the HUD's
 // money label.
-void WorldOverlay::Money(eng::Engine& engine, fe::RenderList& list, glm::ivec2 screen, float seconds) {
-  game::GameManager* ledger = nullptr;
-  for (eng::GameObject* go : engine.Objects())
-    if (go->ActiveInHierarchy())
-      if ((ledger = go->GetComponent<game::GameManager>())) break;
-  eng::GameObject* keeper = Shopkeeper(engine);
+void WorldOverlay::Money(fe::RenderList& list, glm::ivec2 screen, float seconds) {
+  auto* ledger = dynamic_cast<game::GameManager*>(ledger_);
+  eng::GameObject* keeper = keeper_;
   if (!ledger || !keeper) {
     moneySeen_ = false;
     rising_.clear();
@@ -358,14 +368,14 @@ void WorldOverlay::Money(eng::Engine& engine, fe::RenderList& list, glm::ivec2 s
 // thing to do, and a marker bobbing over it.
 void WorldOverlay::Guide(eng::Engine& engine, fe::RenderList& list) {
   guideOn_ = false;
-  eng::GameObject* keeper = Shopkeeper(engine);
+  eng::GameObject* keeper = keeper_;
   if (!keeper || engine.prefs().GetInt(kGuideDoneKey, 0) != 0) return;
 
   // An unlock point gone while the scene stays is an unlock bought.
   std::vector<const eng::GameObject*> points;
   int cheapest = std::numeric_limits<int>::max();
   glm::vec3 cheapestAt(0.0f);
-  ForEachInFamily<game::BuyPointT>(engine, [&](eng::GameObject& go, auto& point) {
+  ForEachInFamily<game::BuyPointT>(candidates_, [&](eng::GameObject& go, auto& point) {
     points.push_back(&go);
     if (point.purchaseAmount > 0 && point.purchaseAmount < cheapest) {
       cheapest = point.purchaseAmount;
@@ -375,22 +385,26 @@ void WorldOverlay::Guide(eng::Engine& engine, fe::RenderList& list) {
   if (guideScene_ != keeper || buyPointCount_ < 0) {
     guideScene_ = keeper;
     buyPointCount_ = int(points.size());
+    // A save from before the guide existed (or bought in another way): any unlock point marked
+    // open ends the guide as well.
+    for (const eng::PrefEntry& entry : engine.prefs().Entries())
+      if (entry.key.ends_with("Unlocked")) {
+        engine.prefs().SetInt(kGuideDoneKey, 1);
+        return;
+      }
   } else if (int(points.size()) < buyPointCount_) {
     engine.prefs().SetInt(kGuideDoneKey, 1);
     return;
   }
   buyPointCount_ = int(points.size());
 
-  game::GameManager* ledger = nullptr;
-  for (eng::GameObject* go : engine.Objects())
-    if (go->ActiveInHierarchy())
-      if ((ledger = go->GetComponent<game::GameManager>())) break;
+  auto* ledger = dynamic_cast<game::GameManager*>(ledger_);
   const int money = ledger ? ledger->collectedMoney : 0;
 
   // What the shopkeeper carries, and where that good goes.
   std::string carried;
   int carrying = 0;
-  ForEachInFamily<game::PlayerManagerT>(engine, [&](eng::GameObject& go, auto& carrier) {
+  ForEachInFamily<game::PlayerManagerT>(candidates_, [&](eng::GameObject& go, auto& carrier) {
     if (&go != keeper) return;
     for (const auto& item : carrier.collectedFood)
       if (const auto* food = item.get()) {
@@ -401,14 +415,14 @@ void WorldOverlay::Guide(eng::Engine& engine, fe::RenderList& list) {
   bool found = false;
   glm::vec3 target(0.0f);
   // 1. Money waiting on a desk.
-  ForEachInFamily<game::BillingDeskT>(engine, [&](eng::GameObject& go, auto& desk) {
+  ForEachInFamily<game::BillingDeskT>(candidates_, [&](eng::GameObject& go, auto& desk) {
     if (found || desk.money.empty()) return;
     found = true;
     target = go.transform().Position();
   });
   // 2. A customer waiting at the counter with nobody serving.
   if (!found)
-    ForEachInFamily<game::BillingDeskT>(engine, [&](eng::GameObject&, auto& desk) {
+    ForEachInFamily<game::BillingDeskT>(candidates_, [&](eng::GameObject&, auto& desk) {
       if (found || !desk.customer || desk.player) return;
       if (eng::GameObject* spot = desk.cashierPos.get()) {
         found = true;
@@ -418,7 +432,7 @@ void WorldOverlay::Guide(eng::Engine& engine, fe::RenderList& list) {
   // 3. Carrying goods: their shelf. 4. Enough money for the cheapest unlock. 5. Otherwise: the
   // point of the emptiest shelf.
   bool anEmptyShelf = false;
-  ForEachInFamily<game::FoodPlaceManagerT>(engine, [&](eng::GameObject& go, auto& shelf) {
+  ForEachInFamily<game::FoodPlaceManagerT>(candidates_, [&](eng::GameObject& go, auto& shelf) {
     anEmptyShelf |= go.tag.starts_with("Shelf") && shelf.Count() == 0;
   });
   const bool canBuy = cheapest != std::numeric_limits<int>::max() && money >= cheapest;
@@ -428,7 +442,7 @@ void WorldOverlay::Guide(eng::Engine& engine, fe::RenderList& list) {
   }
   if (!found) {
     int fewest = std::numeric_limits<int>::max();
-    ForEachInFamily<game::FoodPlaceManagerT>(engine, [&](eng::GameObject& go, auto& shelf) {
+    ForEachInFamily<game::FoodPlaceManagerT>(candidates_, [&](eng::GameObject& go, auto& shelf) {
       if (!go.tag.starts_with("Shelf")) return;
       if (carrying > 0) {
         if (shelf.shelfFoodName == carried && !shelf.IsFull()) {

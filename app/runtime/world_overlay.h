@@ -40,13 +40,18 @@ class WorldOverlay {
     glm::vec2 from, to;
     float age = 0;
   };
-  void FrameView(eng::Engine& engine, fe::RenderList& list, glm::ivec2 screen, float seconds);
-  void Markings(eng::Engine& engine, fe::RenderList& list);
-  void Labels(eng::Engine& engine, fe::RenderList& list);
-  void Money(eng::Engine& engine, fe::RenderList& list, glm::ivec2 screen, float seconds);
+  void FrameView(fe::RenderList& list, glm::ivec2 screen, float seconds);
+  void Markings(fe::RenderList& list);
+  void Labels(fe::RenderList& list);
+  void Money(fe::RenderList& list, glm::ivec2 screen, float seconds);
   void Guide(eng::Engine& engine, fe::RenderList& list);
 
   float time_ = 0;
+  // This frame's scan of the scene.
+  std::vector<std::pair<eng::GameObject*, eng::Component*>> candidates_;
+  eng::GameObject* keeper_ = nullptr;
+  eng::Component* ledger_ = nullptr;
+  std::vector<eng::GameObject*> trashBins_;
   // View framing, eased so the camera never jumps.
   glm::vec3 viewShift_{0.0f};
   bool viewSet_ = false;
