@@ -20,6 +20,7 @@
 #include "customers/Store_Part3/Customers_Part3.h"
 #include "expansion/BuyPointFamily.h"
 #include "player/CarrierFamily.h"
+#include "player/Shopkeeper.h"
 #include "production/FoodFamily.h"
 #include "production/Store_1/Production_Store1.h"
 #include "production/Store_Part2/Production_Part2.h"
@@ -270,7 +271,28 @@ void WorldOverlay::Labels(fe::RenderList& list) {
     label.backing = {0.1f, 0.12f, 0.16f, 0.72f};
   });
   // Over a full carry stack: MAX.
+  auto showMax = [&](glm::vec3 top) {
+    fe::WorldText& label = list.worldTexts.emplace_back();
+    label.text = "MAX";
+    label.position = top + glm::vec3(0, 0.9f, 0);
+    label.color = {1.0f, 0.3f, 0.25f, 1};
+    label.fontPx = 26 + 2.0f * std::sin(time_ * 8.0f);
+  };
   std::vector<const eng::GameObject*> carriers;
+  // The cafe's shopkeeper keeps one stack of both sections' goods itself.
+  if (keeper_)
+    if (auto* cafe = keeper_->GetComponent<game::Player>()) {
+      carriers.push_back(keeper_);
+      int count = 0;
+      glm::vec3 top = keeper_->transform().Position() + glm::vec3(0, 2.2f, 0);
+      for (const auto& item : cafe->collectedFood)
+        if (const eng::GameObject* food = item.get()) {
+          ++count;
+          const glm::vec3 p = food->transform().Position();
+          top = {p.x, std::max(top.y, p.y), p.z};
+        }
+      if (cafe->maxFoodPlayerCarry > 0 && count >= cafe->maxFoodPlayerCarry) showMax(top);
+    }
   ForEachInFamily<game::PlayerManagerT>(candidates_, [&](eng::GameObject& go, auto&) {
     if (std::find(carriers.begin(), carriers.end(), &go) != carriers.end()) return;
     carriers.push_back(&go);
@@ -291,12 +313,7 @@ void WorldOverlay::Labels(fe::RenderList& list) {
         }
       });
     }
-    if (capacity <= 0 || count < capacity) return;
-    fe::WorldText& label = list.worldTexts.emplace_back();
-    label.text = "MAX";
-    label.position = top + glm::vec3(0, 0.9f, 0);
-    label.color = {1.0f, 0.3f, 0.25f, 1};
-    label.fontPx = 26 + 2.0f * std::sin(time_ * 8.0f);
+    if (capacity > 0 && count >= capacity) showMax(top);
   });
 }
 
