@@ -46,7 +46,9 @@ using Candidates = std::vector<std::pair<eng::GameObject*, eng::Component*>>;
 // Each component of the family `Family<S>` (any section) among this frame's candidates.
 template <template <class> class Family, class F>
 void ForEachInFamily(const Candidates& candidates, F&& f) {
-  for (auto [go, c] : candidates) {
+  for (const auto& candidate : candidates) {
+    eng::GameObject* go = candidate.first;
+    eng::Component* c = candidate.second;
     ForEachSection([&](auto* section) {
       using S = std::remove_pointer_t<decltype(section)>;
       if (auto* member = dynamic_cast<Family<S>*>(c)) f(*go, *member);
