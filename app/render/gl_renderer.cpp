@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 #include <epoxy/gl.h>
+#include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
 #include <algorithm>
@@ -25,6 +26,11 @@ struct Lod {
   float belowPx;  // used when the projected radius is under this
 };
 constexpr Lod kLods[] = {{20, 1e30f}, {10, 22}, {6, 9}};
+constexpr float kShadowReach = 90;  // how far along a view ray the shadowed ground may lie
+// Items this flat, or this wide (square units across x and z), are ground: they take shadows
+// but cast none.
+constexpr float kFlatHeight = 0.08f;
+constexpr float kGroundArea = 150;
 static_assert(std::size(kLods) == 3, "kLodCount in the header");
 
 constexpr const char* kSceneVs = R"(#version 330 core
@@ -38,30 +44,64 @@ layout(location = 6) in vec3 iNormal0;
 layout(location = 7) in vec3 iNormal1;
 layout(location = 8) in vec3 iNormal2;
 layout(location = 9) in vec4 iColor;
+layout(location = 10) in float iRim;
 uniform mat4 uViewProjection;
+uniform mat4 uLightViewProjection;
 out vec3 vNormal;
 out vec4 vColor;
+out vec3 vWorld;
+out vec3 vLight;
+out float vRim;
 void main() {
   vec4 world = mat4(iModel0, iModel1, iModel2, iModel3) * vec4(aPosition, 1.0);
   gl_Position = uViewProjection * world;
   vNormal = mat3(iNormal0, iNormal1, iNormal2) * aNormal;
   vColor = iColor;
+  vWorld = world.xyz;
+  vLight = (uLightViewProjection * world).xyz * 0.5 + 0.5;  // orthographic: w is 1
+  vRim = iRim;
 }
 )";
 
-// Sun plus a sky/ground ambient: faces turned away from the sun keep their colour readable.
+// Depth from the sun, for the shadow map.
+constexpr const char* kShadowVs = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 2) in vec4 iModel0;
+layout(location = 3) in vec4 iModel1;
+layout(location = 4) in vec4 iModel2;
+layout(location = 5) in vec4 iModel3;
+uniform mat4 uViewProjection;
+void main() {
+  gl_Position = uViewProjection * (mat4(iModel0, iModel1, iModel2, iModel3) * vec4(aPosition, 1.0));
+}
+)";
+
+constexpr const char* kShadowFs = R"(#version 330 core
+void main() {}
+)";
+
+// Sun with soft shadows (one filtered tap of the shadow map: the sampler compares and blends
+// 2×2 texels), a sky/ground hemisphere ambient so faces turned away from the sun keep their
+// colour, and a light edge on characters. No branches: the software rasteriser runs both sides.
 constexpr const char* kSceneFs = R"(#version 330 core
 in vec3 vNormal;
 in vec4 vColor;
+in vec3 vWorld;
+in vec3 vLight;
+in float vRim;
 uniform vec3 uToLight;
+uniform vec3 uEye;
+uniform float uShadows;
+uniform sampler2DShadow uShadowMap;
 out vec4 fragColor;
 void main() {
-  float len = length(vNormal);
-  vec3 n = len > 1e-8 ? vNormal / len : vec3(0.0, 1.0, 0.0);
-  float sun = max(dot(n, uToLight), 0.0);
-  vec3 ambient = mix(vec3(0.34, 0.33, 0.38), vec3(0.52, 0.54, 0.60), 0.5 + 0.5 * n.y);
-  vec3 lit = vColor.rgb * (ambient + vec3(0.47, 0.45, 0.41) * sun);
-  fragColor = vec4(min(lit, vec3(1.0)), vColor.a);
+  vec3 n = normalize(vNormal + vec3(0.0, 1e-6, 0.0));
+  float lit = mix(1.0, texture(uShadowMap, vLight), uShadows);
+  float sun = max(dot(n, uToLight), 0.0) * lit;
+  vec3 ambient = mix(vec3(0.36, 0.34, 0.36), vec3(0.56, 0.60, 0.68), 0.5 + 0.5 * n.y);
+  float edge = 1.0 - max(dot(n, normalize(uEye - vWorld)), 0.0);
+  vec3 color = vColor.rgb * (ambient + vec3(0.50, 0.47, 0.41) * sun) + vec3(0.55, 0.53, 0.5) * (edge * edge * vRim);
+  fragColor = vec4(min(color, vec3(1.0)), vColor.a);
 }
 )";
 
@@ -154,6 +194,40 @@ bool Finite(const glm::vec4& v) {
 
 }  // namespace
 
+glm::mat4 ShadowMatrix(const CameraView& camera, glm::ivec2 size, glm::vec3 toLight) {
+  // The ground the eye sees: the view's corner rays cut at the floor (or at a far limit),
+  // plus head room above it for what casts onto it.
+  const glm::mat4 inverse = glm::inverse(ViewProjection(camera, size));
+  glm::vec3 points[8];
+  int n = 0;
+  for (float x : {-1.0f, 1.0f}) {
+    for (float y : {-1.0f, 1.0f}) {
+      const glm::vec4 nearH = inverse * glm::vec4(x, y, -1, 1), farH = inverse * glm::vec4(x, y, 1, 1);
+      const glm::vec3 a = glm::vec3(nearH) / nearH.w, b = glm::vec3(farH) / farH.w;
+      glm::vec3 dir = b - a;
+      float t = kShadowReach;
+      if (dir.y < -1e-4f) t = std::min(t, (0.0f - a.y) / dir.y * glm::length(dir));
+      dir = glm::normalize(dir);
+      const glm::vec3 ground = a + dir * std::max(t, 0.0f);
+      points[n++] = ground;
+      points[n++] = ground + glm::vec3(0, 3.5f, 0);
+    }
+  }
+  const glm::vec3 up = std::abs(toLight.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
+  glm::vec3 centre(0.0f);
+  for (const glm::vec3& p : points) centre += p / 8.0f;
+  const glm::mat4 view = glm::lookAt(centre + toLight * 60.0f, centre, up);
+  glm::vec3 lo(1e30f), hi(-1e30f);
+  for (const glm::vec3& p : points) {
+    const glm::vec3 q = glm::vec3(view * glm::vec4(p, 1.0f));
+    lo = glm::min(lo, q);
+    hi = glm::max(hi, q);
+  }
+  // Casters up to 60 units towards the sun; a margin so shadows do not clip at the edges.
+  const float margin = 2.0f;
+  return glm::ortho(lo.x - margin, hi.x + margin, lo.y - margin, hi.y + margin, 1.0f, -lo.z + 10.0f) * view;
+}
+
 std::unique_ptr<GlRenderer> GlRenderer::Create(const std::string& fontDir, std::string* error) {
   std::unique_ptr<GlRenderer> r(new GlRenderer());
   if (!r->Init(fontDir, error)) return nullptr;
@@ -162,11 +236,17 @@ std::unique_ptr<GlRenderer> GlRenderer::Create(const std::string& fontDir, std::
 
 bool GlRenderer::Init(const std::string& fontDir, std::string* error) {
   sceneProgram_ = Link(kSceneVs, kSceneFs, error);
-  panelProgram_ = sceneProgram_ ? Link(kHudVs, kPanelFs, error) : 0;
+  shadowProgram_ = sceneProgram_ ? Link(kShadowVs, kShadowFs, error) : 0;
+  panelProgram_ = shadowProgram_ ? Link(kHudVs, kPanelFs, error) : 0;
   textProgram_ = panelProgram_ ? Link(kHudVs, kTextFs, error) : 0;
   if (!textProgram_) return false;
   sceneUniforms_.viewProjection = glGetUniformLocation(sceneProgram_, "uViewProjection");
   sceneUniforms_.toLight = glGetUniformLocation(sceneProgram_, "uToLight");
+  sceneUniforms_.lightViewProjection = glGetUniformLocation(sceneProgram_, "uLightViewProjection");
+  sceneUniforms_.eye = glGetUniformLocation(sceneProgram_, "uEye");
+  sceneUniforms_.shadows = glGetUniformLocation(sceneProgram_, "uShadows");
+  sceneUniforms_.shadowMap = glGetUniformLocation(sceneProgram_, "uShadowMap");
+  shadowUniforms_.viewProjection = glGetUniformLocation(shadowProgram_, "uViewProjection");
   panelUniforms_.rect = glGetUniformLocation(panelProgram_, "uRect");
   panelUniforms_.screen = glGetUniformLocation(panelProgram_, "uScreen");
   panelUniforms_.size = glGetUniformLocation(panelProgram_, "uSize");
@@ -206,7 +286,7 @@ bool GlRenderer::Init(const std::string& fontDir, std::string* error) {
                indices.data(), GL_STATIC_DRAW);
   glGenBuffers(1, &instanceVbo_);
   glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
-  for (GLuint loc = 2; loc <= 9; ++loc) {
+  for (GLuint loc = 2; loc <= 10; ++loc) {
     glEnableVertexAttribArray(loc);
     glVertexAttribDivisor(loc, 1);
   }
@@ -221,6 +301,34 @@ bool GlRenderer::Init(const std::string& fontDir, std::string* error) {
   glEnableVertexAttribArray(0);
   glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
   glBindVertexArray(0);
+
+  // The sun's shadow map: depth compared in the sampler, filtered over 2×2 texels per tap.
+  glGenTextures(1, &shadowTexture_);
+  glBindTexture(GL_TEXTURE_2D, shadowTexture_);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT,
+               GL_UNSIGNED_INT, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  // Outside the map reads as lit.
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+  const float border[] = {1, 1, 1, 1};
+  glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glGenFramebuffers(1, &shadowFbo_);
+  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture_, 0);
+  glDrawBuffer(GL_NONE);
+  glReadBuffer(GL_NONE);
+  const bool shadowOk = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (!shadowOk) {
+    SDL_LogWarn(SDL_LOG_CATEGORY_RENDER, "no shadow map framebuffer: drawing without shadows");
+    glDeleteFramebuffers(1, &shadowFbo_);
+    shadowFbo_ = 0;
+  }
 
   text_ = TextCache::Create(fontDir, {}, error);
   if (!text_) return false;
@@ -239,6 +347,9 @@ GlRenderer::~GlRenderer() {
   const GLuint arrays[] = {meshVao_, quadVao_};
   glDeleteVertexArrays(2, arrays);
   glDeleteProgram(sceneProgram_);
+  glDeleteProgram(shadowProgram_);
+  if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
+  glDeleteTextures(1, &shadowTexture_);
   glDeleteProgram(panelProgram_);
   glDeleteProgram(textProgram_);
 }
@@ -247,12 +358,6 @@ void GlRenderer::Draw(const RenderList& list, glm::ivec2 size) {
   stats_ = {};
   text_->NextFrame();
   size = glm::max(size, glm::ivec2(1));
-  glViewport(0, 0, size.x, size.y);
-  const glm::vec4 clear = Finite(list.clearColor) ? list.clearColor : glm::vec4(0, 0, 0, 1);
-  glClearColor(clear.r, clear.g, clear.b, clear.a);
-  glDepthMask(GL_TRUE);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-
   const glm::mat4 viewProjection = ViewProjection(list.camera, size);
   DrawScene(list, viewProjection, size);
 
@@ -262,11 +367,27 @@ void GlRenderer::Draw(const RenderList& list, glm::ivec2 size) {
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glBindVertexArray(quadVao_);
   const glm::vec2 screen(size);
-  for (const WorldText& label : list.worldTexts) {
+  // World labels are sized for a 960-pixel-high picture and grow with the screen, as the HUD does.
+  const float labelScale = std::max(0.5f, float(size.y) / 960.0f);
+  for (const WorldText& original : list.worldTexts) {
+    WorldText label = original;
+    label.fontPx *= labelScale;
     glm::vec2 at;
     if (!WorldToScreen(viewProjection, label.position, size, &at)) continue;
     if (at.x < -screen.x || at.x > 2 * screen.x || at.y < -screen.y || at.y > 2 * screen.y)
       continue;
+    if (std::isfinite(label.screenOffset.x) && std::isfinite(label.screenOffset.y)) at += label.screenOffset;
+    if (label.backing.a > 0.0f && Finite(label.backing)) {
+      if (const TextTexture* tex = text_->Get(label.text, label.fontPx, true, 0)) {
+        const float scale = std::max(label.fontPx, 1.0f) / float(tex->renderPx);
+        const glm::vec2 box = glm::vec2(tex->size) * scale + glm::vec2(label.fontPx * 0.8f, label.fontPx * 0.2f);
+        HudRect plate;
+        plate.rect = {at - box * 0.5f, box};
+        plate.color = label.backing;
+        plate.cornerRadius = box.y * 0.5f;
+        DrawPanel(plate, screen);
+      }
+    }
     // A soft drop shadow keeps prices readable over any floor colour.
     const glm::vec4 shadow(0.0f, 0.0f, 0.0f, 0.45f * label.color.a);
     DrawLabel(label.text, at + glm::vec2(2, -2), glm::vec2(0), shadow, label.fontPx, 0, true,
@@ -301,7 +422,7 @@ void GlRenderer::DrawScene(const RenderList& list, const glm::mat4& viewProjecti
   auto bucketOf = [&](const DrawItem& item) {
     const int shape = std::clamp(int(item.shape), 0, kShapeCount - 1);
     int lod = 0;
-    if (item.shape != Primitive::Box) {
+    if (item.shape != Primitive::Box && item.shape != Primitive::RoundedBox) {
       const float radius = 0.5f * std::max(glm::length(glm::vec3(item.model[0])),
                                            glm::length(glm::vec3(item.model[2])));
       const float depth = glm::dot(glm::vec3(item.model[3]) - camera.position, eyeForward);
@@ -324,7 +445,19 @@ void GlRenderer::DrawScene(const RenderList& list, const glm::mat4& viewProjecti
     start[size_t(b)] = total;
     total += count[size_t(b)];
   }
-  if (total == 0) return;
+  // The screen is cleared after the shadow pass: the software rasteriser then need not store the
+  // cleared frame and load it back when drawing returns to it.
+  auto clearScreen = [&] {
+    glViewport(0, 0, size.x, size.y);
+    const glm::vec4 clear = Finite(list.clearColor) ? list.clearColor : glm::vec4(0, 0, 0, 1);
+    glClearColor(clear.r, clear.g, clear.b, clear.a);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  };
+  if (total == 0) {
+    clearScreen();
+    return;
+  }
   instances_.resize(total);
   std::array<uint32_t, kBucketCount> next = start;
   for (size_t i = 0; i < list.items.size(); ++i) {
@@ -336,17 +469,40 @@ void GlRenderer::DrawScene(const RenderList& list, const glm::mat4& viewProjecti
     std::memcpy(inst.normal, glm::value_ptr(normal), sizeof inst.normal);
     const glm::vec4 color = glm::clamp(item.color, 0.0f, 1.0f);
     std::memcpy(inst.color, glm::value_ptr(color), sizeof inst.color);
+    inst.rim = std::isfinite(item.rim) ? std::clamp(item.rim, 0.0f, 1.0f) : 0.0f;
   }
 
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LESS);
-  glDisable(GL_CULL_FACE);  // mirrored or flattened models stay visible
-  glUseProgram(sceneProgram_);
-  glUniformMatrix4fv(sceneUniforms_.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
+  // Within each opaque bucket: what casts shadows first, smallest first, then the ground (flat
+  // or very wide items), so the rasteriser's early depth test skips shading hidden floor, and
+  // the shadow pass draws only the front part of each bucket.
+  std::array<uint32_t, kBucketCount> casters{};
+  for (int b = 0; b < kMeshCount; ++b) {
+    const uint32_t n = count[size_t(b)];
+    if (n == 0) continue;
+    Instance* first = instances_.data() + start[size_t(b)];
+    sortKeys_.clear();
+    for (uint32_t i = 0; i < n; ++i) {
+      const float* m = first[i].model;
+      const float width = std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]);
+      const float height = std::sqrt(m[4] * m[4] + m[5] * m[5] + m[6] * m[6]);
+      const float depth = std::sqrt(m[8] * m[8] + m[9] * m[9] + m[10] * m[10]);
+      const float area = width * depth;
+      const bool ground = height < kFlatHeight || area > kGroundArea;
+      sortKeys_.push_back({(ground ? 1e30f : 0.0f) + std::min(area, 1e29f), i});
+    }
+    std::stable_sort(sortKeys_.begin(), sortKeys_.end(),
+                     [](const std::pair<float, uint32_t>& x, const std::pair<float, uint32_t>& y) { return x.first < y.first; });
+    sorted_.resize(n);
+    for (uint32_t i = 0; i < n; ++i) sorted_[i] = first[sortKeys_[i].second];
+    std::copy(sorted_.begin(), sorted_.end(), first);
+    casters[size_t(b)] = uint32_t(std::find_if(sortKeys_.begin(), sortKeys_.end(),
+                                               [](const std::pair<float, uint32_t>& k) { return k.first >= 1e30f; }) -
+                                  sortKeys_.begin());
+  }
+
   glm::vec3 toLight = -list.lightDirection;
   const float len = glm::length(toLight);
   toLight = (len > 1e-6f && std::isfinite(len)) ? toLight / len : glm::vec3(0, 1, 0);
-  glUniform3fv(sceneUniforms_.toLight, 1, glm::value_ptr(toLight));
 
   glBindVertexArray(meshVao_);
   glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
@@ -359,6 +515,48 @@ void GlRenderer::DrawScene(const RenderList& list, const glm::mat4& viewProjecti
                GL_STREAM_DRAW);
   glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), instances_.data());
 
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glDisable(GL_CULL_FACE);  // mirrored or flattened models stay visible
+
+  // Shadow pass: the opaque items' depth as the sun sees them, over the ground the eye sees.
+  const bool shadows = list.shadows && shadowFbo_ != 0;
+  glm::mat4 lightViewProjection(1.0f);
+  if (shadows) {
+    lightViewProjection = ShadowMatrix(camera, size, toLight);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+    glViewport(0, 0, kShadowSize, kShadowSize);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(2.0f, 4.0f);
+    glUseProgram(shadowProgram_);
+    glUniformMatrix4fv(shadowUniforms_.viewProjection, 1, GL_FALSE, glm::value_ptr(lightViewProjection));
+    for (int b = 0; b < kMeshCount; ++b) {
+      if (casters[size_t(b)] == 0) continue;
+      BindInstances(start[size_t(b)]);
+      // Shadows are soft anyway: the coarsest mesh of the shape will do.
+      const MeshRange& mesh = meshes_[(b / kLodCount) * kLodCount + kLodCount - 1];
+      glDrawElementsInstanced(GL_TRIANGLES, GLsizei(mesh.indexCount), GL_UNSIGNED_INT,
+                              reinterpret_cast<void*>(size_t(mesh.firstIndex) * sizeof(uint32_t)),
+                              GLsizei(casters[size_t(b)]));
+      ++stats_.drawCalls;
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  }
+  clearScreen();
+
+  glUseProgram(sceneProgram_);
+  glUniformMatrix4fv(sceneUniforms_.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
+  glUniformMatrix4fv(sceneUniforms_.lightViewProjection, 1, GL_FALSE, glm::value_ptr(lightViewProjection));
+  glUniform3fv(sceneUniforms_.toLight, 1, glm::value_ptr(toLight));
+  glUniform3fv(sceneUniforms_.eye, 1, glm::value_ptr(camera.position));
+  glUniform1f(sceneUniforms_.shadows, shadows ? 1.0f : 0.0f);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, shadowTexture_);
+  glUniform1i(sceneUniforms_.shadowMap, 1);
+  glActiveTexture(GL_TEXTURE0);
+
   bool blending = false;
   for (int b = 0; b < kBucketCount; ++b) {
     if (count[size_t(b)] == 0) continue;
@@ -368,19 +566,7 @@ void GlRenderer::DrawScene(const RenderList& list, const glm::mat4& viewProjecti
       glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
       glDepthMask(GL_FALSE);
     }
-    const size_t base = size_t(start[size_t(b)]) * sizeof(Instance);
-    for (GLuint col = 0; col < 4; ++col) {
-      glVertexAttribPointer(2 + col, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
-                            reinterpret_cast<void*>(base + offsetof(Instance, model) +
-                                                    col * 4 * sizeof(float)));
-    }
-    for (GLuint col = 0; col < 3; ++col) {
-      glVertexAttribPointer(6 + col, 3, GL_FLOAT, GL_FALSE, sizeof(Instance),
-                            reinterpret_cast<void*>(base + offsetof(Instance, normal) +
-                                                    col * 3 * sizeof(float)));
-    }
-    glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
-                          reinterpret_cast<void*>(base + offsetof(Instance, color)));
+    BindInstances(start[size_t(b)]);
     const MeshRange& mesh = meshes_[b % kMeshCount];
     glDrawElementsInstanced(GL_TRIANGLES, GLsizei(mesh.indexCount), GL_UNSIGNED_INT,
                             reinterpret_cast<void*>(size_t(mesh.firstIndex) * sizeof(uint32_t)),
@@ -391,6 +577,22 @@ void GlRenderer::DrawScene(const RenderList& list, const glm::mat4& viewProjecti
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
   glBindVertexArray(0);
+}
+
+void GlRenderer::BindInstances(uint32_t first) {
+  const size_t base = size_t(first) * sizeof(Instance);
+  for (GLuint col = 0; col < 4; ++col) {
+    glVertexAttribPointer(2 + col, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                          reinterpret_cast<void*>(base + offsetof(Instance, model) + col * 4 * sizeof(float)));
+  }
+  for (GLuint col = 0; col < 3; ++col) {
+    glVertexAttribPointer(6 + col, 3, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                          reinterpret_cast<void*>(base + offsetof(Instance, normal) + col * 3 * sizeof(float)));
+  }
+  glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                        reinterpret_cast<void*>(base + offsetof(Instance, color)));
+  glVertexAttribPointer(10, 1, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                        reinterpret_cast<void*>(base + offsetof(Instance, rim)));
 }
 
 void GlRenderer::DrawPanel(const HudRect& hud, glm::vec2 screen) {

@@ -1,6 +1,7 @@
 #pragma once
 // The OpenGL 3.3 core renderer behind fe::Window: instanced flat-coloured primitives with a
-// sun and sky light, then world labels, then the HUD. Needs its GL context current.
+// sun (soft shadows from a shadow map), a sky light and a light edge on characters, then world
+// labels, then the HUD. Needs its GL context current.
 
 #include "render/render_list.h"
 
@@ -12,6 +13,10 @@
 namespace fe {
 
 class TextCache;
+
+/// The sun's view-projection for the shadow map: an orthographic box along `toLight` round the
+/// ground `camera` sees on a drawable of `size` pixels.
+glm::mat4 ShadowMatrix(const CameraView& camera, glm::ivec2 size, glm::vec3 toLight);
 
 /// Counters of the last drawn frame.
 struct RenderStats {
@@ -42,31 +47,38 @@ class GlRenderer {
     float model[16];
     float normal[9];
     float color[4];
+    float rim;
   };
   struct MeshRange {
     uint32_t firstIndex = 0;
     uint32_t indexCount = 0;
   };
-  static constexpr int kShapeCount = 4;
+  static constexpr int kShapeCount = kPrimitiveCount;
+  static constexpr int kShadowSize = 1024;  // shadow map texels a side
   static constexpr int kLodCount = 3;                     // meshes per shape, fine to coarse
   static constexpr int kMeshCount = kShapeCount * kLodCount;
   static constexpr int kBucketCount = kMeshCount * 2;  // opaque, then blended
 
   GlRenderer() = default;
   bool Init(const std::string& fontDir, std::string* error);
+  void BindInstances(uint32_t first);
   void DrawScene(const RenderList& list, const glm::mat4& viewProjection, glm::ivec2 size);
   void DrawLabel(const std::string& text, glm::vec2 origin, glm::vec2 box, glm::vec4 color,
                  float fontPx, int align, bool bold, glm::vec2 screen);
   void DrawPanel(const HudRect& rect, glm::vec2 screen);
 
-  unsigned sceneProgram_ = 0, panelProgram_ = 0, textProgram_ = 0;
+  unsigned sceneProgram_ = 0, shadowProgram_ = 0, panelProgram_ = 0, textProgram_ = 0;
+  unsigned shadowFbo_ = 0, shadowTexture_ = 0;
   unsigned meshVao_ = 0, meshVbo_ = 0, meshIbo_ = 0, instanceVbo_ = 0;
   unsigned quadVao_ = 0, quadVbo_ = 0;
   size_t instanceCapacity_ = 0;
   MeshRange meshes_[kMeshCount];
   struct {
-    int viewProjection = -1, toLight = -1;
+    int viewProjection = -1, toLight = -1, lightViewProjection = -1, eye = -1, shadows = -1, shadowMap = -1;
   } sceneUniforms_;
+  struct {
+    int viewProjection = -1;
+  } shadowUniforms_;
   struct {
     int rect = -1, screen = -1, size = -1, radius = -1, fillWidth = -1, color = -1;
   } panelUniforms_;
@@ -75,6 +87,8 @@ class GlRenderer {
   } textUniforms_;
   std::vector<Instance> instances_;
   std::vector<uint8_t> itemBuckets_;
+  std::vector<std::pair<float, uint32_t>> sortKeys_;  // per bucket: ground last, small first
+  std::vector<Instance> sorted_;
   std::unique_ptr<TextCache> text_;
   RenderStats stats_;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace fe {
 namespace {
@@ -115,6 +116,42 @@ void AppendHemisphere(std::vector<ProfilePoint>& profile, float cy, bool up, int
   }
 }
 
+// A unit cube whose faces are grids that bend round the edges at radius `r`: each grid point
+// is pulled onto the rounded surface about the nearest point of the inner box.
+Mesh BuildRoundedBox(float r) {
+  Mesh m;
+  const float inner = 0.5f - r;
+  const float steps[] = {-0.5f, -inner, inner, 0.5f};  // one bevel step: cheap in software GL
+  constexpr int n = int(std::size(steps));
+  for (int axis = 0; axis < 3; ++axis) {
+    for (float sign : {-1.0f, 1.0f}) {
+      glm::vec3 facing(0.0f);
+      facing[axis] = sign;
+      const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+      const auto base = uint32_t(m.vertices.size());
+      for (int j = 0; j < n; ++j) {
+        for (int i = 0; i < n; ++i) {
+          glm::vec3 p = facing * 0.5f;
+          p[u] = steps[i];
+          p[v] = steps[j];
+          const glm::vec3 core = glm::clamp(p, glm::vec3(-inner), glm::vec3(inner));
+          glm::vec3 dir = p - core;
+          const float len = glm::length(dir);
+          dir = len > 1e-6f ? dir / len : facing;
+          m.vertices.push_back({core + dir * r, dir});
+        }
+      }
+      for (int j = 0; j + 1 < n; ++j) {
+        for (int i = 0; i + 1 < n; ++i) {
+          const uint32_t a = base + uint32_t(j * n + i);
+          AddQuad(m, a, a + 1, a + 1 + uint32_t(n), a + uint32_t(n), facing);
+        }
+      }
+    }
+  }
+  return m;
+}
+
 }  // namespace
 
 Mesh BuildPrimitiveMesh(Primitive shape, int segments) {
@@ -137,6 +174,15 @@ Mesh BuildPrimitiveMesh(Primitive shape, int segments) {
       AddDisc(m, -1.0f, -1.0f, segments);
       AddDisc(m, 1.0f, 1.0f, segments);
       break;
+    case Primitive::RoundedBox:
+      return BuildRoundedBox(0.12f);
+    case Primitive::Cone: {
+      // The slanted side's normal leans out and up: (1, 0.5) normalised for a 1:1 cone.
+      const glm::vec2 side = glm::normalize(glm::vec2(1.0f, 0.5f));
+      AddRevolution(m, {{0.5f, -0.5f, side}, {0.25f, 0.0f, side}, {0.0f, 0.5f, side}}, segments);
+      AddDisc(m, -0.5f, -1.0f, segments);
+      break;
+    }
     case Primitive::Capsule: {
       std::vector<ProfilePoint> profile;
       AppendHemisphere(profile, -0.5f, false, rings);

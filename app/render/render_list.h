@@ -16,8 +16,11 @@ namespace fe {
 
 /// The unit shapes every scene visual is made of, all centred on the origin:
 /// Box is 1×1×1; Sphere has diameter 1; Cylinder has diameter 1 and height 2 (y −1..1);
-/// Capsule has diameter 1 and total height 2 (hemisphere centres at y ±0.5).
-enum class Primitive { Box, Sphere, Cylinder, Capsule };
+/// Capsule has diameter 1 and total height 2 (hemisphere centres at y ±0.5);
+/// RoundedBox is the 1×1×1 box with its edges rounded (radius 0.12); Cone has base diameter 1
+/// and height 1 (base at y −0.5, tip at y 0.5).
+enum class Primitive { Box, Sphere, Cylinder, Capsule, RoundedBox, Cone };
+inline constexpr int kPrimitiveCount = 6;
 
 /// One unit primitive placed by `model` (scale, rotation, translation) in flat `color`.
 /// Colours with alpha below 1 are blended after the opaque items; alpha 0 is skipped.
@@ -25,6 +28,7 @@ struct DrawItem {
   Primitive shape = Primitive::Box;  ///< which unit shape
   glm::mat4 model{1.0f};             ///< unit shape to world
   glm::vec4 color{1.0f};             ///< linear RGBA, 0..1
+  float rim = 0;                     ///< 0..1: strength of the light edge (characters)
 };
 
 /// The eye: looks along rotation * (0,0,1), with rotation * (0,1,0) up on screen.
@@ -68,12 +72,15 @@ struct WorldText {
   glm::vec3 position{0.0f}; ///< world point
   glm::vec4 color{1.0f};    ///< RGBA, 0..1
   float fontPx = 28;        ///< font size in pixels
+  glm::vec2 screenOffset{0.0f};  ///< pixels added after projecting (rising labels)
+  glm::vec4 backing{0.0f};  ///< a rounded plate behind the text when alpha > 0
 };
 
 /// Everything one frame shows: scene items, then world texts, then the HUD.
 struct RenderList {
   CameraView camera;                          ///< the eye
   glm::vec3 lightDirection{-0.3f, -1, 0.2f};  ///< direction the sunlight travels (world)
+  bool shadows = true;                        ///< cast the sun's shadows
   glm::vec4 clearColor{0.53f, 0.74f, 0.86f, 1.0f};  ///< background
   std::vector<DrawItem> items;                ///< scene primitives
   std::vector<WorldText> worldTexts;          ///< labels over the scene

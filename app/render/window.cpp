@@ -250,6 +250,12 @@ void Window::Present() {
   drawnSinceSwap_ = false;
 }
 
+void Window::Finish() { glFinish(); }
+
+bool Window::ReadPixels(std::vector<uint8_t>& rgb) {
+  return drawnSinceSwap_ && renderer_->ReadBackBuffer(Size(), rgb);
+}
+
 void Window::SetWindowSize(int width, int height) {
   if (width <= 0 || height <= 0) {
     SDL_LogWarn(SDL_LOG_CATEGORY_VIDEO, "window size %dx%d ignored", width, height);

@@ -62,6 +62,11 @@ class Window {
   bool SaveScreenshot(const std::string& path);
   /// Shows the drawn frame.
   void Present();
+  /// Waits until every GL command so far has run (frame timing: the software rasteriser
+  /// otherwise queues frames and stalls later).
+  void Finish();
+  /// The frame drawn since the last Present as RGB rows, bottom row first; false if none.
+  bool ReadPixels(std::vector<uint8_t>& rgb);
   /// Resizes the window (screen units).
   void SetWindowSize(int width, int height);
   /// true: full screen at the display's current resolution; false: back to a window.

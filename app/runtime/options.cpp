@@ -41,6 +41,10 @@ std::string UsageText() {
          "  --report DIR               autopilot: write events.csv, money.csv and report.html in DIR\n"
          "  --record FILE              autopilot or driver: write every input with its frame to FILE\n"
          "  --replay FILE              with --headless: play FILE back and check its end digest\n"
+         "  --frame-times FILE         window only: write each frame's wall and CPU time (ms) to\n"
+         "                             FILE as CSV\n"
+         "  --script FILE              window only: run the driver commands in FILE (one JSON\n"
+         "                             line each) before the first frame, e.g. to set a scene up\n"
          "  --help                     this text\n";
 }
 
@@ -129,6 +133,14 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string* error) {
       else if (a == "--report") o.reportDir = value;
       else if (a == "--record") o.recordFile = value;
       else o.replayFile = value;
+    } else if (a == "--script") {
+      if (!need(1)) return false;
+      o.scriptFile = argv[++i];
+      if (o.scriptFile.empty()) return *error = "--script needs a file", false;
+    } else if (a == "--frame-times") {
+      if (!need(1)) return false;
+      o.frameTimesFile = argv[++i];
+      if (o.frameTimesFile.empty()) return *error = "--frame-times needs a file", false;
     } else {
       *error = "unknown flag " + std::string(a) + " (see --help)";
       return false;
@@ -142,6 +154,10 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string* error) {
     return *error = "--until needs first-sale, unlock:SRNO, store:N, done:N or all", false;
   if ((o.until || o.reportDir) && !o.autopilot) return *error = "--until and --report need --autopilot", false;
   if (o.recordFile && !o.autopilot && !o.driver) return *error = "--record needs --autopilot or --driver", false;
+  if (o.headless && !o.scriptFile.empty())
+    return *error = "--script is for the window; a headless run takes commands with --driver", false;
+  if (o.headless && !o.frameTimesFile.empty())
+    return *error = "--frame-times needs the window: a headless run draws nothing (drop --headless)", false;
   if (o.headless && o.screenshotAfter)
     return *error = "--screenshot-after needs the window: a headless run draws nothing (drop --headless)", false;
   return true;

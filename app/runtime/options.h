@@ -15,6 +15,8 @@ struct Options {
   std::filesystem::path dataDir;          ///< scenes and templates
   std::optional<double> screenshotAfter;  ///< window: save a PNG after this many seconds, then exit
   std::string screenshotFile;
+  std::string frameTimesFile;             ///< window: each frame's wall and CPU time as CSV
+  std::string scriptFile;                 ///< window: driver commands run before the first frame
   int width = 540, height = 960;
   std::optional<std::string> adsUrl;     ///< where the ad id document is read (http, https or file)
   bool help = false;

@@ -4,10 +4,14 @@
 #include <engine/effects.h>
 #include <engine/hud.h>
 #include <engine/visual.h>
+#include <engine/animator.h>
+#include <engine/navigation.h>
 
 #include <glm/gtc/matrix_transform.hpp>
 
 #include <cmath>
+#include <cstdint>
+#include <unordered_map>
 #include <string_view>
 
 namespace app {
@@ -19,6 +23,8 @@ fe::Primitive ToPrimitive(eng::Visual::Shape shape) {
     case eng::Visual::Shape::Sphere: return fe::Primitive::Sphere;
     case eng::Visual::Shape::Cylinder: return fe::Primitive::Cylinder;
     case eng::Visual::Shape::Capsule: return fe::Primitive::Capsule;
+    case eng::Visual::Shape::RoundedBox: return fe::Primitive::RoundedBox;
+    case eng::Visual::Shape::Cone: return fe::Primitive::Cone;
   }
   return fe::Primitive::Box;
 }
@@ -128,6 +134,110 @@ void EmitBurst(const eng::ParticleEffect& burst, std::vector<fe::DrawItem>& item
   }
 }
 
+// How a look moves this frame, from its nearest animator's parameters: characters swing their
+// limbs and bob while "Run" is on and breathe while it is off; anything fired "Play" pulses.
+class LookMotion {
+ public:
+  explicit LookMotion(eng::Engine& engine) : time_(float(engine.time().time)) {
+    // Forget animators gone since the last frame.
+    for (auto it = pulses_.begin(); it != pulses_.end();) {
+      if (it->second.frame + 1 < frame_) it = pulses_.erase(it);
+      else ++it;
+    }
+    ++frame_;
+  }
+
+  struct Pose {
+    glm::mat4 around{1.0f};  ///< applied in world space on top of the object's own transform
+    float swingDegrees = 0;  ///< limb swing for parts with swing ±1
+    float rim = 0;
+  };
+
+  Pose PoseOf(const eng::GameObject& go) {
+    Pose pose;
+    const eng::Animator* anim = go.GetComponentInParent<eng::Animator>();
+    if (!anim) return pose;
+    const eng::GameObject& root = anim->gameObject();
+    const glm::vec3 rootPos = root.transform().Position();
+    const float phase = float(reinterpret_cast<std::uintptr_t>(anim) % 997) * 0.37f;
+    const bool character = root.GetComponent<eng::NavMeshAgent>() || root.GetComponent<eng::CharacterMover>();
+    if (character) {
+      pose.rim = 1;
+      // Only the figure itself moves, not what stands in front of it (a trolley, a carried stack).
+      glm::vec3 local = root.transform().InverseTransformPoint(go.transform().Position());
+      const bool figure = glm::length(glm::vec2(local.x, local.z)) < 0.5f;
+      if (anim->GetBool("Run")) {
+        const float cycle = time_ * kStepsPerSecond * 3.14159265f + phase;
+        pose.swingDegrees = kSwingDegrees * std::sin(cycle);
+        if (figure) pose.around = glm::translate(glm::mat4(1.0f), glm::vec3(0, kBob * std::abs(std::cos(cycle)), 0));
+      } else if (figure) {
+        const float breath = 1.0f + kBreath * std::sin(time_ * 2.4f + phase);
+        pose.around = glm::translate(glm::mat4(1.0f), rootPos) *
+                      glm::scale(glm::mat4(1.0f), glm::vec3(1.0f / std::sqrt(breath), breath, 1.0f / std::sqrt(breath))) *
+                      glm::translate(glm::mat4(1.0f), -rootPos);
+      }
+    }
+    Pulse& pulse = pulses_[anim];
+    const int fired = anim->TriggerCount("Play");
+    if (pulse.frame == 0) pulse.fired = fired;  // first sight: no pulse for old triggers
+    if (fired > pulse.fired) pulse.start = time_;
+    pulse.fired = fired;
+    pulse.frame = frame_;
+    const float age = time_ - pulse.start;
+    if (age >= 0 && age < kPulseSeconds) {
+      const float s = 1.0f + kPulse * std::sin(3.14159265f * age / kPulseSeconds);
+      pose.around = glm::translate(glm::mat4(1.0f), rootPos) * glm::scale(glm::mat4(1.0f), glm::vec3(s)) *
+                    glm::translate(glm::mat4(1.0f), -rootPos) * pose.around;
+    }
+    return pose;
+  }
+
+ private:
+  static constexpr float kStepsPerSecond = 2.6f;  // half cycles: one per footfall
+  static constexpr float kSwingDegrees = 38;
+  static constexpr float kBob = 0.09f;
+  static constexpr float kBreath = 0.018f;
+  static constexpr float kPulse = 0.12f;
+  static constexpr float kPulseSeconds = 0.35f;
+  struct Pulse {
+    int fired = 0;
+    float start = -100;
+    std::uint64_t frame = 0;
+  };
+  float time_;
+  static inline std::unordered_map<const eng::Animator*, Pulse> pulses_;
+  static inline std::uint64_t frame_ = 1;
+};
+
+glm::mat4 PartModel(const glm::mat4& objectToWorld, glm::vec3 offset, glm::vec3 size, glm::vec3 rotation) {
+  glm::mat4 m = glm::translate(objectToWorld, offset);
+  if (rotation != glm::vec3(0.0f)) m = m * glm::mat4_cast(glm::quat(glm::radians(rotation)));
+  return glm::scale(m, size);
+}
+
+// Half the height of a unit shape of this kind (cylinders and capsules are 2 tall).
+float HalfHeight(eng::Visual::Shape shape) {
+  return shape == eng::Visual::Shape::Cylinder || shape == eng::Visual::Shape::Capsule ? 1.0f : 0.5f;
+}
+
+void EmitLook(const eng::GameObject& go, const eng::Visual& visual, LookMotion& motion, std::vector<fe::DrawItem>& items) {
+  const LookMotion::Pose pose = motion.PoseOf(go);
+  const glm::mat4 world = pose.around * go.transform().LocalToWorld();
+  items.push_back({ToPrimitive(visual.shape), PartModel(world, visual.offset, visual.size, {}), visual.color, pose.rim});
+  for (const eng::Visual::Part& part : visual.parts) {
+    glm::mat4 base = world;
+    if (part.swing != 0.0f && pose.swingDegrees != 0.0f) {
+      const glm::vec3 pivot =
+          part.hasPivot ? part.pivot : part.offset + glm::vec3(0, part.size.y * HalfHeight(part.shape), 0);
+      base = glm::translate(base, pivot);
+      base = glm::rotate(base, glm::radians(pose.swingDegrees * part.swing), glm::vec3(1, 0, 0));
+      base = glm::translate(base, -pivot);
+    }
+    const glm::vec4 color = part.ownColor ? part.color : visual.color;
+    items.push_back({ToPrimitive(part.shape), PartModel(base, part.offset, part.size, part.rotation), color, pose.rim});
+  }
+}
+
 }  // namespace
 
 glm::vec4 DimmedColor(glm::vec4 color) {
@@ -144,15 +254,13 @@ void FillRenderList(eng::Engine& engine, fe::RenderList& list) {
   list.worldTexts.clear();
 
   bool haveCamera = false;
+  LookMotion motion(engine);
   for (eng::GameObject* go : engine.Objects()) {
     if (!go->ActiveInHierarchy()) continue;
     for (auto& c : go->Components()) {
       if (!c->Enabled()) continue;
       if (auto* visual = dynamic_cast<eng::Visual*>(c.get())) {
-        glm::mat4 model = go->transform().LocalToWorld();
-        model = glm::translate(model, visual->offset);
-        model = glm::scale(model, visual->size);
-        list.items.push_back({ToPrimitive(visual->shape), model, visual->color});
+        EmitLook(*go, *visual, motion, list.items);
       } else if (auto* burst = dynamic_cast<eng::ParticleEffect*>(c.get())) {
         EmitBurst(*burst, list.items);
       } else if (auto* text = dynamic_cast<eng::Text*>(c.get())) {

@@ -15,22 +15,32 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
+#include <fstream>
 #include <iostream>
 #include <thread>
 #include <vector>
 
 #include "audio/sound_player.h"
 #include "render/window.h"
+#include "runtime/driver.h"
 #include "runtime/game_runtime.h"
 #include "runtime/ad_overlay.h"
 #include "runtime/game_screenshot.h"
 #include "runtime/scene_render.h"
+#include "runtime/world_overlay.h"
 #include "runtime/sdl_audio.h"
 
 namespace app {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+double CpuMs(clockid_t clock) {
+  timespec t{};
+  clock_gettime(clock, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+}
 
 constexpr float kMaxFrameSeconds = 0.25f;  // a stall (window drag, debugger) is not a time jump
 constexpr int kDefaultFrameRate = 60;      // when the game asks for none
@@ -119,12 +129,41 @@ int RunWindow(const Options& options) {
   fe::RenderList list;
   fe::InputEvents events;
   GameScreenshot gameShot;
+  WorldOverlay overlay;
   ShotWindow shotWindow(*window);
   double elapsed = 0;
   Clock::time_point lastFrame = Clock::now();
+  std::ofstream frameTimes;
+  if (!options.frameTimesFile.empty()) {
+    frameTimes.open(options.frameTimesFile, std::ios::trunc);
+    if (!frameTimes) {
+      std::cerr << "shopgame: cannot write the frame times to " << options.frameTimesFile << "\n";
+      return 1;
+    }
+    // wall: from the frame's start to its picture presented; cpu: all the program's threads
+    // (the software rasteriser's too); thread: the game loop's own thread.
+    frameTimes << "frame,wall_ms,cpu_ms,thread_ms,items,width,height\n";
+  }
+  long frameNo = 0;
+  if (!options.scriptFile.empty()) {
+    std::ifstream script(options.scriptFile);
+    if (!script) {
+      std::cerr << "shopgame: cannot read the script " << options.scriptFile << "\n";
+      return 1;
+    }
+    Driver driver(*runtime);
+    bool quit = false;
+    for (std::string line; !quit && std::getline(script, line);) {
+      if (line.empty()) continue;
+      const nlohmann::json answer = driver.Handle(line, quit);
+      if (!answer.value("ok", false)) std::cerr << "shopgame: script: " << answer.dump() << "\n";
+    }
+    if (quit) return 0;
+  }
 
   while (window->PollEvents(events)) {
     const Clock::time_point frameStart = Clock::now();
+    const double cpuStart = CpuMs(CLOCK_PROCESS_CPUTIME_ID), threadStart = CpuMs(CLOCK_THREAD_CPUTIME_ID);
     float seconds = GameRuntime::kFrameSeconds;
     if (!timedShot) {
       seconds = std::clamp(std::chrono::duration<float>(frameStart - lastFrame).count(), 0.0f,
@@ -143,6 +182,7 @@ int RunWindow(const Options& options) {
     elapsed += seconds;
 
     FillRenderList(engine, list);
+    overlay.Apply(engine, list, size, seconds);
     window->Draw(list);
     gameShot.AfterDraw(shotWindow, screen, size);
     if (timedShot && elapsed + 1e-6 >= *options.screenshotAfter) {
@@ -153,6 +193,14 @@ int RunWindow(const Options& options) {
       return 0;
     }
     window->Present();
+    if (frameTimes.is_open()) {
+      window->Finish();
+      const double wall = std::chrono::duration<double, std::milli>(Clock::now() - frameStart).count();
+      frameTimes << frameNo << ',' << wall << ',' << CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpuStart << ','
+                 << CpuMs(CLOCK_THREAD_CPUTIME_ID) - threadStart << ',' << list.items.size() << ',' << size.x << ','
+                 << size.y << '\n';
+    }
+    ++frameNo;
 
     if (!timedShot) {
       // Present may not wait for the display (vsync off or unavailable): keep to the game's rate.

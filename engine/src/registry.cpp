@@ -136,6 +136,44 @@ bool ReadBindings(Button& b, const nlohmann::json& j, LoadContext& ctx, std::str
   }
   return true;
 }
+
+bool ReadShape(const nlohmann::json& j, Visual::Shape& out, std::string* e) {
+  return ReadEnum(j, out,
+                  {{"box", Visual::Shape::Box}, {"sphere", Visual::Shape::Sphere},
+                   {"cylinder", Visual::Shape::Cylinder}, {"capsule", Visual::Shape::Capsule},
+                   {"roundedbox", Visual::Shape::RoundedBox}, {"cone", Visual::Shape::Cone}},
+                  e);
+}
+
+// A look's extra parts: [{"shape", "offset", "size", "rotation", "color", "swing", "pivot"}].
+bool ReadParts(const nlohmann::json& j, std::vector<Visual::Part>& out, LoadContext& ctx, std::string* e) {
+  if (!j.is_array()) return *e = "expected a list of parts", false;
+  out.clear();
+  for (std::size_t i = 0; i < j.size(); ++i) {
+    const nlohmann::json& p = j[i];
+    const std::string where = "part " + std::to_string(i) + ": ";
+    if (!p.is_object()) return *e = where + "expected an object", false;
+    Visual::Part part;
+    for (auto it = p.begin(); it != p.end(); ++it) {
+      const std::string& key = it.key();
+      std::string inner;
+      bool ok = true;
+      if (key == "shape") ok = ReadShape(*it, part.shape, &inner);
+      else if (key == "offset") ok = FieldCodec<glm::vec3>::Read(*it, part.offset, ctx, &inner);
+      else if (key == "size") ok = FieldCodec<glm::vec3>::Read(*it, part.size, ctx, &inner);
+      else if (key == "rotation") ok = FieldCodec<glm::vec3>::Read(*it, part.rotation, ctx, &inner);
+      else if (key == "color") ok = part.ownColor = ReadColor(*it, part.color, &inner);
+      else if (key == "swing") ok = ReadJsonFloat(*it, part.swing, &inner);
+      else if (key == "pivot") ok = part.hasPivot = FieldCodec<glm::vec3>::Read(*it, part.pivot, ctx, &inner);
+      else if (key == "comment") ok = true;
+      else return *e = where + "unknown field '" + key + "'", false;
+      if (!ok) return *e = where + key + ": " + inner, false;
+    }
+    out.push_back(part);
+  }
+  return true;
+}
+
 }  // namespace
 
 void RegisterEngineComponents(ComponentRegistry& r) {
@@ -156,14 +194,14 @@ void RegisterEngineComponents(ComponentRegistry& r) {
   r.Register<Animator>("Animator");
   r.Register<Visual>("Visual")
       .Field("shape", [](Visual& v, const nlohmann::json& j, LoadContext&, std::string* e) {
-        return ReadEnum(j, v.shape,
-                        {{"box", Visual::Shape::Box}, {"sphere", Visual::Shape::Sphere},
-                         {"cylinder", Visual::Shape::Cylinder}, {"capsule", Visual::Shape::Capsule}},
-                        e);
+        return ReadShape(j, v.shape, e);
       })
       .Field("color", &Visual::color)
       .Field("size", &Visual::size)
-      .Field("offset", &Visual::offset);
+      .Field("offset", &Visual::offset)
+      .Field("parts", [](Visual& v, const nlohmann::json& j, LoadContext& ctx, std::string* e) {
+        return ReadParts(j, v.parts, ctx, e);
+      });
   r.Register<Canvas>("Canvas")
       .Field("referenceResolution", &Canvas::referenceResolution)
       .Field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)

@@ -400,7 +400,9 @@ TEST(PrimitiveMesh, UnitShapesHaveTheirDocumentedSizeAndFaceOutward) {
   for (const Case& c : {Case{Primitive::Box, {0.5f, 0.5f, 0.5f}},
                         Case{Primitive::Sphere, {0.5f, 0.5f, 0.5f}},
                         Case{Primitive::Cylinder, {0.5f, 1, 0.5f}},
-                        Case{Primitive::Capsule, {0.5f, 1, 0.5f}}}) {
+                        Case{Primitive::Capsule, {0.5f, 1, 0.5f}},
+                        Case{Primitive::RoundedBox, {0.5f, 0.5f, 0.5f}},
+                        Case{Primitive::Cone, {0.5f, 0.5f, 0.5f}}}) {
     SCOPED_TRACE(int(c.shape));
     const Mesh mesh = BuildPrimitiveMesh(c.shape);
     ASSERT_EQ(mesh.indices.size() % 3, 0u);

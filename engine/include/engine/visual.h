@@ -1,6 +1,9 @@
 #pragma once
-// What an object looks like: a flat-coloured primitive. Only the renderer reads it.
+// What an object looks like: a flat-coloured primitive, plus optional extra parts drawn with it
+// (a look). Only the renderer reads the parts; the main primitive's size and offset also give
+// obstacle footprints.
 #include <string>
+#include <vector>
 
 #include "engine/object.h"
 
@@ -8,11 +11,28 @@ namespace eng {
 
 class Visual : public Component {
  public:
-  enum class Shape { Box, Sphere, Cylinder, Capsule };
+  enum class Shape { Box, Sphere, Cylinder, Capsule, RoundedBox, Cone };
+
+  /// One extra primitive of the look, placed in the object's space.
+  struct Part {
+    Shape shape = Shape::Box;
+    glm::vec3 offset{0.0f};     ///< centre in the object's space
+    glm::vec3 size{1.0f};       ///< primitive size
+    glm::vec3 rotation{0.0f};   ///< Euler angles in degrees (x, y, z)
+    glm::vec4 color{0.8f, 0.8f, 0.8f, 1};
+    bool ownColor = false;      ///< false: drawn in the visual's own colour
+    /// How the part moves while its animator's "Run" is on: 0 stays still; ±1 swings back
+    /// and forth about `pivot` (limbs: +1 and −1 swing in opposite phases).
+    float swing = 0;
+    glm::vec3 pivot{0.0f};      ///< swing pivot in the object's space
+    bool hasPivot = false;      ///< false: the top centre of the part
+  };
+
   Shape shape = Shape::Box;
   glm::vec4 color{0.8f, 0.8f, 0.8f, 1};
   glm::vec3 size{1.0f};    ///< primitive size in the object's space
   glm::vec3 offset{0.0f};  ///< primitive centre in the object's space
+  std::vector<Part> parts; ///< drawn with the main primitive
 };
 
 }  // namespace eng

@@ -1,0 +1,509 @@
+#include "runtime/world_overlay.h"
+
+#include <engine/hud.h>
+#include <engine/navigation.h>
+#include <engine/physics.h>
+#include <engine/prefs.h>
+#include <engine/visual.h>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "core/CanvasUiManager.h"
+#include "core/GameManager.h"
+#include "customers/CustomerFamily.h"
+#include "customers/Store_1/Customers_Store1.h"
+#include "customers/Store_Part2/Customers_Part2.h"
+#include "customers/Store_Part3/Customers_Part3.h"
+#include "expansion/BuyPointFamily.h"
+#include "player/CarrierFamily.h"
+#include "player/Shopkeeper.h"
+#include "production/FoodFamily.h"
+#include "production/Store_1/Production_Store1.h"
+#include "production/Store_Part2/Production_Part2.h"
+#include "production/Store_Part3/Production_Part3.h"
+#include "render/camera_math.h"
+
+namespace app {
+namespace {
+
+constexpr float kPi = 3.14159265f;
+
+// The four store sections; each family is one class template over them.
+template <class F>
+void ForEachSection(F&& f) {
+  f(static_cast<game::Section1*>(nullptr));
+  f(static_cast<game::Section2A*>(nullptr));
+  f(static_cast<game::Section2B*>(nullptr));
+  f(static_cast<game::Section3*>(nullptr));
+}
+
+using Candidates = std::vector<std::pair<eng::GameObject*, eng::Component*>>;
+
+// Each component of the family `Family<S>` (any section) among this frame's candidates.
+template <template <class> class Family, class F>
+void ForEachInFamily(const Candidates& candidates, F&& f) {
+  for (const auto& candidate : candidates) {
+    eng::GameObject* go = candidate.first;
+    eng::Component* c = candidate.second;
+    ForEachSection([&](auto* section) {
+      using S = std::remove_pointer_t<decltype(section)>;
+      if (auto* member = dynamic_cast<Family<S>*>(c)) f(*go, *member);
+    });
+  }
+}
+
+// The type names of the families the overlay reads; only these are cast.
+bool OfInterest(const std::string& type) {
+  for (const char* prefix : {"FoodPlaceManager", "FoodSpawner", "BillingDesk", "PlayerManager", "BuyPoint"})
+    if (type.starts_with(prefix)) return true;
+  return false;
+}
+
+glm::vec3 Flat(glm::vec3 p, float y = 0.0f) { return {p.x, y, p.z}; }
+
+// A flat box lying on the floor.
+void FloorBox(std::vector<fe::DrawItem>& items, glm::vec3 centre, glm::vec2 size, float yawDegrees, glm::vec4 color,
+              float y = 0.025f) {
+  glm::mat4 m = glm::translate(glm::mat4(1.0f), Flat(centre, y));
+  m = glm::rotate(m, glm::radians(yawDegrees), glm::vec3(0, 1, 0));
+  m = glm::scale(m, glm::vec3(size.x, 0.02f, size.y));
+  items.push_back({fe::Primitive::Box, m, color});
+}
+
+// A dashed rectangle outline on the floor round `centre`, `size` across (x, z) before `yaw`.
+void FloorFrame(std::vector<fe::DrawItem>& items, glm::vec3 centre, glm::vec2 size, float yawDegrees, glm::vec4 color,
+                float width = 0.14f) {
+  const glm::mat4 frame = glm::rotate(glm::translate(glm::mat4(1.0f), Flat(centre)), glm::radians(yawDegrees),
+                                      glm::vec3(0, 1, 0));
+  auto edge = [&](glm::vec2 from, glm::vec2 to) {
+    const glm::vec2 d = to - from;
+    const float len = glm::length(d);
+    const int dashes = std::max(1, int(len / 0.7f));
+    for (int i = 0; i < dashes; ++i) {
+      const float t0 = float(i) / float(dashes), t1 = (float(i) + 0.6f) / float(dashes);
+      const glm::vec2 a = from + d * t0, b = from + d * t1, mid = (a + b) * 0.5f;
+      glm::mat4 m = glm::translate(frame, glm::vec3(mid.x, 0.03f, mid.y));
+      const bool alongX = std::abs(d.x) > std::abs(d.y);
+      m = glm::scale(m, alongX ? glm::vec3(glm::length(b - a), 0.02f, width) : glm::vec3(width, 0.02f, glm::length(b - a)));
+      items.push_back({fe::Primitive::Box, m, color});
+    }
+  };
+  const glm::vec2 h = size * 0.5f;
+  edge({-h.x, -h.y}, {h.x, -h.y});
+  edge({h.x, -h.y}, {h.x, h.y});
+  edge({h.x, h.y}, {-h.x, h.y});
+  edge({-h.x, h.y}, {-h.x, -h.y});
+}
+
+// A ring of short dashes on the floor.
+void FloorRing(std::vector<fe::DrawItem>& items, glm::vec3 centre, float radius, glm::vec4 color, int dashes = 14) {
+  for (int i = 0; i < dashes; ++i) {
+    const float a = 2.0f * kPi * float(i) / float(dashes);
+    glm::mat4 m = glm::translate(glm::mat4(1.0f), Flat(centre, 0.03f) + glm::vec3(std::cos(a), 0, std::sin(a)) * radius);
+    m = glm::rotate(m, -a, glm::vec3(0, 1, 0));
+    m = glm::scale(m, glm::vec3(0.13f, 0.02f, 2.0f * kPi * radius / float(dashes) * 0.6f));
+    items.push_back({fe::Primitive::Box, m, color});
+  }
+}
+
+float YawOf(const eng::Transform& t) {
+  const glm::vec3 f = t.Rotation() * glm::vec3(0, 0, 1);
+  return glm::degrees(std::atan2(f.x, f.z));
+}
+
+constexpr glm::vec4 kServeColor{1.0f, 0.86f, 0.25f, 0.95f};
+constexpr glm::vec4 kPadColor{1.0f, 1.0f, 1.0f, 0.9f};
+constexpr glm::vec4 kTrashColor{0.9f, 0.3f, 0.25f, 0.9f};
+constexpr glm::vec4 kGuideColor{1.0f, 0.55f, 0.1f, 0.95f};
+
+}  // namespace
+
+void WorldOverlay::Apply(eng::Engine& engine, fe::RenderList& list, glm::ivec2 screen, float seconds) {
+  if (!std::isfinite(seconds) || seconds < 0) seconds = 0;
+  seconds = std::min(seconds, 0.25f);
+  time_ += seconds;
+  // One pass over the scene: what the overlay reads this frame.
+  candidates_.clear();
+  keeper_ = nullptr;
+  ledger_ = nullptr;
+  trashBins_.clear();
+  for (eng::GameObject* go : engine.Objects()) {
+    if (!go->ActiveInHierarchy()) continue;
+    if (go->tag == "TrashBin") trashBins_.push_back(go);
+    for (auto& c : go->Components()) {
+      if (!c->Enabled()) continue;
+      if (!keeper_ && dynamic_cast<eng::CharacterMover*>(c.get())) keeper_ = go;
+      else if (!ledger_ && c->TypeName() == "GameManager") ledger_ = c.get();
+      else if (OfInterest(c->TypeName())) candidates_.emplace_back(go, c.get());
+    }
+  }
+  FrameView(list, screen, seconds);
+  Markings(list);
+  Labels(list);
+  Money(list, screen, seconds);
+  Guide(engine, list);
+}
+
+bool WorldOverlay::GuideTarget(glm::vec3* target) const {
+  if (guideOn_ && target) *target = guideTarget_;
+  return guideOn_;
+}
+
+// The game's camera follows the shopkeeper; the view eases from it towards the middle of what
+// is open near the shopkeeper (production, shelves, the desk) and pulls back until those fit.
+void WorldOverlay::FrameView(fe::RenderList& list, glm::ivec2 screen, float seconds) {
+  framed_.clear();
+  eng::GameObject* keeper = keeper_;
+  if (!keeper || screen.x <= 0 || screen.y <= 0) {
+    viewSet_ = false;
+    return;
+  }
+  if (sceneMarker_ != keeper) viewSet_ = false;
+  sceneMarker_ = keeper;
+  const glm::vec3 me = keeper->transform().Position();
+  // The nearest open shelf, production point and serving spot, so one round of the game loop
+  // is in view.
+  constexpr float kReach = 24;
+  glm::vec3 nearest[3];
+  float best[3] = {kReach, kReach, kReach};
+  auto consider = [&](int kind, glm::vec3 p) {
+    const float d = glm::length(Flat(p - me));
+    if (d < best[kind]) {
+      best[kind] = d;
+      nearest[kind] = Flat(p);
+    }
+  };
+  ForEachInFamily<game::FoodPlaceManagerT>(candidates_, [&](eng::GameObject& go, auto&) {
+    if (go.tag.starts_with("Shelf")) consider(0, go.transform().Position());
+  });
+  ForEachInFamily<game::FoodSpawnerT>(candidates_, [&](eng::GameObject& go, auto&) { consider(1, go.transform().Position()); });
+  ForEachInFamily<game::BillingDeskT>(candidates_, [&](eng::GameObject& go, auto& desk) {
+    eng::GameObject* spot = desk.cashierPos.get();
+    consider(2, (spot ? spot : &go)->transform().Position());
+  });
+  for (int kind = 0; kind < 3; ++kind)
+    if (best[kind] < kReach) framed_.push_back(nearest[kind]);
+  framed_.push_back(Flat(me));
+
+  glm::vec3 boundsLo(1e30f), boundsHi(-1e30f);
+  for (const glm::vec3& p : framed_) {
+    boundsLo = glm::min(boundsLo, p);
+    boundsHi = glm::max(boundsHi, p);
+  }
+  glm::vec3 shift = (boundsLo + boundsHi) * 0.5f - Flat(me);
+  if (glm::length(shift) > 9.0f) shift = glm::normalize(shift) * 9.0f;
+
+  // Pull back along the view until every framed point is inside the picture's safe area.
+  fe::CameraView view = list.camera;
+  const glm::vec3 forward = glm::normalize(view.rotation * glm::vec3(0, 0, 1));
+  auto fits = [&](float back) {
+    fe::CameraView v = view;
+    v.position += shift - forward * back;
+    const glm::mat4 vp = fe::ViewProjection(v, screen);
+    for (const glm::vec3& p : framed_) {
+      const glm::vec4 c = vp * glm::vec4(p + glm::vec3(0, 1.0f, 0), 1.0f);
+      if (c.w <= 0) return false;
+      const glm::vec2 ndc = glm::vec2(c) / c.w;
+      if (std::abs(ndc.x) > 0.9f || ndc.y > 0.72f || ndc.y < -0.62f) return false;  // room for the HUD
+    }
+    return true;
+  };
+  float back = 0;
+  if (!fits(0)) {
+    float lo = 0, hi = 16;
+    for (int i = 0; i < 10; ++i) {
+      const float mid = 0.5f * (lo + hi);
+      (fits(mid) ? hi : lo) = mid;
+    }
+    back = hi;
+  }
+  const glm::vec3 goal = shift - forward * back;
+  if (!viewSet_) viewShift_ = goal;
+  else viewShift_ += (goal - viewShift_) * std::min(1.0f, seconds * 2.5f);
+  viewSet_ = true;
+  list.camera.position += viewShift_;
+}
+
+void WorldOverlay::Markings(fe::RenderList& list) {
+  std::vector<fe::DrawItem>& items = list.items;
+  // The desk: its serving volume framed on the floor, and a ring where the server stands.
+  ForEachInFamily<game::BillingDeskT>(candidates_, [&](eng::GameObject& go, auto& desk) {
+    for (auto& c : go.Components()) {
+      auto* volume = dynamic_cast<eng::Collider*>(c.get());
+      if (!volume || !volume->isTrigger || dynamic_cast<eng::CharacterMover*>(volume)) continue;
+      const glm::vec3 centre = go.transform().TransformPoint(volume->center);
+      FloorFrame(items, centre, {volume->size.x, volume->size.z}, YawOf(go.transform()), kServeColor);
+      break;
+    }
+    if (eng::GameObject* spot = desk.cashierPos.get()) {
+      const glm::vec3 at = spot->transform().Position();
+      FloorBox(items, at, {1.2f, 1.2f}, YawOf(go.transform()), {1.0f, 0.86f, 0.25f, 0.45f});
+      FloorRing(items, at, 0.75f, kServeColor);
+    }
+  });
+  // Production pads: a white frame round each point's pad.
+  ForEachInFamily<game::FoodSpawnerT>(candidates_, [&](eng::GameObject& go, auto&) {
+    const eng::Visual* pad = go.GetComponent<eng::Visual>();
+    const glm::vec2 size = pad ? glm::vec2(pad->size.x, pad->size.z) + 0.5f : glm::vec2(1.8f);
+    FloorFrame(items, go.transform().Position(), size, YawOf(go.transform()), kPadColor, 0.12f);
+  });
+  // The trash bin's area.
+  for (eng::GameObject* go : trashBins_) {
+    float radius = 1.6f;
+    if (auto* volume = go->GetComponent<eng::Collider>()) radius = 0.5f * std::max(volume->size.x, volume->size.z) + 0.2f;
+    FloorRing(items, go->transform().Position(), radius, kTrashColor, 18);
+  }
+}
+
+void WorldOverlay::Labels(fe::RenderList& list) {
+  // Over each customers' shelf: how many items it holds of how many.
+  ForEachInFamily<game::FoodPlaceManagerT>(candidates_, [&](eng::GameObject& go, auto& shelf) {
+    if (!go.tag.starts_with("Shelf")) return;  // a machine's input shelf has its own look
+    fe::WorldText& label = list.worldTexts.emplace_back();
+    label.text = std::to_string(shelf.Count());
+    label.text += '/';
+    label.text += std::to_string(shelf.collectFoodCapacity);
+    label.position = go.transform().TransformPoint({0, 1.95f, 0.6f});
+    label.color = shelf.IsFull() ? glm::vec4(1.0f, 0.92f, 0.3f, 1) : glm::vec4(1);
+    label.fontPx = 22;
+    label.backing = {0.1f, 0.12f, 0.16f, 0.72f};
+  });
+  // Over a full carry stack: MAX.
+  auto showMax = [&](glm::vec3 top) {
+    fe::WorldText& label = list.worldTexts.emplace_back();
+    label.text = "MAX";
+    label.position = top + glm::vec3(0, 0.9f, 0);
+    label.color = {1.0f, 0.3f, 0.25f, 1};
+    label.fontPx = 26 + 2.0f * std::sin(time_ * 8.0f);
+  };
+  std::vector<const eng::GameObject*> carriers;
+  // The cafe's shopkeeper keeps one stack of both sections' goods itself.
+  if (keeper_)
+    if (auto* cafe = keeper_->GetComponent<game::Player>()) {
+      carriers.push_back(keeper_);
+      int count = 0;
+      glm::vec3 top = keeper_->transform().Position() + glm::vec3(0, 2.2f, 0);
+      for (const auto& item : cafe->collectedFood)
+        if (const eng::GameObject* food = item.get()) {
+          ++count;
+          const glm::vec3 p = food->transform().Position();
+          top = {p.x, std::max(top.y, p.y), p.z};
+        }
+      if (cafe->maxFoodPlayerCarry > 0 && count >= cafe->maxFoodPlayerCarry) showMax(top);
+    }
+  ForEachInFamily<game::PlayerManagerT>(candidates_, [&](eng::GameObject& go, auto&) {
+    if (std::find(carriers.begin(), carriers.end(), &go) != carriers.end()) return;
+    carriers.push_back(&go);
+    int count = 0, capacity = 0;
+    glm::vec3 top = go.transform().Position() + glm::vec3(0, 2.2f, 0);
+    for (auto& c : go.Components()) {
+      ForEachSection([&](auto* section) {
+        using S = std::remove_pointer_t<decltype(section)>;
+        if (auto* carrier = dynamic_cast<game::PlayerManagerT<S>*>(c.get())) {
+          for (const auto& item : carrier->collectedFood)
+            if (const auto* food = item.get()) {
+              ++count;
+              top.y = std::max(top.y, food->transform().Position().y);
+              top.x = food->transform().Position().x;
+              top.z = food->transform().Position().z;
+            }
+          capacity = std::max(capacity, carrier->maxFoodPlayerCarry);
+        }
+      });
+    }
+    if (capacity > 0 && count >= capacity) showMax(top);
+  });
+}
+
+// Each rise of the balance shows "+N" rising over the shopkeeper and sends a coin to the HUD's
+// money label.
+void WorldOverlay::Money(fe::RenderList& list, glm::ivec2 screen, float seconds) {
+  auto* ledger = dynamic_cast<game::GameManager*>(ledger_);
+  eng::GameObject* keeper = keeper_;
+  if (!ledger || !keeper) {
+    moneySeen_ = false;
+    rising_.clear();
+    flying_.clear();
+    return;
+  }
+  const int money = ledger->collectedMoney;
+  if (moneySeen_ && money > lastMoney_ && rising_.size() < 24) {
+    const glm::vec3 at = keeper->transform().Position() + glm::vec3(0, 2.9f, 0);
+    Rising& rise = rising_.emplace_back();
+    rise.text = '+';
+    rise.text += std::to_string(money - lastMoney_);
+    rise.at = at;
+    glm::vec2 from;
+    const glm::mat4 vp = fe::ViewProjection(list.camera, screen);
+    glm::vec2 to(float(screen.x) * 0.5f, float(screen.y) - 48.0f);
+    if (auto* ui = ledger->_CanvasUiManager.get())
+      if (eng::Text* label = ui->collectedMoney.get())
+        if (auto* rect = label->gameObject().GetComponent<eng::RectTransform>()) {
+          const glm::vec4 r = rect->ScreenRect();
+          to = {r.x + r.z * 0.5f, r.y + r.w * 0.5f};
+        }
+    if (fe::WorldToScreen(vp, at, screen, &from)) flying_.push_back({from, to, 0});
+  }
+  lastMoney_ = money;
+  moneySeen_ = true;
+
+  constexpr float kRiseSeconds = 0.9f, kFlySeconds = 0.55f;
+  for (Rising& r : rising_) r.age += seconds;
+  for (Flying& f : flying_) f.age += seconds;
+  std::erase_if(rising_, [&](const Rising& r) { return r.age >= kRiseSeconds; });
+  std::erase_if(flying_, [&](const Flying& f) { return f.age >= kFlySeconds; });
+  for (const Rising& r : rising_) {
+    const float t = r.age / kRiseSeconds;
+    fe::WorldText& label = list.worldTexts.emplace_back();
+    label.text = r.text;
+    label.position = r.at + glm::vec3(0, 1.6f * t, 0);
+    label.color = {0.55f, 1.0f, 0.45f, 1.0f - t * t};
+    label.fontPx = 30;
+  }
+  for (const Flying& f : flying_) {
+    const float t = f.age / kFlySeconds;
+    const float ease = 1.0f - (1.0f - t) * (1.0f - t);
+    glm::vec2 p = glm::mix(f.from, f.to, ease);
+    p.y += std::sin(t * kPi) * 60.0f;
+    const float r = 16.0f;
+    fe::HudRect coin;
+    coin.rect = {p.x - r, p.y - r, 2 * r, 2 * r};
+    coin.color = {1.0f, 0.76f, 0.03f, 1};
+    coin.cornerRadius = r;
+    list.hud.emplace_back().item = coin;
+    fe::HudRect shine;
+    shine.rect = {p.x - r * 0.55f, p.y - r * 0.55f, r * 1.1f, r * 1.1f};
+    shine.color = {1.0f, 0.88f, 0.4f, 1};
+    shine.cornerRadius = r;
+    list.hud.emplace_back().item = shine;
+  }
+}
+
+// Until the first unlock is bought: an arrow on the floor from the shopkeeper towards the next
+// thing to do, and a marker bobbing over it.
+void WorldOverlay::Guide(eng::Engine& engine, fe::RenderList& list) {
+  guideOn_ = false;
+  eng::GameObject* keeper = keeper_;
+  if (!keeper || engine.prefs().GetInt(kGuideDoneKey, 0) != 0) return;
+
+  // An unlock point gone while the scene stays is an unlock bought.
+  std::vector<const eng::GameObject*> points;
+  int cheapest = std::numeric_limits<int>::max();
+  glm::vec3 cheapestAt(0.0f);
+  ForEachInFamily<game::BuyPointT>(candidates_, [&](eng::GameObject& go, auto& point) {
+    points.push_back(&go);
+    if (point.purchaseAmount > 0 && point.purchaseAmount < cheapest) {
+      cheapest = point.purchaseAmount;
+      cheapestAt = go.transform().Position();
+    }
+  });
+  if (guideScene_ != keeper || buyPointCount_ < 0) {
+    guideScene_ = keeper;
+    buyPointCount_ = int(points.size());
+    // A save from before the guide existed (or bought in another way): any unlock point marked
+    // open ends the guide as well.
+    for (const eng::PrefEntry& entry : engine.prefs().Entries())
+      if (entry.key.ends_with("Unlocked")) {
+        engine.prefs().SetInt(kGuideDoneKey, 1);
+        return;
+      }
+  } else if (int(points.size()) < buyPointCount_) {
+    engine.prefs().SetInt(kGuideDoneKey, 1);
+    return;
+  }
+  buyPointCount_ = int(points.size());
+
+  auto* ledger = dynamic_cast<game::GameManager*>(ledger_);
+  const int money = ledger ? ledger->collectedMoney : 0;
+
+  // What the shopkeeper carries, and where that good goes.
+  std::string carried;
+  int carrying = 0;
+  ForEachInFamily<game::PlayerManagerT>(candidates_, [&](eng::GameObject& go, auto& carrier) {
+    if (&go != keeper) return;
+    for (const auto& item : carrier.collectedFood)
+      if (const auto* food = item.get()) {
+        ++carrying;
+        carried = food->foodName;
+      }
+  });
+  bool found = false;
+  glm::vec3 target(0.0f);
+  // 1. Money waiting on a desk.
+  ForEachInFamily<game::BillingDeskT>(candidates_, [&](eng::GameObject& go, auto& desk) {
+    if (found || desk.money.empty()) return;
+    found = true;
+    target = go.transform().Position();
+  });
+  // 2. A customer waiting at the counter with nobody serving.
+  if (!found)
+    ForEachInFamily<game::BillingDeskT>(candidates_, [&](eng::GameObject&, auto& desk) {
+      if (found || !desk.customer || desk.player) return;
+      if (eng::GameObject* spot = desk.cashierPos.get()) {
+        found = true;
+        target = spot->transform().Position();
+      }
+    });
+  // 3. Carrying goods: their shelf. 4. Enough money for the cheapest unlock. 5. Otherwise: the
+  // point of the emptiest shelf.
+  bool anEmptyShelf = false;
+  ForEachInFamily<game::FoodPlaceManagerT>(candidates_, [&](eng::GameObject& go, auto& shelf) {
+    anEmptyShelf |= go.tag.starts_with("Shelf") && shelf.Count() == 0;
+  });
+  const bool canBuy = cheapest != std::numeric_limits<int>::max() && money >= cheapest;
+  if (!found && canBuy && carrying == 0 && !anEmptyShelf) {
+    found = true;
+    target = cheapestAt;
+  }
+  if (!found) {
+    int fewest = std::numeric_limits<int>::max();
+    ForEachInFamily<game::FoodPlaceManagerT>(candidates_, [&](eng::GameObject& go, auto& shelf) {
+      if (!go.tag.starts_with("Shelf")) return;
+      if (carrying > 0) {
+        if (shelf.shelfFoodName == carried && !shelf.IsFull()) {
+          found = true;
+          target = go.transform().TransformPoint({0, 0, -1.6f});
+        }
+        return;
+      }
+      if (shelf.Count() >= fewest || shelf.availableFoodSpawners.empty()) return;
+      if (const auto* point = shelf.availableFoodSpawners.front().get()) {
+        fewest = shelf.Count();
+        found = true;
+        target = point->transform().Position();
+      }
+    });
+  }
+  if (!found) return;
+  guideOn_ = true;
+  guideTarget_ = target;
+
+  const glm::vec3 me = Flat(keeper->transform().Position());
+  glm::vec3 to = Flat(target) - me;
+  const float distance = glm::length(to);
+  if (distance > 2.2f) {
+    to /= distance;
+    const float yaw = std::atan2(to.x, to.z);
+    const float slide = 0.25f * std::sin(time_ * 5.0f);
+    const glm::vec3 at = me + to * (1.6f + slide);
+    glm::mat4 base = glm::rotate(glm::translate(glm::mat4(1.0f), at + glm::vec3(0, 0.04f, 0)), yaw, glm::vec3(0, 1, 0));
+    list.items.push_back({fe::Primitive::Box, glm::scale(glm::translate(base, {0, 0, 0.5f}), {0.5f, 0.03f, 1.3f}),
+                          kGuideColor});
+    // The head: a flattened cone lying along the direction.
+    glm::mat4 head = glm::translate(base, {0, 0, 1.6f});
+    head = glm::rotate(head, glm::radians(90.0f), glm::vec3(1, 0, 0));
+    list.items.push_back({fe::Primitive::Cone, glm::scale(head, {1.4f, 1.0f, 0.05f}), kGuideColor});
+  }
+  // A marker bobbing over the target.
+  glm::mat4 marker = glm::translate(glm::mat4(1.0f), Flat(target, 3.1f + 0.3f * std::sin(time_ * 4.0f)));
+  marker = glm::rotate(marker, time_ * 2.0f, glm::vec3(0, 1, 0));
+  marker = glm::rotate(marker, glm::radians(180.0f), glm::vec3(1, 0, 0));
+  list.items.push_back({fe::Primitive::Cone, glm::scale(marker, glm::vec3(0.8f, 1.0f, 0.8f)), kGuideColor});
+  FloorRing(list.items, target, 1.1f + 0.1f * std::sin(time_ * 4.0f), kGuideColor, 16);
+}
+
+}  // namespace app
