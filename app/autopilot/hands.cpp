@@ -8,13 +8,13 @@
 #include <cmath>
 #include <limits>
 
+#include "autopilot/world.h"
 #include "player/Joystick.h"
 #include "player/PlayerController.h"
 
 namespace app::autopilot {
 
 namespace {
-float Flat(glm::vec3 a, glm::vec3 b) { return glm::distance(glm::vec2(a.x, a.z), glm::vec2(b.x, b.z)); }
 constexpr int kRepathFrames = 10;
 }  // namespace
 

@@ -12,7 +12,6 @@ namespace {
 
 using Proposal = std::optional<Plan>;
 
-float Flat(glm::vec3 a, glm::vec3 b) { return glm::distance(glm::vec2(a.x, a.z), glm::vec2(b.x, b.z)); }
 
 constexpr double kStuckSeconds = 6;     // a stack that fits nowhere this long goes in the bin
 constexpr int kBigPile = 8;             // notes on a pile worth a trip on their own

@@ -12,6 +12,9 @@
 
 namespace app::autopilot {
 
+/// Distance over the floor, height left out.
+inline float Flat(glm::vec3 a, glm::vec3 b) { return glm::distance(glm::vec2(a.x, a.z), glm::vec2(b.x, b.z)); }
+
 struct Shelf {
   std::string name, food;
   int count = 0, capacity = 0;

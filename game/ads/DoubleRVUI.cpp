@@ -4,25 +4,19 @@
 
 namespace game {
 
-namespace {
-void Show(eng::Ref<eng::GameObject>& o, bool on) {
-  if (eng::GameObject* go = o.get()) go->SetActive(on);
-}
-}  // namespace
-
 void DoubleRVUI::Start() { buttonRoutine_ = StartCoroutine(ButtonRoutine()); }
 
 eng::Routine DoubleRVUI::ButtonRoutine() {
   co_await eng::Wait(kButtonDelay);
-  Show(DoubleRVBtn, true);
+  eng::SetActive(DoubleRVBtn, true);
 }
 
 void DoubleRVUI::WatchAD_2x() { WatchAdFor(engine(), 2); }
 
 void DoubleRVUI::Min_5_DoubleMoney() {
   IsDoubleMoney = true;
-  Show(RevnueBoostEffect, true);
-  Show(HolderRev, true);
+  eng::SetActive(RevnueBoostEffect, true);
+  eng::SetActive(HolderRev, true);
   StartTimer();
   // A boost started while one runs gets its full length: the earlier end must not cut it short,
   // and a button still waiting to return must not show during it.
@@ -31,15 +25,15 @@ void DoubleRVUI::Min_5_DoubleMoney() {
   buttonRoutine_ = {};
   endsAt_ = engine().time().time + TotalTimer;
   endRoutine_ = StartCoroutine(EndRoutine());
-  Show(DoubleRVBtn, false);
+  eng::SetActive(DoubleRVBtn, false);
 }
 
 eng::Routine DoubleRVUI::EndRoutine() {
   co_await eng::Wait(TotalTimer);
   IsDoubleMoney = false;
-  Show(RevnueBoostEffect, false);
-  Show(DoubleRVBtn, false);
-  Show(HolderRev, false);
+  eng::SetActive(RevnueBoostEffect, false);
+  eng::SetActive(DoubleRVBtn, false);
+  eng::SetActive(HolderRev, false);
   endRoutine_ = {};
   buttonRoutine_ = StartCoroutine(ButtonRoutine());
 }

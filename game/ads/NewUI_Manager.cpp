@@ -21,21 +21,21 @@ void NewUI_Manager::Start() {
   const int opened = engine().prefs().GetInt("Open_new_Fea", 0);
   IsOpenFeature = opened == 1;
   if (IsOpenFeature) {
-    Show(Spinbtn, true);
-    Show(Upgradebtn, true);
+    eng::SetActive(Spinbtn, true);
+    eng::SetActive(Upgradebtn, true);
     return;
   }
-  Show(Spinbtn, false);
-  Show(Upgradebtn, false);
+  eng::SetActive(Spinbtn, false);
+  eng::SetActive(Upgradebtn, false);
   StartCoroutine(FeatureReveal());
 }
 
 eng::Routine NewUI_Manager::FeatureReveal() {
   engine().prefs().SetInt("Open_new_Fea", 1);
   co_await eng::Wait(kUpgradeButtonDelay);
-  Show(Upgradebtn, true);
+  eng::SetActive(Upgradebtn, true);
   co_await eng::Wait(kSpinButtonDelay);
-  Show(Spinbtn, true);
+  eng::SetActive(Spinbtn, true);
 }
 
 void NewUI_Manager::OpenPanel(eng::Ref<eng::GameObject>& panel) {
@@ -67,13 +67,13 @@ void NewUI_Manager::btnCloseUpgradeMenuPanel() {
 
 void NewUI_Manager::close_Cut_btn() {
   eng::Log::Info("close");
-  Show(Custmize_panel, false);
+  eng::SetActive(Custmize_panel, false);
 }
 
 void NewUI_Manager::ShowAdForCash() { WatchAdFor(engine(), 3); }
 
 void NewUI_Manager::ShowAdForCashReward() {
-  Show(BriefCash3D, false);
+  eng::SetActive(BriefCash3D, false);
   BriefCash();
 }
 

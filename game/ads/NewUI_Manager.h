@@ -39,10 +39,10 @@ class NewUI_Manager : public eng::Component {
   static constexpr int kBriefcaseReward = 200;
   static constexpr int kWatchAdsReward = 100;
 
-  void OpenWatchAdsNotice() { Show(WatchAdsPanel, true); }
-  void OpenNoAdsNotice() { Show(NoAdsPanel, true); }
-  void CloseWatchAdsNotice() { Show(WatchAdsPanel, false); }
-  void CloseNoAdsNotice() { Show(NoAdsPanel, false); }
+  void OpenWatchAdsNotice() { eng::SetActive(WatchAdsPanel, true); }
+  void OpenNoAdsNotice() { eng::SetActive(NoAdsPanel, true); }
+  void CloseWatchAdsNotice() { eng::SetActive(WatchAdsPanel, false); }
+  void CloseNoAdsNotice() { eng::SetActive(NoAdsPanel, false); }
 
   void btnOpenSceneLoadPanel() { OpenPanel(SceneLoadPanel); }
   void btnCloseSceneLoadPanel() { ClosePanel(SceneLoadPanel, true); }
@@ -60,8 +60,8 @@ class NewUI_Manager : public eng::Component {
   /// An offer panel opened by a pickup touch: shown and holding the schedule like the HUD's own.
   void OpenOfferPanel(eng::GameObject* panel);
 
-  void upgradebtn() { Show(UpgradePrefab, true); }
-  void Player_Cust_btn() { Show(Custmize_panel, true); }
+  void upgradebtn() { eng::SetActive(UpgradePrefab, true); }
+  void Player_Cust_btn() { eng::SetActive(Custmize_panel, true); }
   void close_Cut_btn();
   void ShowAdForCash();
   void ShowAdForCashReward();
@@ -82,9 +82,6 @@ class NewUI_Manager : public eng::Component {
   void OpenPanel(eng::Ref<eng::GameObject>& panel);
   void ClosePanel(eng::Ref<eng::GameObject>& panel, bool interstitial);
   eng::Routine FeatureReveal();
-  static void Show(eng::Ref<eng::GameObject>& panel, bool on) {
-    if (auto* p = panel.get()) p->SetActive(on);
-  }
 };
 
 void RegisterNewUI_Manager(eng::ComponentRegistry& r);

@@ -12,12 +12,6 @@
 
 namespace game {
 
-namespace {
-void Show(eng::Ref<eng::GameObject>& o, bool on) {
-  if (eng::GameObject* go = o.get()) go->SetActive(on);
-}
-}  // namespace
-
 void UISpeed::Start() {
   eng::Prefs& prefs = engine().prefs();
   for (int s = 1; s <= 3; ++s) {
@@ -32,12 +26,12 @@ void UISpeed::WatchAD_SpeedBoost_Store2() { WatchAdFor(engine(), 8); }
 void UISpeed::WatchAD_SpeedBoost_Store3() { WatchAdFor(engine(), 9); }
 
 void UISpeed::StartBoost(int store) {
-  Show(Player_Sp_panel, false);
+  eng::SetActive(Player_Sp_panel, false);
   PlayerControllerBase* walker = ControllerOfStore(engine(), store);
   if (walker) walker->speed = Max_Speed;
-  if (GameManager* ledger = engine().FindObjectOfType<GameManager>()) Show(ledger->RVPlayerSpeed, false);
-  Show(Speed_Effect, true);
-  Show(HolderPlBtn, true);
+  if (GameManager* ledger = engine().FindObjectOfType<GameManager>()) eng::SetActive(ledger->RVPlayerSpeed, false);
+  eng::SetActive(Speed_Effect, true);
+  eng::SetActive(HolderPlBtn, true);
   StartTimer();
   isSpeed = true;
   boosted_ = store;
@@ -45,7 +39,7 @@ void UISpeed::StartBoost(int store) {
   if (endRoutine_) StopCoroutine(endRoutine_);
   endsAt_ = engine().time().time + TotalTimer;
   endRoutine_ = StartCoroutine(EndRoutine(store));
-  Show(RVSpeedBtn, false);
+  eng::SetActive(RVSpeedBtn, false);
 }
 
 eng::Routine UISpeed::EndRoutine(int store) {
@@ -53,8 +47,8 @@ eng::Routine UISpeed::EndRoutine(int store) {
   isSpeed = false;
   boosted_ = 0;
   endRoutine_ = {};
-  Show(Speed_Effect, false);
-  Show(HolderPlBtn, false);
+  eng::SetActive(Speed_Effect, false);
+  eng::SetActive(HolderPlBtn, false);
   float& normal = NormalSpeed(store);
   normal = engine().prefs().GetFloat(SpeedKeyOfStore(store), PlayerControllerBase::kDefaultSpeed);
   PlayerControllerBase* walker = ControllerOfStore(engine(), store);

@@ -4,12 +4,6 @@
 
 namespace game {
 
-namespace {
-void Show(eng::Ref<eng::GameObject>& o, bool on) {
-  if (eng::GameObject* go = o.get()) go->SetActive(on);
-}
-}  // namespace
-
 void New_Features::Start() {
   StartCoroutine(CashOpen());
   StartCoroutine(ShoesOpen());
@@ -18,9 +12,9 @@ void New_Features::Start() {
 eng::Routine New_Features::CashOpen() {
   for (;;) {
     co_await eng::Wait(60);
-    Show(CashBrief, true);
+    eng::SetActive(CashBrief, true);
     co_await eng::Wait(5);
-    Show(CashBrief, false);
+    eng::SetActive(CashBrief, false);
   }
 }
 
@@ -34,9 +28,9 @@ eng::Routine New_Features::ShoesOpen() {
     } else {
       co_await eng::Wait(15);
     }
-    Show(RVPlayerSpeed, true);
+    eng::SetActive(RVPlayerSpeed, true);
     co_await eng::Wait(10);
-    Show(RVPlayerSpeed, false);
+    eng::SetActive(RVPlayerSpeed, false);
   }
 }
 

@@ -285,4 +285,9 @@ T* GameObject::GetComponentInParent() const {
   return nullptr;
 }
 
+/// Switches a kept object on or off; a reference to an object since destroyed does nothing.
+inline void SetActive(const Ref<GameObject>& object, bool on) {
+  if (GameObject* go = object.get()) go->SetActive(on);
+}
+
 }  // namespace eng
