@@ -25,6 +25,9 @@
 #include "runtime/game_screenshot.h"
 #include "runtime/scene_render.h"
 #include "runtime/sdl_audio.h"
+#if defined(__EMSCRIPTEN__)
+#include "runtime/web_session.h"
+#endif
 
 namespace app {
 namespace {
@@ -120,9 +123,11 @@ int RunWindow(const Options& options) {
   ShotWindow shotWindow(*window);
   double elapsed = 0;
   Clock::time_point lastFrame = Clock::now();
+  int exitCode = 0;
 
-  while (window->PollEvents(events)) {
-    const Clock::time_point frameStart = Clock::now();
+  // One frame; false once the window closes or the timed screenshot is taken (exitCode says how).
+  auto frame = [&](Clock::time_point frameStart) -> bool {
+    if (!window->PollEvents(events)) return false;
     float seconds = GameRuntime::kFrameSeconds;
     if (!timedShot) {
       seconds = std::clamp(std::chrono::duration<float>(frameStart - lastFrame).count(), 0.0f,
@@ -146,12 +151,24 @@ int RunWindow(const Options& options) {
     if (timedShot && elapsed + 1e-6 >= *options.screenshotAfter) {
       if (!window->SaveScreenshot(options.screenshotFile)) {
         std::cerr << "shopgame: cannot save the screenshot to " << options.screenshotFile << "\n";
-        return 1;
+        exitCode = 1;
       }
-      return 0;
+      return false;
     }
     window->Present();
+    return true;
+  };
 
+#if defined(__EMSCRIPTEN__)
+  // The browser owns the loop: it calls back once per display frame. The stack of this call
+  // stays as it is (the loop never returns here), so the frame keeps its references.
+  WebSession web(*runtime, [&] { return frame(Clock::now()); });
+  web.Run();
+  return exitCode;
+#else
+  for (;;) {
+    const Clock::time_point frameStart = Clock::now();
+    if (!frame(frameStart)) break;
     if (!timedShot) {
       // Present may not wait for the display (vsync off or unavailable): keep to the game's rate.
       const int rate = engine.time().targetFrameRate > 0 ? engine.time().targetFrameRate : kDefaultFrameRate;
@@ -159,7 +176,8 @@ int RunWindow(const Options& options) {
                                                      std::chrono::duration<double>(1.0 / rate)));
     }
   }
-  return 0;
+  return exitCode;
+#endif
 }
 
 }  // namespace app
