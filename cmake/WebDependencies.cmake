@@ -37,6 +37,7 @@ target_link_libraries(spdlog::spdlog INTERFACE fmt::fmt)
 include_directories(BEFORE SYSTEM ${CMAKE_CURRENT_LIST_DIR}/web/include)
 add_compile_options(-Wno-deprecated-experimental-coroutine)
 
+enable_language(C)
 # SQLite: one connection per file at a time on one thread, no extensions to load.
 add_library(web_sqlite3 STATIC ${_web}/src/sqlite3.c)
 target_include_directories(web_sqlite3 SYSTEM PUBLIC ${_web}/include)

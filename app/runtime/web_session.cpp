@@ -28,8 +28,19 @@ void SyncSaves() {
   });
 }
 
+// Every frame's commit reaches the save file in memory (natively it would survive a killed
+// process); a copy to IndexedDB every few seconds gives the page the same: a closed tab loses
+// at most those seconds. Durable saves and a hidden page copy at once.
+constexpr double kSyncEveryMs = 3000;
+double gLastSync = 0;
+
 void RunFrame(void* self) {
   auto* frame = static_cast<std::function<bool()>*>(self);
+  const double now = emscripten_get_now();
+  if (now - gLastSync >= kSyncEveryMs) {
+    gLastSync = now;
+    SyncSaves();
+  }
   if (!(*frame)()) {
     emscripten_cancel_main_loop();
     eng::Log::Info("the game has ended");
@@ -59,6 +70,16 @@ EMSCRIPTEN_KEEPALIVE const char* shopgame_state() {
   if (!app::gSession) return "null";
   app::Driver driver(app::gSession->runtimeForHook());
   app::gStateText = driver.State().dump();
+  return app::gStateText.c_str();
+}
+
+// One driver command (a JSON line) against the running game; its answer as JSON text. For the
+// browser test and the console: window.shopgame.command({...}).
+EMSCRIPTEN_KEEPALIVE const char* shopgame_command(const char* line) {
+  if (!app::gSession) return "null";
+  app::Driver driver(app::gSession->runtimeForHook());
+  bool quit = false;
+  app::gStateText = driver.Handle(line ? line : "", quit).dump();
   return app::gStateText.c_str();
 }
 

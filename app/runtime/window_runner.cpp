@@ -35,7 +35,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr float kMaxFrameSeconds = 0.25f;  // a stall (window drag, debugger) is not a time jump
+#if !defined(__EMSCRIPTEN__)
 constexpr int kDefaultFrameRate = 60;      // when the game asks for none
+#endif
 
 // Opens the sound device and moves the sources the first scene already started onto it. The
 // engine begins on its silent backend, so looping music started at load would be lost.
@@ -88,7 +90,25 @@ class ShotWindow : public ScreenshotWindow {
 
 }  // namespace
 
-int RunWindow(const Options& options) {
+// Everything a frame uses, on the heap: in the browser the loop outlives the call that set it up.
+struct WindowGame {
+  Options options;
+  std::unique_ptr<fe::Window> window;
+  std::unique_ptr<GameRuntime> runtime;
+  fe::Rumble rumble;
+  fe::RenderList list;
+  fe::InputEvents events;
+  GameScreenshot gameShot;
+  std::unique_ptr<ShotWindow> shotWindow;
+  double elapsed = 0;
+  Clock::time_point lastFrame;
+  int exitCode = 0;
+};
+
+int RunWindow(const Options& runOptions) {
+  auto game = std::make_unique<WindowGame>();
+  game->options = runOptions;
+  const Options& options = game->options;
   const bool timedShot = options.screenshotAfter.has_value();
   fe::WindowOptions windowOptions;
   windowOptions.title = "Little Corner Shop";
@@ -98,8 +118,8 @@ int RunWindow(const Options& options) {
   windowOptions.vsync = !timedShot;
 
   std::string error;
-  auto window = fe::Window::Create(windowOptions, &error);
-  if (!window) {
+  game->window = fe::Window::Create(windowOptions, &error);
+  if (!game->window) {
     std::cerr << "shopgame: " << error << "\n";
     if (error.find("--headless") == std::string::npos) {
       std::cerr << "shopgame: to play without a window run with --headless, or set "
@@ -107,26 +127,25 @@ int RunWindow(const Options& options) {
     }
     return 1;
   }
-  auto runtime = GameRuntime::Create(options, &error);
-  if (!runtime) {
+  game->runtime = GameRuntime::Create(options, &error);
+  if (!game->runtime) {
     std::cerr << "shopgame: " << error << "\n";
     return 1;
   }
-  eng::Engine& engine = runtime->engine();
-  OpenSound(engine);
-  fe::Rumble rumble;
-  if (eng::Haptics* haptics = eng::HapticsOf(engine)) haptics->output = [&rumble](int ms) { rumble.Play(ms); };
-
-  fe::RenderList list;
-  fe::InputEvents events;
-  GameScreenshot gameShot;
-  ShotWindow shotWindow(*window);
-  double elapsed = 0;
-  Clock::time_point lastFrame = Clock::now();
-  int exitCode = 0;
+  eng::Engine& gameEngine = game->runtime->engine();
+  OpenSound(gameEngine);
+  if (eng::Haptics* haptics = eng::HapticsOf(gameEngine)) {
+    haptics->output = [rumble = &game->rumble](int ms) { rumble->Play(ms); };
+  }
+  game->shotWindow = std::make_unique<ShotWindow>(*game->window);
+  game->lastFrame = Clock::now();
 
   // One frame; false once the window closes or the timed screenshot is taken (exitCode says how).
-  auto frame = [&](Clock::time_point frameStart) -> bool {
+  auto frame = [g = game.get(), timedShot](Clock::time_point frameStart) -> bool {
+    fe::Window* window = g->window.get();
+    eng::Engine& engine = g->runtime->engine();
+    fe::InputEvents& events = g->events;
+    Clock::time_point& lastFrame = g->lastFrame;
     if (!window->PollEvents(events)) return false;
     float seconds = GameRuntime::kFrameSeconds;
     if (!timedShot) {
@@ -143,15 +162,15 @@ int RunWindow(const Options& options) {
     }
     FeedInput(events, engine.input());
     engine.Tick(seconds);
-    elapsed += seconds;
+    g->elapsed += seconds;
 
-    FillRenderList(engine, list);
-    window->Draw(list);
-    gameShot.AfterDraw(shotWindow, screen, size);
-    if (timedShot && elapsed + 1e-6 >= *options.screenshotAfter) {
-      if (!window->SaveScreenshot(options.screenshotFile)) {
-        std::cerr << "shopgame: cannot save the screenshot to " << options.screenshotFile << "\n";
-        exitCode = 1;
+    FillRenderList(engine, g->list);
+    window->Draw(g->list);
+    g->gameShot.AfterDraw(*g->shotWindow, screen, size);
+    if (timedShot && g->elapsed + 1e-6 >= *g->options.screenshotAfter) {
+      if (!window->SaveScreenshot(g->options.screenshotFile)) {
+        std::cerr << "shopgame: cannot save the screenshot to " << g->options.screenshotFile << "\n";
+        g->exitCode = 1;
       }
       return false;
     }
@@ -162,21 +181,23 @@ int RunWindow(const Options& options) {
 #if defined(__EMSCRIPTEN__)
   // The browser owns the loop: it calls back once per display frame. The stack of this call
   // stays as it is (the loop never returns here), so the frame keeps its references.
-  WebSession web(*runtime, [&] { return frame(Clock::now()); });
-  web.Run();
-  return exitCode;
+  // The game and the session stay for the page's life.
+  WindowGame* kept = game.release();
+  auto* web = new WebSession(*kept->runtime, [frame] { return frame(Clock::now()); });
+  web->Run();
+  return 0;
 #else
   for (;;) {
     const Clock::time_point frameStart = Clock::now();
     if (!frame(frameStart)) break;
     if (!timedShot) {
       // Present may not wait for the display (vsync off or unavailable): keep to the game's rate.
-      const int rate = engine.time().targetFrameRate > 0 ? engine.time().targetFrameRate : kDefaultFrameRate;
+      const int rate = gameEngine.time().targetFrameRate > 0 ? gameEngine.time().targetFrameRate : kDefaultFrameRate;
       std::this_thread::sleep_until(frameStart + std::chrono::duration_cast<Clock::duration>(
                                                      std::chrono::duration<double>(1.0 / rate)));
     }
   }
-  return exitCode;
+  return game->exitCode;
 #endif
 }
 
