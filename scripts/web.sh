@@ -2,18 +2,22 @@
 # The web build: installs emscripten and the browser tools (scripts/web-deps.sh, which also
 # builds SDL2, SDL2_ttf, SDL2_mixer and SQLite for WebAssembly from Debian's sources once), then
 # builds the game into build-web/www/ (index.html, shopgame.js, shopgame.wasm, shopgame.data).
-# Usage: web.sh [--tests] [--serve [--port N]]
-#   --tests   also build the engine and game test suites for node and run them
+# Usage: web.sh [--tests] [--browser-test] [--serve [--port N]]
+#   --tests         also build the engine and game test suites for node and run them
+#   --browser-test  run tests/web/browser_test.js (puppeteer-core from npm, Debian's chromium):
+#                   screenshots and measurements go to build-web/browser-test/
 #   --serve   afterwards serve build-web/ on http://127.0.0.1:PORT/ (default 8080) until stopped
 set -euo pipefail
 cd "$(dirname "$0")/.."
 serve=0
 tests=0
+browser=0
 port=8080
 while [ $# -gt 0 ]; do
   case "$1" in
     --serve) serve=1 ;;
     --tests) tests=1 ;;
+    --browser-test) browser=1 ;;
     --port) port="${2:?--port needs a number}"; shift ;;
     *) echo "web.sh: unknown argument $1" >&2; exit 2 ;;
   esac
@@ -48,6 +52,12 @@ echo "web build: build-web/www/ ($(du -ch build-web/www/shopgame.{js,wasm,data} 
 if [ $tests = 1 ]; then
   cmake --build build-web -j"$jobs" --target engine_tests game_tests
   ctest --test-dir build-web --output-on-failure -j"$jobs"
+fi
+if [ $browser = 1 ]; then
+  # puppeteer-core only (it downloads no browser), at the version package-lock.json pins.
+  [ -d tests/web/node_modules/puppeteer-core ] ||
+    (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
+  node tests/web/browser_test.js build-web/www build-web/browser-test
 fi
 if [ $serve = 1 ]; then
   echo "serving http://127.0.0.1:$port/ (Ctrl-C stops)"
