@@ -8,6 +8,11 @@
 #include "runtime/game_runtime.h"
 #include "runtime/options.h"
 #include "runtime/window_runner.h"
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+
+#include "runtime/web_session.h"
+#endif
 
 int main(int argc, char** argv) {
   eng::Log::Install();
@@ -21,6 +26,14 @@ int main(int argc, char** argv) {
     std::cout << app::UsageText();
     return 0;
   }
+#if defined(__EMSCRIPTEN__)
+  // In the page: the packed data, the save folder the page mounted, the page's size in CSS
+  // pixels (the canvas follows the page and its pixel ratio from there).
+  if (options.dataDir.empty()) options.dataDir = app::kWebDataDir;
+  if (!options.saveDir) options.saveDir = app::kWebSaveDir;
+  options.width = EM_ASM_INT({ return window.innerWidth; });
+  options.height = EM_ASM_INT({ return window.innerHeight; });
+#endif
   if (!options.headless) return app::RunWindow(options);
   if (options.autopilot || options.replayFile || options.recordFile) return app::RunRecordable(options);
 

@@ -1,4 +1,9 @@
-# Every dependency comes from a Debian package (scripts/install-deps.sh).
+# Every dependency comes from a Debian package (scripts/install-deps.sh); the web build makes its
+# own (cmake/WebDependencies.cmake).
+if(EMSCRIPTEN)
+  include(${CMAKE_CURRENT_LIST_DIR}/WebDependencies.cmake)
+  return()
+endif()
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 find_package(glm CONFIG REQUIRED)

@@ -148,6 +148,14 @@ void main() {
 
 unsigned Compile(GLenum type, const char* source, std::string* error) {
   const GLuint shader = glCreateShader(type);
+#if defined(__EMSCRIPTEN__)
+  // WebGL 2 speaks GLSL ES 3.00: the same shaders under its version line, with precisions.
+  std::string es = source;
+  const std::string desktop = "#version 330 core";
+  if (es.compare(0, desktop.size(), desktop) == 0)
+    es.replace(0, desktop.size(), "#version 300 es\nprecision highp float;\nprecision highp int;");
+  source = es.c_str();
+#endif
   glShaderSource(shader, 1, &source, nullptr);
   glCompileShader(shader);
   GLint ok = 0;
@@ -643,7 +651,9 @@ void GlRenderer::DrawLabel(const std::string& text, glm::vec2 anchor, glm::vec2 
 bool GlRenderer::ReadBackBuffer(glm::ivec2 size, std::vector<uint8_t>& rgb) {
   if (size.x <= 0 || size.y <= 0) return false;
   rgb.resize(size_t(size.x) * size_t(size.y) * 3);
+#if !defined(__EMSCRIPTEN__)
   glReadBuffer(GL_BACK);
+#endif
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, size.x, size.y, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
   const GLenum err = glGetError();

@@ -67,9 +67,15 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
   for (int samples : {options.msaaSamples, 0}) {
     if (samples < 0) continue;
     SDL_GL_ResetAttributes();
+#if defined(__EMSCRIPTEN__)
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);  // WebGL 2
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+#else
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+#endif
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
@@ -99,11 +105,13 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
   if (SDL_GL_MakeCurrent(w->window_, w->context_) != 0) {
     return fail(std::string("cannot use the OpenGL context: ") + SDL_GetError());
   }
+#if !defined(__EMSCRIPTEN__)
   if (epoxy_gl_version() < 33) {
     return fail("OpenGL 3.3 is needed, the driver offers " +
                 std::to_string(epoxy_gl_version() / 10) + "." +
                 std::to_string(epoxy_gl_version() % 10));
   }
+#endif
   if (SDL_GL_SetSwapInterval(options.vsync ? 1 : 0) != 0 && options.vsync) {
     SDL_LogInfo(SDL_LOG_CATEGORY_VIDEO, "vsync unavailable: %s", SDL_GetError());
   }

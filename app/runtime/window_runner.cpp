@@ -30,6 +30,9 @@
 #include "runtime/scene_render.h"
 #include "runtime/world_overlay.h"
 #include "runtime/sdl_audio.h"
+#if defined(__EMSCRIPTEN__)
+#include "runtime/web_session.h"
+#endif
 
 namespace app {
 namespace {
@@ -43,7 +46,9 @@ double CpuMs(clockid_t clock) {
 }
 
 constexpr float kMaxFrameSeconds = 0.25f;  // a stall (window drag, debugger) is not a time jump
+#if !defined(__EMSCRIPTEN__)
 constexpr int kDefaultFrameRate = 60;      // when the game asks for none
+#endif
 
 // Opens the sound device and moves the sources the first scene already started onto it. The
 // engine begins on its silent backend, so looping music started at load would be lost.
@@ -96,7 +101,28 @@ class ShotWindow : public ScreenshotWindow {
 
 }  // namespace
 
-int RunWindow(const Options& options) {
+// Everything a frame uses, on the heap: in the browser the loop outlives the call that set it up.
+struct WindowGame {
+  Options options;
+  std::unique_ptr<fe::Window> window;
+  std::unique_ptr<GameRuntime> runtime;
+  fe::Rumble rumble;
+  fe::RenderList list;
+  fe::InputEvents events;
+  GameScreenshot gameShot;
+  WorldOverlay overlay;
+  std::unique_ptr<ShotWindow> shotWindow;
+  double elapsed = 0;
+  Clock::time_point lastFrame;
+  std::ofstream frameTimes;
+  long frameNo = 0;
+  int exitCode = 0;
+};
+
+int RunWindow(const Options& runOptions) {
+  auto game = std::make_unique<WindowGame>();
+  game->options = runOptions;
+  const Options& options = game->options;
   const bool timedShot = options.screenshotAfter.has_value();
   fe::WindowOptions windowOptions;
   windowOptions.title = "Little Corner Shop";
@@ -106,8 +132,8 @@ int RunWindow(const Options& options) {
   windowOptions.vsync = !timedShot;
 
   std::string error;
-  auto window = fe::Window::Create(windowOptions, &error);
-  if (!window) {
+  game->window = fe::Window::Create(windowOptions, &error);
+  if (!game->window) {
     std::cerr << "shopgame: " << error << "\n";
     if (error.find("--headless") == std::string::npos) {
       std::cerr << "shopgame: to play without a window run with --headless, or set "
@@ -115,43 +141,35 @@ int RunWindow(const Options& options) {
     }
     return 1;
   }
-  auto runtime = GameRuntime::Create(options, &error);
-  if (!runtime) {
+  game->runtime = GameRuntime::Create(options, &error);
+  if (!game->runtime) {
     std::cerr << "shopgame: " << error << "\n";
     return 1;
   }
-  eng::Engine& engine = runtime->engine();
-  OpenSound(engine);
-  AddAdOverlay(engine);
-  fe::Rumble rumble;
-  if (eng::Haptics* haptics = eng::HapticsOf(engine)) haptics->output = [&rumble](int ms) { rumble.Play(ms); };
-
-  fe::RenderList list;
-  fe::InputEvents events;
-  GameScreenshot gameShot;
-  WorldOverlay overlay;
-  ShotWindow shotWindow(*window);
-  double elapsed = 0;
-  Clock::time_point lastFrame = Clock::now();
-  std::ofstream frameTimes;
+  eng::Engine& gameEngine = game->runtime->engine();
+  OpenSound(gameEngine);
+  AddAdOverlay(gameEngine);
+  if (eng::Haptics* haptics = eng::HapticsOf(gameEngine)) {
+    haptics->output = [rumble = &game->rumble](int ms) { rumble->Play(ms); };
+  }
+  game->shotWindow = std::make_unique<ShotWindow>(*game->window);
   if (!options.frameTimesFile.empty()) {
-    frameTimes.open(options.frameTimesFile, std::ios::trunc);
-    if (!frameTimes) {
+    game->frameTimes.open(options.frameTimesFile, std::ios::trunc);
+    if (!game->frameTimes) {
       std::cerr << "shopgame: cannot write the frame times to " << options.frameTimesFile << "\n";
       return 1;
     }
     // wall: from the frame's start to its picture presented; cpu: all the program's threads
     // (the software rasteriser's too); thread: the game loop's own thread.
-    frameTimes << "frame,wall_ms,cpu_ms,thread_ms,items,width,height\n";
+    game->frameTimes << "frame,wall_ms,cpu_ms,thread_ms,items,width,height\n";
   }
-  long frameNo = 0;
   if (!options.scriptFile.empty()) {
     std::ifstream script(options.scriptFile);
     if (!script) {
       std::cerr << "shopgame: cannot read the script " << options.scriptFile << "\n";
       return 1;
     }
-    Driver driver(*runtime);
+    Driver driver(*game->runtime);
     bool quit = false;
     for (std::string line; !quit && std::getline(script, line);) {
       if (line.empty()) continue;
@@ -160,9 +178,15 @@ int RunWindow(const Options& options) {
     }
     if (quit) return 0;
   }
+  game->lastFrame = Clock::now();
 
-  while (window->PollEvents(events)) {
-    const Clock::time_point frameStart = Clock::now();
+  // One frame; false once the window closes or the timed screenshot is taken (exitCode says how).
+  auto frame = [g = game.get(), timedShot](Clock::time_point frameStart) -> bool {
+    fe::Window* window = g->window.get();
+    eng::Engine& engine = g->runtime->engine();
+    fe::InputEvents& events = g->events;
+    Clock::time_point& lastFrame = g->lastFrame;
+    if (!window->PollEvents(events)) return false;
     const double cpuStart = CpuMs(CLOCK_PROCESS_CPUTIME_ID), threadStart = CpuMs(CLOCK_THREAD_CPUTIME_ID);
     float seconds = GameRuntime::kFrameSeconds;
     if (!timedShot) {
@@ -179,37 +203,52 @@ int RunWindow(const Options& options) {
     }
     FeedInput(events, engine.input());
     engine.Tick(seconds);
-    elapsed += seconds;
+    g->elapsed += seconds;
 
-    FillRenderList(engine, list);
-    overlay.Apply(engine, list, size, seconds);
-    window->Draw(list);
-    gameShot.AfterDraw(shotWindow, screen, size);
-    if (timedShot && elapsed + 1e-6 >= *options.screenshotAfter) {
-      if (!window->SaveScreenshot(options.screenshotFile)) {
-        std::cerr << "shopgame: cannot save the screenshot to " << options.screenshotFile << "\n";
-        return 1;
+    FillRenderList(engine, g->list);
+    g->overlay.Apply(engine, g->list, size, seconds);
+    window->Draw(g->list);
+    g->gameShot.AfterDraw(*g->shotWindow, screen, size);
+    if (timedShot && g->elapsed + 1e-6 >= *g->options.screenshotAfter) {
+      if (!window->SaveScreenshot(g->options.screenshotFile)) {
+        std::cerr << "shopgame: cannot save the screenshot to " << g->options.screenshotFile << "\n";
+        g->exitCode = 1;
       }
-      return 0;
+      return false;
     }
     window->Present();
-    if (frameTimes.is_open()) {
+    if (g->frameTimes.is_open()) {
       window->Finish();
       const double wall = std::chrono::duration<double, std::milli>(Clock::now() - frameStart).count();
-      frameTimes << frameNo << ',' << wall << ',' << CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpuStart << ','
-                 << CpuMs(CLOCK_THREAD_CPUTIME_ID) - threadStart << ',' << list.items.size() << ',' << size.x << ','
-                 << size.y << '\n';
+      g->frameTimes << g->frameNo << ',' << wall << ',' << CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpuStart << ','
+                    << CpuMs(CLOCK_THREAD_CPUTIME_ID) - threadStart << ',' << g->list.items.size() << ','
+                    << size.x << ',' << size.y << '\n';
     }
-    ++frameNo;
+    ++g->frameNo;
+    return true;
+  };
 
+#if defined(__EMSCRIPTEN__)
+  // The browser owns the loop: it calls back once per display frame. The stack of this call
+  // stays as it is (the loop never returns here), so the frame keeps its references.
+  // The game and the session stay for the page's life.
+  WindowGame* kept = game.release();
+  auto* web = new WebSession(*kept->runtime, [frame] { return frame(Clock::now()); });
+  web->Run();
+  return 0;
+#else
+  for (;;) {
+    const Clock::time_point frameStart = Clock::now();
+    if (!frame(frameStart)) break;
     if (!timedShot) {
       // Present may not wait for the display (vsync off or unavailable): keep to the game's rate.
-      const int rate = engine.time().targetFrameRate > 0 ? engine.time().targetFrameRate : kDefaultFrameRate;
+      const int rate = gameEngine.time().targetFrameRate > 0 ? gameEngine.time().targetFrameRate : kDefaultFrameRate;
       std::this_thread::sleep_until(frameStart + std::chrono::duration_cast<Clock::duration>(
                                                      std::chrono::duration<double>(1.0 / rate)));
     }
   }
-  return 0;
+  return game->exitCode;
+#endif
 }
 
 }  // namespace app

@@ -614,7 +614,14 @@ std::shared_ptr<AsyncSceneLoad> Engine::LoadSceneAsync(const std::string& sceneN
   auto pending = std::make_unique<PendingAsync>();
   pending->op = op;
   const SceneSource* source = sceneSource_.get();
-  pending->future = std::async(std::launch::async, [source, sceneName]() {
+#if defined(__EMSCRIPTEN__)
+  // No threads in the browser: the scene is read on the loop, at the first scene-load step after
+  // this call (a deferred future runs when it is asked for), so the frames go as they do here.
+  constexpr std::launch kPrepare = std::launch::deferred;
+#else
+  constexpr std::launch kPrepare = std::launch::async;
+#endif
+  pending->future = std::async(kPrepare, [source, sceneName]() {
     std::string error;
     std::shared_ptr<const SceneData> data;
     if (source) data = source->Read(sceneName, &error);
@@ -642,7 +649,7 @@ void Engine::ApplySceneLoad() {
     // Once activation is allowed the loop waits for the preparation to finish, so that a
     // headless run swaps scenes on the same frame whatever the worker thread's speed.
     if (!async_->prepared && (async_->op->allowSceneActivation ||
-                              async_->future.wait_for(std::chrono::seconds(0)) == std::future_status::ready)) {
+                              async_->future.wait_for(std::chrono::seconds(0)) != std::future_status::timeout)) {
       auto [data, error] = async_->future.get();
       async_->prepared = true;
       async_->data = data;

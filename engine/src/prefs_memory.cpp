@@ -2,7 +2,8 @@
 #include "engine/prefs.h"
 
 #include <algorithm>
-#include <bit>
+#include <cstdint>
+#include <cstring>
 
 namespace eng {
 
@@ -12,7 +13,12 @@ namespace {
 bool SameValue(const PrefValue& a, const PrefValue& b) {
   if (a.index() != b.index()) return false;
   if (const float* f = std::get_if<float>(&a))
-    return std::bit_cast<std::uint32_t>(*f) == std::bit_cast<std::uint32_t>(std::get<float>(b));
+  {
+    std::uint32_t x = 0, y = 0;
+    std::memcpy(&x, f, sizeof x);
+    std::memcpy(&y, &std::get<float>(b), sizeof y);
+    return x == y;
+  }
   return a == b;
 }
 

@@ -43,6 +43,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <system_error>
@@ -417,6 +418,7 @@ struct SqlitePrefs::Impl {
   int walPages = 0;                 ///< its size then
   bool stopping = false;            ///< the store is closing
   std::thread checkpointer;         ///< runs CheckpointLoop on checkpointDb
+  std::function<void()> onDurableSave; ///< called after each durable commit that worked
 
   void WaitForBlockingCheckpoint() {
     std::unique_lock lock(signalMutex);
@@ -426,7 +428,24 @@ struct SqlitePrefs::Impl {
   }
   void StartCheckpointer() {
     sqlite3_wal_hook(db, &Impl::OnWalCommit, this); // replaces SQLite's automatic checkpoint
+#if !defined(__EMSCRIPTEN__)
     checkpointer = std::thread([this] { CheckpointLoop(); });
+#endif
+  }
+  // Without threads (the web build) the loop checkpoints itself, right after the commit that
+  // grew the WAL past kCheckpointPages: between two commits, as the thread would.
+  void CheckpointOnLoop() {
+#if defined(__EMSCRIPTEN__)
+    if (!checkpointWanted) return;
+    checkpointWanted = false;
+    const int mode = walPages >= kBlockingCheckpointPages ? SQLITE_CHECKPOINT_RESTART
+                                                           : SQLITE_CHECKPOINT_PASSIVE;
+    const int rc = sqlite3_wal_checkpoint_v2(checkpointDb, nullptr, mode, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+      Log::Warning("prefs {}: WAL checkpoint failed, will retry: {}", PathText(file),
+                   DescribeError(checkpointDb));
+    if (mode == SQLITE_CHECKPOINT_RESTART && rc == SQLITE_OK) walPages = 0;
+#endif
   }
   void StopCheckpointer() {
     if (!checkpointer.joinable()) return;
@@ -764,6 +783,8 @@ SqlitePrefs::~SqlitePrefs() {
 
 void SqlitePrefs::Save() { Commit(true); }
 
+void SqlitePrefs::SetDurableSaveHook(std::function<void()> hook) { impl->onDurableSave = std::move(hook); }
+
 void SqlitePrefs::EndFrame() { Commit(impl->durableOwed); }
 
 const std::filesystem::path& SqlitePrefs::File() const { return impl->file; }
@@ -841,6 +862,8 @@ bool SqlitePrefs::Commit(bool durable) {
     if (durable) s.durableOwed = false;
   }
   if (durable) s.syncNormal.Run();
+  s.CheckpointOnLoop();
+  if (ok && durable && s.onDurableSave) s.onDurableSave();
   return ok;
 }
 

@@ -15,6 +15,34 @@ namespace {
 
 constexpr int kSignificantDigits = 15;
 
+// Scientific digits of `value` into `buffer`: `precision` digits after the point, or with none
+// given the fewest that read back as the same float. The web build's C++ library has no
+// floating-point to_chars; fmt (locale-free) stands in there, and its exact digits are the same.
+std::string_view Scientific(char (&buffer)[64], double value, int precision) {
+#if defined(__EMSCRIPTEN__)
+  const auto n = fmt::format_to_n(buffer, sizeof buffer - 1, "{:.{}e}", value, precision).size;
+  return std::string_view(buffer, std::min(n, sizeof buffer - 1));
+#else
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                    std::chars_format::scientific, precision);
+  return std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer));
+#endif
+}
+std::string_view ShortestScientific(char (&buffer)[64], float value) {
+#if defined(__EMSCRIPTEN__)
+  // The web page runs in the C locale, so strtof reads fmt's '.' back.
+  for (int precision = 0;; ++precision) {
+    const std::string_view text = Scientific(buffer, value, precision);
+    buffer[text.size()] = '\0';
+    if (precision >= 9 || std::strtof(buffer, nullptr) == value) return text;
+  }
+#else
+  const auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+  return std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer));
+#endif
+}
+
 const char* NonFiniteText(double value) {
   if (std::isnan(value)) return "NaN";
   return value < 0 ? "-Infinity" : "Infinity";
@@ -30,9 +58,7 @@ struct FixedDigits {
 FixedDigits RoundDecimal(double value, int decimals) {
   // "d.dddddddddddddde±XX": 15 significant digits and a decimal exponent.
   char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value),
-                                    std::chars_format::scientific, kSignificantDigits - 1);
-  const std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
+  const std::string_view text = Scientific(buffer, std::fabs(value), kSignificantDigits - 1);
   std::string digits;
   digits += text[0];
   digits.append(text.substr(2, kSignificantDigits - 1));
@@ -100,10 +126,8 @@ std::string FormatInt(int value) { return std::to_string(value); }
 std::string FormatFloat(float value) {
   if (!std::isfinite(value)) return NonFiniteText(value);
   // Shortest round-trip digits in scientific form, then laid out ourselves.
-  char buffer[32];
-  const auto result =
-      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
-  const std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
+  char buffer[64];
+  const std::string_view text = ShortestScientific(buffer, value);
   const bool negative = text[0] == '-';
   const std::size_t e = text.find('e');
   std::string digits;

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -152,6 +153,9 @@ public:
   ~SqlitePrefs() override;
 
   void Save() override;
+  /// Called after each durable save that reached the file (the web build copies the save
+  /// folder to the browser's storage then).
+  void SetDurableSaveHook(std::function<void()> hook);
   void EndFrame() override;
 
   /// The file this store writes.
