@@ -113,9 +113,11 @@ std::unique_ptr<GameRuntime> GameRuntime::Create(const Options& options, std::st
     // Nothing of a headless run may depend on the wall clock or on how fast a worker thread is:
     // its local clock starts at a fixed moment and follows the simulated time.
     engine.SetRepeatable(true);
-    // Tests slow the worker threads down to show that the result does not change.
+    // Tests slow the worker threads or the loop down to show that the result does not change.
     if (const char* delay = std::getenv("SHOPGAME_TEST_WORKER_DELAY_MS"); delay && *delay)
       eng::SetWorkerDelayForTests(std::clamp(std::atoi(delay), 0, 1000));
+    if (const char* delay = std::getenv("SHOPGAME_TEST_LOOP_DELAY_MS"); delay && *delay)
+      eng::SetLoopDelayForTests(std::clamp(std::atoi(delay), 0, 1000));
     engine.SetClock(std::make_unique<eng::SimulatedLocalClock>(eng::HeadlessClockStart(),
                                                                [&engine] { return engine.time().unscaledTime; }));
   }

@@ -463,6 +463,7 @@ void Engine::RunFixedStep() {
 }
 
 void Engine::Tick(float realDelta) {
+  LoopDelayForTests(time_.frameCount);
   // A broken frame clock must not run the game backwards or into an endless catch-up.
   if (!(realDelta >= 0)) realDelta = 0;  // negative or NaN
   if (!std::isfinite(realDelta)) realDelta = time_.maximumDeltaTime;

@@ -39,11 +39,11 @@ std::string DigestOf(const std::string& out) {
 }
 
 // The ad id document, the test ad network and the stores' background reads all run on worker
-// threads; slowed down they must not move anything by a frame.
-TEST(RepeatableRun, SlowWorkerThreadsGiveTheSameDigestAndRecordingsReplayWithoutThem) {
+// threads. Slow workers, or a loop slow enough for them to finish early (a loaded machine), must
+// not move anything by a frame, and a recording made either way replays on a plain run.
+TEST(RepeatableRun, SlowWorkersOrASlowLoopGiveTheSameDigestAndTheirRecordingsReplay) {
   const auto dir = std::filesystem::path(FreshDir());
   std::filesystem::create_directories(dir);
-  const std::string rec = (dir / "slow.jsonl").string();
   const std::vector<std::string> run = {"--autopilot", "--seconds", "150", "--seed", "5"};
 
   const RunResult plain = Headless(run);
@@ -51,15 +51,17 @@ TEST(RepeatableRun, SlowWorkerThreadsGiveTheSameDigestAndRecordingsReplayWithout
   const std::string digest = DigestOf(plain.out);
   ASSERT_FALSE(digest.empty()) << plain.out;
 
-  std::vector<std::string> recorded = run;
-  recorded.insert(recorded.end(), {"--record", rec});
-  const RunResult slow = Headless(recorded, "SHOPGAME_TEST_WORKER_DELAY_MS=40");
-  ASSERT_EQ(slow.status, 0);
-  EXPECT_EQ(DigestOf(slow.out), digest) << "slow workers changed the run";
-
-  const RunResult replayed = Headless({"--replay", rec});
-  EXPECT_EQ(replayed.status, 0) << replayed.out;
-  EXPECT_EQ(DigestOf(replayed.out), digest);
+  for (const std::string env : {"SHOPGAME_TEST_WORKER_DELAY_MS=40", "SHOPGAME_TEST_LOOP_DELAY_MS=5"}) {
+    const std::string rec = (dir / "slow.jsonl").string();
+    std::vector<std::string> recorded = run;
+    recorded.insert(recorded.end(), {"--record", rec});
+    const RunResult slow = Headless(recorded, env);
+    ASSERT_EQ(slow.status, 0) << env;
+    EXPECT_EQ(DigestOf(slow.out), digest) << env << " changed the run";
+    const RunResult replayed = Headless({"--replay", rec});
+    EXPECT_EQ(replayed.status, 0) << env << ": " << replayed.out;
+    EXPECT_EQ(DigestOf(replayed.out), digest) << env;
+  }
   std::filesystem::remove_all(dir);
 }
 
