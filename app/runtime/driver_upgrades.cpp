@@ -19,13 +19,16 @@ using nlohmann::json;
 
 namespace {
 
-/// The local clock the driver moves: the real clock shifted by a number of seconds.
+/// The local clock the driver moves: the run's own clock (the real one in a window, the simulated
+/// one headless) shifted by a number of seconds.
 class ShiftedClock final : public eng::LocalClock {
  public:
   TimePoint Now() const override {
-    return real_.Now() + std::chrono::duration_cast<TimePoint::duration>(std::chrono::duration<double>(offset));
+    return Base() + std::chrono::duration_cast<TimePoint::duration>(std::chrono::duration<double>(offset));
   }
+  TimePoint Base() const { return base ? base->Now() : real_.Now(); }
   double offset = 0;
+  std::unique_ptr<eng::LocalClock> base;
 
  private:
   eng::SystemLocalClock real_;
@@ -37,7 +40,7 @@ ShiftedClock& DriverClock(eng::Engine& engine) {
   // follows, shifted).
   auto clock = std::make_unique<ShiftedClock>();
   ShiftedClock& ref = *clock;
-  engine.SetClock(std::move(clock));
+  ref.base = engine.SetClock(std::move(clock));
   return ref;
 }
 
@@ -150,8 +153,7 @@ json ClockCommand(eng::Engine& engine, const json& cmd) {
     const auto moment = game::ParseUtcTime(text);
     if (!moment) return {{"ok", false}, {"error", "clock: \"set\" must be a UTC time written yyyy-MM-ddTHH:mm:ssZ"}};
     ShiftedClock& clock = DriverClock(engine);
-    const eng::SystemLocalClock real;
-    const double shift = std::chrono::duration<double>(*moment - real.Now()).count();
+    const double shift = std::chrono::duration<double>(*moment - clock.Base()).count();
     if (std::fabs(shift) > kMaxShift)
       return {{"ok", false}, {"error", "clock: the clock may be moved at most ten years from the real time"}};
     clock.offset = shift;

@@ -2,12 +2,14 @@
 
 #include <engine/ads.h>
 #include <engine/camera.h>
+#include <engine/clock.h>
 #include <engine/effects.h>
 #include <engine/hud.h>
 #include <engine/log.h>
 #include <engine/navigation.h>
 #include <engine/net.h>
 #include <engine/prefs.h>
+#include <engine/worker_delay.h>
 #include <engine/random.h>
 #include <engine/registry.h>
 #include <engine/scene_loader.h>
@@ -107,6 +109,18 @@ std::unique_ptr<GameRuntime> GameRuntime::Create(const Options& options, std::st
   // Headless runs are repeatable by default; a window game plays differently each time.
   if (options.seed) eng::Random::InitState(*options.seed);
   else if (options.headless) eng::Random::InitState(1);
+  if (options.headless) {
+    // Nothing of a headless run may depend on the wall clock or on how fast a worker thread is:
+    // its local clock starts at a fixed moment and follows the simulated time.
+    engine.SetRepeatable(true);
+    // Tests slow the worker threads or the loop down to show that the result does not change.
+    if (const char* delay = std::getenv("SHOPGAME_TEST_WORKER_DELAY_MS"); delay && *delay)
+      eng::SetWorkerDelayForTests(std::clamp(std::atoi(delay), 0, 1000));
+    if (const char* delay = std::getenv("SHOPGAME_TEST_LOOP_DELAY_MS"); delay && *delay)
+      eng::SetLoopDelayForTests(std::clamp(std::atoi(delay), 0, 1000));
+    engine.SetClock(std::make_unique<eng::SimulatedLocalClock>(eng::HeadlessClockStart(),
+                                                               [&engine] { return engine.time().unscaledTime; }));
+  }
   engine.screen().SetSize(options.width, options.height);
 
   const std::filesystem::path dataDir = options.dataDir.empty() ? DefaultDataDir() : options.dataDir;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/worker_delay.h"
+
 namespace eng {
 
 const char* AdFormatName(AdFormat format) {
@@ -85,6 +87,7 @@ void TestAdNetwork::WorkerLoop() {
     std::vector<std::function<void()>> jobs;
     jobs.swap(workerJobs_);
     lock.unlock();
+    WorkerDelayForTests();
     for (auto& job : jobs) job();
     lock.lock();
     workerBusy_ = false;

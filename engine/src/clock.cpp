@@ -18,6 +18,18 @@ void FakeLocalClock::Advance(double seconds) {
       std::chrono::duration<double>(seconds));
 }
 
+SimulatedLocalClock::SimulatedLocalClock(TimePoint start, std::function<double()> seconds)
+    : start(start), seconds(std::move(seconds)) {}
+
+LocalClock::TimePoint SimulatedLocalClock::Now() const {
+  return start + std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                     std::chrono::duration<double>(seconds ? seconds() : 0.0));
+}
+
+LocalClock::TimePoint HeadlessClockStart() {
+  return LocalClock::TimePoint{} + std::chrono::seconds(1780315200);  // 2026-06-01T12:00:00Z
+}
+
 std::string FormatLocalTime(LocalClock::TimePoint moment) {
   // floor, not a cast: a moment just before the epoch belongs to the previous second.
   const auto whole = std::chrono::floor<std::chrono::seconds>(moment.time_since_epoch());

@@ -12,6 +12,7 @@
 #include "engine/prefs.h"
 #include "engine/registry.h"
 #include "engine/scene_source.h"
+#include "engine/worker_delay.h"
 
 namespace eng {
 
@@ -93,7 +94,9 @@ Engine::~Engine() {
 }
 
 void Engine::SetPrefs(std::unique_ptr<Prefs> prefs) { prefs_ = std::move(prefs); }
-void Engine::SetClock(std::unique_ptr<LocalClock> clock) { clock_ = std::move(clock); }
+std::unique_ptr<LocalClock> Engine::SetClock(std::unique_ptr<LocalClock> clock) {
+  return std::exchange(clock_, std::move(clock));
+}
 void Engine::SetAudio(std::unique_ptr<AudioBackend> audio) { audio_ = std::move(audio); }
 void Engine::SetSceneSource(std::unique_ptr<SceneSource> source) {
   // A scene being read in the background still uses the old source: let it finish first.
@@ -460,6 +463,7 @@ void Engine::RunFixedStep() {
 }
 
 void Engine::Tick(float realDelta) {
+  LoopDelayForTests(time_.frameCount);
   // A broken frame clock must not run the game backwards or into an endless catch-up.
   if (!(realDelta >= 0)) realDelta = 0;  // negative or NaN
   if (!std::isfinite(realDelta)) realDelta = time_.maximumDeltaTime;
@@ -622,6 +626,7 @@ std::shared_ptr<AsyncSceneLoad> Engine::LoadSceneAsync(const std::string& sceneN
   constexpr std::launch kPrepare = std::launch::async;
 #endif
   pending->future = std::async(kPrepare, [source, sceneName]() {
+    WorkerDelayForTests();
     std::string error;
     std::shared_ptr<const SceneData> data;
     if (source) data = source->Read(sceneName, &error);
@@ -647,9 +652,10 @@ bool Engine::LoadSceneImmediate(const std::string& sceneName, std::string* error
 void Engine::ApplySceneLoad() {
   if (async_) {
     // Once activation is allowed the loop waits for the preparation to finish, so that a
-    // headless run swaps scenes on the same frame whatever the worker thread's speed.
+    // headless run swaps scenes on the same frame whatever the worker thread's speed. A repeatable
+    // run does not look earlier either: a scene that fails to read is reported at that frame too.
     if (!async_->prepared && (async_->op->allowSceneActivation ||
-                              async_->future.wait_for(std::chrono::seconds(0)) != std::future_status::timeout)) {
+                              (!repeatable_ && async_->future.wait_for(std::chrono::seconds(0)) != std::future_status::timeout))) {
       auto [data, error] = async_->future.get();
       async_->prepared = true;
       async_->data = data;

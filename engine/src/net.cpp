@@ -6,6 +6,8 @@
 #include <cctype>
 #include <mutex>
 
+#include "engine/worker_delay.h"
+
 namespace eng {
 
 namespace {
@@ -114,15 +116,19 @@ std::shared_ptr<HttpRequest> HttpClient::Get(const std::string& url, const HttpO
   request->url = url;
   std::lock_guard<std::mutex> lock(mutex_);
   ++inFlight_;
-  workers_.emplace_back([this, queue = queue_, request, url, options, onDone = std::move(onDone)]() mutable {
+  const std::uint64_t serial = nextSerial_++;
+  workers_.emplace_back([this, queue = queue_, request, url, options, serial, onDone = std::move(onDone)]() mutable {
+    WorkerDelayForTests();
     HttpResult result = HttpFetchBlocking(url, options, &cancel_);
     // The request object is only written on the loop.
-    queue->Post([request, result = std::move(result), onDone = std::move(onDone)]() mutable {
+    auto deliver = [request, result = std::move(result), onDone = std::move(onDone)]() mutable {
       request->result = std::move(result);
       request->done = true;
       if (onDone) onDone(*request);
-    });
+    };
     std::lock_guard<std::mutex> done(mutex_);
+    if (waitEachFrame_) answered_.emplace_back(serial, std::move(deliver));
+    else queue->Post(std::move(deliver));
     --inFlight_;
     finished_.notify_all();
   });
@@ -131,8 +137,15 @@ std::shared_ptr<HttpRequest> HttpClient::Get(const std::string& url, const HttpO
 
 void HttpClient::FrameStep(Engine&) {
   if (!waitEachFrame_) return;
-  std::unique_lock<std::mutex> lock(mutex_);
-  finished_.wait(lock, [&] { return inFlight_ == 0; });
+  std::vector<std::pair<std::uint64_t, std::function<void()>>> answered;
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    finished_.wait(lock, [&] { return inFlight_ == 0; });
+    answered.swap(answered_);
+  }
+  // Workers finish in any order; the loop sees their answers in the order they were asked for.
+  std::sort(answered.begin(), answered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (auto& [serial, deliver] : answered) queue_->Post(std::move(deliver));
 }
 
 std::shared_ptr<HttpRequest> HttpGet(Engine& engine, const std::string& url, const HttpOptions& options,

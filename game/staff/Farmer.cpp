@@ -2,8 +2,10 @@
 #include "staff/Farmer.h"
 
 #include <engine/log.h>
+#include <engine/random.h>
 
 #include <algorithm>
+#include <cstdint>
 
 #include "core/AudioManager.h"
 #include "production/Store_1/Production_Store1.h"
@@ -31,6 +33,10 @@ int Farmer::Carried() const {
 }
 
 void Farmer::Start() {
+  // Its own sequence, but one that follows the run's seed: a headless run with a seed repeats.
+  std::uint32_t nameHash = 2166136261u;  // FNV-1a: the same on every standard library
+  for (const unsigned char ch : gameObject().name) nameHash = (nameHash ^ ch) * 16777619u;
+  _random = eng::SystemRandom(eng::Random::Seed() ^ nameHash);
   if (!_PlayerManager) _PlayerManager = eng::Ref<PlayerManager_Store1>(gameObject().GetComponent<PlayerManager_Store1>());
   if (!_PlayerManager) eng::Log::Error("Farmer '" + gameObject().name + "' has no PlayerManager_Store1; it carries nothing");
   if (!agent) agent = eng::Ref<eng::NavMeshAgent>(gameObject().GetComponent<eng::NavMeshAgent>());

@@ -44,7 +44,7 @@ class Farmer : public eng::Component {
   eng::Ref<eng::Animator> anim;                     ///< "Run" while walking; may be empty
   bool removedAnyFood = false;                      ///< a feeding step handed an item over
   eng::Ref<PlayerManager_Store1> _PlayerManager;    ///< its carry stack and capacity
-  eng::SystemRandom _random;                        ///< clock-seeded; shuffles production points
+  eng::SystemRandom _random;                        ///< seeded from the run's seed at start; shuffles production points
   std::vector<eng::Ref<eng::GameObject>> chickens;  ///< the stations found at the last search
 
   void Start() override;

@@ -5,6 +5,7 @@
 #include <engine/ads.h>
 #include <engine/engine.h>
 #include <engine/net.h>
+#include <engine/worker_delay.h>
 
 #include "e2e/loopback_server.h"
 
@@ -262,6 +263,35 @@ TEST(HttpFetch, TheAnswerReachesTheLoopThroughTheQueueOnly) {
   EXPECT_EQ(request->result.body, "{}");
   EXPECT_EQ(calls, 1);
   std::filesystem::remove(file);
+}
+
+// A headless client hands an answer to the loop at a frame fixed by when it was asked for, never
+// by when the transfer ends: a fast worker (done long before the first frame) and a slow one (still
+// busy when the loop reaches the client's frame step) give the same frame, in the order asked.
+TEST(HttpFetch, AHeadlessClientsAnswersComeAtTheSameFrameWhateverTheWorkersSpeed) {
+  const auto first = TempFile("{\"n\":1}");
+  const auto second = TempFile("{\"n\":2}");
+  struct Case {
+    const char* name;
+    int workerDelayMs;
+    int waitBeforeFirstFrameMs;
+  };
+  for (const Case c : {Case{"fast worker", 0, 150}, Case{"slow worker", 150, 0}}) {
+    eng::SetWorkerDelayForTests(c.workerDelayMs);
+    eng::Engine engine;
+    engine.AddSystem(std::make_shared<eng::HttpClient>(engine.mainThreadShared(), true));
+    std::vector<std::pair<std::string, std::uint64_t>> seen;  // body, frame
+    auto note = [&](const eng::HttpRequest& r) { seen.emplace_back(r.result.body, engine.time().frameCount); };
+    eng::HttpGet(engine, "file://" + first.string(), {}, note);
+    eng::HttpGet(engine, "file://" + second.string(), {}, note);
+    std::this_thread::sleep_for(std::chrono::milliseconds(c.waitBeforeFirstFrameMs));
+    for (int i = 0; i < 4; ++i) engine.Tick(kFrame);
+    const std::vector<std::pair<std::string, std::uint64_t>> expected = {{"{\"n\":1}", 2}, {"{\"n\":2}", 2}};
+    EXPECT_EQ(seen, expected) << c.name;
+  }
+  eng::SetWorkerDelayForTests(0);
+  std::filesystem::remove(first);
+  std::filesystem::remove(second);
 }
 
 }  // namespace

@@ -272,6 +272,29 @@ TEST(CoreSceneFile, AsyncLoadOfAMissingSceneReportsAndKeepsTheScene) {
   EXPECT_EQ(c.engine().ActiveSceneName(), "Main");
 }
 
+// A window game learns of a scene that cannot be read as soon as the worker has tried; a repeatable
+// (headless) run only once activation is allowed, so the report's frame never depends on the worker.
+TEST(CoreSceneFile, ARepeatableRunTakesABackgroundReadOnlyWhenActivationIsAllowed) {
+  for (const bool repeatable : {false, true}) {
+    SceneTestContext c;
+    c.UseFixtureData();
+    c.engine().SetRepeatable(repeatable);
+    ASSERT_TRUE(c.engine().LoadSceneImmediate("Main"));
+    eng::LogCapture log;
+    auto op = c.engine().LoadSceneAsync("Nowhere");
+    op->allowSceneActivation = false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));  // the worker is done by now
+    c.Frames(3);
+    EXPECT_EQ(op->isDone, !repeatable) << "repeatable " << repeatable;
+    EXPECT_EQ(log.ContainsFragment(eng::LogLevel::Error, "Nowhere"), !repeatable) << "repeatable " << repeatable;
+    op->allowSceneActivation = true;
+    c.Frames(1);
+    EXPECT_TRUE(op->isDone);
+    EXPECT_TRUE(log.ContainsFragment(eng::LogLevel::Error, "Nowhere"));
+    EXPECT_EQ(c.engine().ActiveSceneName(), "Main");
+  }
+}
+
 TEST(CoreSceneFile, BuildListIsRead) {
   std::vector<std::string> scenes;
   std::string error;

@@ -202,6 +202,30 @@ TEST_F(FarmerFloor, ProductionPointsAreShuffledIntoOneCycleThatVaries) {
   EXPECT_GE(firsts.size(), 3u) << "the first point varies";
 }
 
+// The shuffle is the farmer's own sequence, yet it follows the run's seed: a headless run repeats.
+TEST_F(FarmerFloor, TheShuffleFollowsTheRunsSeed) {
+  std::vector<FoodSpawner_Store1*> points;
+  for (int i = 0; i < 5; ++i) points.push_back(w.MakePoint<FoodSpawner_Store1>("Corn", {float(2 * i), 0, -5}, false, false));
+  auto orders = [&](Farmer* f) {
+    std::vector<FoodSpawner_Store1*> out;
+    for (int round = 0; round < 8; ++round) {
+      std::vector<FoodSpawner_Store1*> shuffled = points;
+      f->Shuffle(shuffled);
+      out.insert(out.end(), shuffled.begin(), shuffled.end());
+    }
+    return out;
+  };
+  std::vector<Farmer*> farmers;
+  for (const std::uint32_t seed : {42u, 42u, 43u}) {
+    eng::Random::InitState(seed);
+    farmers.push_back(AddFarmer({0, 0, 8}));
+    w.Tick();  // started
+  }
+  const auto first = orders(farmers[0]);
+  EXPECT_EQ(orders(farmers[1]), first) << "the same seed";
+  EXPECT_NE(orders(farmers[2]), first) << "another seed";
+}
+
 TEST_F(FarmerFloor, TheSceneCheckWantsAnAgentACarrierThePlayerTagAndAStandPos) {
   AddFarmer({0, 0, 8});
   std::string error;

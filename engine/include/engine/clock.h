@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,6 +39,21 @@ public:
 private:
   TimePoint now;
 };
+
+/// A clock that follows a count of seconds from a fixed start: headless runs read the simulated
+/// time through it, so that what the wall clock decides (cooldowns, daily rewards) repeats.
+class SimulatedLocalClock final : public LocalClock {
+public:
+  SimulatedLocalClock(TimePoint start, std::function<double()> seconds);
+  TimePoint Now() const override;
+
+private:
+  TimePoint start;
+  std::function<double()> seconds;
+};
+
+/// The moment a headless run's clock starts at: 2026-06-01T12:00:00Z.
+LocalClock::TimePoint HeadlessClockStart();
 
 /// Writes the moment in local time as "yyyy-MM-ddTHH:mm:ss", dropping the fraction of a second.
 /// Returns "" if the moment cannot be expressed as a local date (far outside the calendar).

@@ -82,7 +82,8 @@ class Engine {
   Prefs& prefs() { return *prefs_; }
   void SetPrefs(std::unique_ptr<Prefs> prefs);
   LocalClock& clock() { return *clock_; }
-  void SetClock(std::unique_ptr<LocalClock> clock);
+  /// Replaces the clock; answers the one it replaced (a clock that wraps it may keep it).
+  std::unique_ptr<LocalClock> SetClock(std::unique_ptr<LocalClock> clock);
   AudioBackend& audio() { return *audio_; }
   void SetAudio(std::unique_ptr<AudioBackend> audio);
   ComponentRegistry& registry() { return *registry_; }
@@ -157,6 +158,10 @@ class Engine {
   void LoadScene(int buildIndex);
   /// Prepares a scene in the background; it replaces the active one once prepared and allowed.
   std::shared_ptr<AsyncSceneLoad> LoadSceneAsync(const std::string& sceneName);
+  /// A repeatable run (headless) takes what other threads prepare only at fixed frames, never when
+  /// they happen to finish; a window game takes it as soon as it is there.
+  void SetRepeatable(bool on) { repeatable_ = on; }
+  bool Repeatable() const { return repeatable_; }
   const std::string& ActiveSceneName() const { return activeScene_; }
   int ActiveSceneBuildIndex() const { return BuildIndexOf(activeScene_); }
   /// Last scene-load failure, for the driver and tests ("" when none).
@@ -225,6 +230,7 @@ class Engine {
   std::string activeScene_;
   std::string requestedScene_;
   std::string lastLoadError_;
+  bool repeatable_ = false;
   std::unique_ptr<PendingAsync> async_;
   int sceneHandle_ = 1;
   // Components with an UpdateOrder, lowest first (in the order they were added among equals).

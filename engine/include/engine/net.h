@@ -9,6 +9,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -47,8 +48,10 @@ HttpResult HttpFetchBlocking(const std::string& url, const HttpOptions& options,
 /// Runs the workers of HttpGet; cancels and joins them when the engine goes.
 class HttpClient : public EngineSystem {
  public:
-  /// `waitEachFrame`: each frame ends only once every request started so far has its answer on the
-  /// queue (headless runs, so that a run repeats frame for frame).
+  /// `waitEachFrame` (headless runs, so that a run repeats frame for frame): the client's frame step
+  /// waits for every request started so far and only then hands their answers to the loop, in the
+  /// order the requests were made. An answer is therefore seen in the frame after the first frame
+  /// step that follows its request, however fast or slow the transfer was.
   explicit HttpClient(std::shared_ptr<MainThreadQueue> queue, bool waitEachFrame = false)
       : queue_(std::move(queue)), waitEachFrame_(waitEachFrame) {}
   ~HttpClient() override;
@@ -64,6 +67,8 @@ class HttpClient : public EngineSystem {
   std::condition_variable finished_;
   std::mutex mutex_;
   std::vector<std::thread> workers_;
+  std::uint64_t nextSerial_ = 0;  // guarded by mutex_
+  std::vector<std::pair<std::uint64_t, std::function<void()>>> answered_;  // waitEachFrame only; mutex_
 };
 
 /// Starts a GET on a worker thread (adding the engine's HttpClient on first use). `onDone`, if
