@@ -48,6 +48,9 @@ constexpr unsigned short kWalkFlag = 1;   // any non-zero flag: the default filt
 constexpr float kArriveEpsilon = 0.02f;   // closer than this to the end counts as there
 constexpr float kStallProgress = 0.005f;  // less progress than this ...
 constexpr float kStallSeconds = 1.0f;     // ... for this long near the end: give up
+constexpr float kJamProgress = 0.25f;     // a walker that gets less far than this ...
+constexpr float kJamSeconds = 2.0f;       // ... in this long is jammed against someone standing
+constexpr float kUnjamSeconds = 1.5f;     // how long it then walks its path without avoidance
 constexpr float kStandingQueryRange = 0.001f;  // standing agents see no neighbours: never pushed
 constexpr float kMaxStep = 0.1f;          // longest crowd step; longer frames are split
 constexpr int kMaxCrowd = 65000;          // agent slots the crowd may grow to (ids hold 16 bits)
@@ -220,6 +223,11 @@ struct NavWorld::Impl {
     glm::vec3 pathEnd{0.0f};
     float bestDistance = kInfinity;
     float stallTime = 0.0f;
+    // Following: where it last made headway, how long since, and the time left walking
+    // without avoidance to get out of a jam.
+    glm::vec3 headwayAt{0.0f};
+    float headwayTime = 0.0f;
+    float unjamTime = 0.0f;
     glm::vec3 drivePosition{0.0f};
     glm::vec3 driveVelocity{0.0f};
     bool parked = false;            // idle and out of the crowd's way (see Park)
@@ -585,6 +593,11 @@ dtCrowdAgentParams NavWorld::Impl::CrowdParams(const Agent& a) const {
     // neighbour, and avoidance keeps a radius off the surface edge, where spots at shelves and
     // counters lie. Overlaps with others are still pushed apart.
     p.updateFlags = 0;
+  } else if (a.unjamTime > 0.0f) {
+    // Jammed: avoidance and separation can settle on a velocity that goes nowhere (a neighbour
+    // standing in the aisle, the wall on the side avoidance prefers). Heading straight along
+    // the path, the walker slides round the neighbour on the overlap push instead.
+    p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
   } else {
     p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
                     DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
@@ -616,6 +629,9 @@ bool NavWorld::Impl::RequestPath(int index, glm::vec3 target) {
   a.pathEnd = nearest;
   a.bestDistance = kInfinity;
   a.stallTime = 0.0f;
+  a.headwayAt = ToVec(crowd->getAgent(index)->npos);
+  a.headwayTime = 0.0f;
+  a.unjamTime = 0.0f;
   return true;
 }
 
@@ -761,7 +777,22 @@ void NavWorld::Impl::AfterStep(float dt) {
       }
       a.partial = ag->partial || Distance2D(a.pathEnd, a.destination) > kArriveEpsilon;
       if (a.stopped) continue;
-      const float left = Distance2D(ToVec(ag->npos), a.pathEnd) - a.params.stoppingDistance;
+      const glm::vec3 here = ToVec(ag->npos);
+      if (a.unjamTime > 0.0f) {
+        if ((a.unjamTime -= dt) <= 0.0f) {
+          a.unjamTime = 0.0f;
+          a.headwayAt = here;
+          a.headwayTime = 0.0f;
+          ApplyParams(index);
+        }
+      } else if (Distance2D(here, a.headwayAt) >= kJamProgress) {
+        a.headwayAt = here;
+        a.headwayTime = 0.0f;
+      } else if ((a.headwayTime += dt) >= kJamSeconds) {
+        a.unjamTime = kUnjamSeconds;
+        ApplyParams(index);
+      }
+      const float left = Distance2D(here, a.pathEnd) - a.params.stoppingDistance;
       const bool straightAhead = ag->ncorners <= 1;
       if (straightAhead && left <= kArriveEpsilon) {
         Arrive(index, false);
