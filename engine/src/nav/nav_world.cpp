@@ -1392,7 +1392,7 @@ void NavWorld::SetStopped(AgentId id, bool stopped) {
   a->stopped = stopped;
   if (stopped) {
     impl->ZeroVelocity(impl->crowd->getEditableAgent(index));
-    if (a->motion == Impl::Motion::Braking) {
+    if (a->motion == Impl::Motion::Braking || (a->motion == Impl::Motion::Following && a->detourTime > 0.0f)) {
       const float zero[3] = {0, 0, 0};
       impl->crowd->requestMoveVelocity(index, zero);
     }
