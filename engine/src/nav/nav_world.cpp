@@ -48,6 +48,10 @@ constexpr unsigned short kWalkFlag = 1;   // any non-zero flag: the default filt
 constexpr float kArriveEpsilon = 0.02f;   // closer than this to the end counts as there
 constexpr float kStallProgress = 0.005f;  // less progress than this ...
 constexpr float kStallSeconds = 1.0f;     // ... for this long near the end: give up
+constexpr float kJamProgress = 0.25f;     // a walker that gets no nearer its next corner than this ...
+constexpr float kJamSeconds = 2.0f;       // ... in this long is jammed (someone stands in the way)
+constexpr float kDetourSeconds = 2.0f;    // longest step aside round the one in the way
+constexpr float kDetourClearance = 0.15f; // room kept between the two bodies stepping aside
 constexpr float kStandingQueryRange = 0.001f;  // standing agents see no neighbours: never pushed
 constexpr float kMaxStep = 0.1f;          // longest crowd step; longer frames are split
 constexpr int kMaxCrowd = 65000;          // agent slots the crowd may grow to (ids hold 16 bits)
@@ -220,6 +224,13 @@ struct NavWorld::Impl {
     glm::vec3 pathEnd{0.0f};
     float bestDistance = kInfinity;
     float stallTime = 0.0f;
+    // Following: the next corner, the nearest it got to it and how long ago; while detourTime
+    // runs it steps aside to detourTo, round an agent standing in its way, then re-plans.
+    glm::vec3 jamCorner{0.0f};
+    float jamBest = kInfinity;
+    float jamTime = 0.0f;
+    glm::vec3 detourTo{0.0f};
+    float detourTime = 0.0f;
     glm::vec3 drivePosition{0.0f};
     glm::vec3 driveVelocity{0.0f};
     bool parked = false;            // idle and out of the crowd's way (see Park)
@@ -301,6 +312,7 @@ struct NavWorld::Impl {
   dtCrowdAgentParams CrowdParams(const Agent& a) const;
   void ApplyParams(int index);
   void ZeroVelocity(dtCrowdAgent* ag) const;
+  bool StartDetour(int index);
   bool RequestPath(int index, glm::vec3 target);
   void Place(int index, dtPolyRef ref, glm::vec3 pos);
   void Arrive(int index, bool gaveUp);
@@ -585,6 +597,9 @@ dtCrowdAgentParams NavWorld::Impl::CrowdParams(const Agent& a) const {
     // neighbour, and avoidance keeps a radius off the surface edge, where spots at shelves and
     // counters lie. Overlaps with others are still pushed apart.
     p.updateFlags = 0;
+  } else if (a.detourTime > 0.0f) {
+    // Stepping aside goes straight; overlaps are still pushed apart.
+    p.updateFlags = 0;
   } else {
     p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
                     DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
@@ -604,6 +619,53 @@ void NavWorld::Impl::ZeroVelocity(dtCrowdAgent* ag) const {
   ag->desiredSpeed = 0.0f;
 }
 
+// A walker that gets nowhere is held up by a neighbour standing in its way: avoidance and
+// separation can settle on steering it to the side where there is no room (between the
+// neighbour and a shelf), for ever. It steps round the neighbour on the side the floor has room
+// for, then plans its way on.
+bool NavWorld::Impl::StartDetour(int index) {
+  Agent& a = agents[static_cast<size_t>(index)];
+  const dtCrowdAgent* ag = crowd->getAgent(index);
+  const glm::vec3 pos = ToVec(ag->npos);
+  const dtCrowdAgent* block = nullptr;
+  float nearest = kInfinity;
+  for (int k = 0; k < ag->nneis; ++k) {
+    const dtCrowdAgent* nb = crowd->getAgent(ag->neis[k].idx);
+    const Agent& other = agents[static_cast<size_t>(ag->neis[k].idx)];
+    const bool standing = other.stopped || other.motion == Motion::Arrived || other.motion == Motion::Driven;
+    const float d = Distance2D(pos, ToVec(nb->npos));
+    if (standing && d < a.params.radius + nb->params.radius + 0.5f && d < nearest) {
+      nearest = d;
+      block = nb;
+    }
+  }
+  if (!block || ag->ncorners == 0) return false;
+  const glm::vec3 other = ToVec(block->npos);
+  glm::vec2 ahead(ag->cornerVerts[0] - pos.x, ag->cornerVerts[2] - pos.z);
+  if (glm::length(ahead) < 1e-4f) return false;
+  ahead = glm::normalize(ahead);
+  const glm::vec2 side(-ahead.y, ahead.x);
+  const float reach = a.params.radius + block->params.radius + kDetourClearance;
+  const dtPolyRef from = ag->corridor.getFirstPoly();
+  for (float sign : {1.0f, -1.0f}) {
+    const glm::vec3 to{other.x + side.x * sign * reach, pos.y, other.z + side.y * sign * reach};
+    // Room for the body there and a straight walk to it over the floor.
+    const float start[3] = {pos.x, pos.y, pos.z};
+    const float end[3] = {to.x, to.y, to.z};
+    float t = 0.0f;
+    float normal[3];
+    dtPolyRef visited[32];
+    int visitedCount = 0;
+    if (dtStatusFailed(query->raycast(from, start, end, &filter, &t, normal, visited, &visitedCount, 32)) || t < 1.0f)
+      continue;
+    a.detourTo = to;
+    a.detourTime = kDetourSeconds;
+    ApplyParams(index);
+    return true;
+  }
+  return false;
+}
+
 bool NavWorld::Impl::RequestPath(int index, glm::vec3 target) {
   glm::vec3 nearest;
   const dtPolyRef ref = Nearest(target, kSearchExtents, &nearest);
@@ -616,6 +678,9 @@ bool NavWorld::Impl::RequestPath(int index, glm::vec3 target) {
   a.pathEnd = nearest;
   a.bestDistance = kInfinity;
   a.stallTime = 0.0f;
+  a.jamBest = kInfinity;
+  a.jamTime = 0.0f;
+  a.detourTime = 0.0f;
   return true;
 }
 
@@ -688,6 +753,19 @@ glm::vec3 NavWorld::Impl::PositionOf(int index) const {
 void NavWorld::Impl::BeforeStep(float dt) {
   for (size_t i = 0; i < agentsEnd; ++i) {
     Agent& a = agents[i];
+    if (a.live && a.motion == Motion::Following && a.detourTime > 0.0f && !a.stopped) {
+      const dtCrowdAgent* ag = crowd->getAgent(static_cast<int>(i));
+      const glm::vec3 pos = ToVec(ag->npos);
+      const float dist = Distance2D(pos, a.detourTo);
+      float vel[3] = {0, 0, 0};
+      if (dist > 1e-6f) {
+        const float speed = std::min(a.params.speed, dist / dt);
+        vel[0] = (a.detourTo.x - pos.x) / dist * speed;
+        vel[2] = (a.detourTo.z - pos.z) / dist * speed;
+      }
+      crowd->requestMoveVelocity(static_cast<int>(i), vel);
+      continue;
+    }
     if (!a.live || a.motion != Motion::Braking) continue;
     const int index = static_cast<int>(i);
     const dtCrowdAgent* ag = crowd->getAgent(index);
@@ -738,6 +816,15 @@ void NavWorld::Impl::AfterStep(float dt) {
       continue;
     }
 
+    if (a.motion == Motion::Following && a.detourTime > 0.0f) {
+      // Stepping aside: once there (or out of time) it plans its way on from where it stands.
+      if (!a.stopped && ((a.detourTime -= dt) <= 0.0f || Distance2D(ToVec(ag->npos), a.detourTo) < a.params.radius)) {
+        a.detourTime = 0.0f;
+        if (!RequestPath(index, a.destination)) crowd->resetMoveTarget(index);
+        ApplyParams(index);
+      }
+      continue;
+    }
     if (a.motion == Motion::Following) {
       const unsigned char ts = ag->targetState;
       if (ts == DT_CROWDAGENT_TARGET_FAILED || ts == DT_CROWDAGENT_TARGET_NONE) {
@@ -761,6 +848,23 @@ void NavWorld::Impl::AfterStep(float dt) {
       }
       a.partial = ag->partial || Distance2D(a.pathEnd, a.destination) > kArriveEpsilon;
       if (a.stopped) continue;
+      if (ag->ncorners > 0) {
+        // Headway: getting nearer the next corner, or past it.
+        const glm::vec3 corner = ToVec(ag->cornerVerts);
+        const float toCorner = Distance2D(ToVec(ag->npos), corner);
+        if (Distance2D(corner, a.jamCorner) > kArriveEpsilon) {
+          a.jamCorner = corner;
+          a.jamBest = toCorner;
+          a.jamTime = 0.0f;
+        } else if (toCorner < a.jamBest - kJamProgress) {
+          a.jamBest = toCorner;
+          a.jamTime = 0.0f;
+        } else if ((a.jamTime += dt) >= kJamSeconds) {
+          a.jamTime = 0.0f;
+          a.jamBest = toCorner;
+          if (StartDetour(index)) continue;
+        }
+      }
       const float left = Distance2D(ToVec(ag->npos), a.pathEnd) - a.params.stoppingDistance;
       const bool straightAhead = ag->ncorners <= 1;
       if (straightAhead && left <= kArriveEpsilon) {
@@ -1288,7 +1392,7 @@ void NavWorld::SetStopped(AgentId id, bool stopped) {
   a->stopped = stopped;
   if (stopped) {
     impl->ZeroVelocity(impl->crowd->getEditableAgent(index));
-    if (a->motion == Impl::Motion::Braking) {
+    if (a->motion == Impl::Motion::Braking || (a->motion == Impl::Motion::Following && a->detourTime > 0.0f)) {
       const float zero[3] = {0, 0, 0};
       impl->crowd->requestMoveVelocity(index, zero);
     }
