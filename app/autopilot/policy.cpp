@@ -202,6 +202,10 @@ Proposal CloseAd(const World& w, Memory&) {
   return p;
 }
 
+/// A feature panel (or an ad notice) is open: a goal taps inside it or waits for it to close,
+/// never opens another over it.
+bool AnyPanelOpen(const World& w) { return !w.panels.empty(); }
+
 /// The network holds a rewarded ad and the last one watched was long enough ago.
 bool AdWanted(const World& w, const Memory& m) {
   return w.rewardedReady && (m.lastAdAt < 0 || w.time - m.lastAdAt >= kAdEvery);
@@ -241,7 +245,7 @@ Proposal BuyUpgrade(const World& w, Memory& m) {
     if (!byAd && !pays(l.line)) continue;
     const std::string detail = std::string(l.name) + (byAd ? " (ad)" : " " + std::to_string(l.line.nextPrice));
     if (!w.PanelOpen("UpgradeMenuPanel")) {
-      if (!w.Shows("OpenUpgradesButton")) return std::nullopt;
+      if (!w.Shows("OpenUpgradesButton") || AnyPanelOpen(w)) return std::nullopt;
       return TapPlan("upgrade", detail + " (open the menu)", "OpenUpgradesButton");
     }
     const char* button = byAd ? l.ad : l.buy;
@@ -286,7 +290,7 @@ Proposal WatchTestAd(const World& w, Memory& m) {
 /// The daily spin once its cooldown is over, and a spin for a rewarded ad every ten minutes when
 /// the network has one: open the panel, spin, wait the three seconds it turns (closing the panel
 /// would cut it short), claim the prize.
-Proposal TakeFreeSpin(const World& w, Memory& m) {
+Proposal Spin(const World& w, Memory& m, bool adSpin) {
   if (!w.InStore()) return std::nullopt;
   const bool open = w.PanelOpen("DailySpinScreenPanel");
   if (open && w.spinClaimable && w.Shows("SpinClaimButton")) return TapPlan("spin", "claim", "SpinClaimButton");
@@ -296,11 +300,11 @@ Proposal TakeFreeSpin(const World& w, Memory& m) {
     p.detail = "wheel turning";
     return p;
   }
-  const bool byAd = !w.spinFree && AdWanted(w, m) && (m.lastAdSpin < 0 || w.time - m.lastAdSpin >= kAdSpinEvery);
+  const bool byAd = adSpin && !w.spinFree && AdWanted(w, m) && (m.lastAdSpin < 0 || w.time - m.lastAdSpin >= kAdSpinEvery);
   if (!w.spinFree && !byAd) return std::nullopt;
   const char* what = w.spinFree ? "free" : "ad";
   if (!open)
-    return w.Shows("OpenSpinButton") ? Proposal(TapPlan("spin", std::string(what) + " (open the panel)", "OpenSpinButton"))
+    return w.Shows("OpenSpinButton") && !AnyPanelOpen(w) ? Proposal(TapPlan("spin", std::string(what) + " (open the panel)", "OpenSpinButton"))
                                      : std::nullopt;
   if (w.spinFree) return w.Shows("FreeSpin") ? Proposal(TapPlan("spin", "free", "FreeSpin")) : std::nullopt;
   if (!w.Shows("AdSpin")) return std::nullopt;
@@ -308,6 +312,10 @@ Proposal TakeFreeSpin(const World& w, Memory& m) {
   m.lastAd = "spin";
   return TapPlan("spin", "ad", "AdSpin");
 }
+
+Proposal TakeFreeSpin(const World& w, Memory& m) { return Spin(w, m, false); }
+/// After the offers: a spin for an ad.
+Proposal TakeAdSpin(const World& w, Memory& m) { return Spin(w, m, true); }
 
 /// Outfits and hats, cheapest first, once every store is bought and finished and the helpers'
 /// upgrades are bought too: the last money goes on looks.
@@ -324,7 +332,7 @@ Proposal BuyOutfit(const World& w, Memory& m) {
   if (!everythingElse || w.money < c.price) return std::nullopt;
   const std::string detail = c.button + " " + std::to_string(c.price);
   if (!w.PanelOpen("CUSTOMIZE_CANVAS_Panel")) {
-    if (!w.Shows("OpenCustomiseButton")) return std::nullopt;
+    if (!w.Shows("OpenCustomiseButton") || AnyPanelOpen(w)) return std::nullopt;
     return TapPlan("outfit", detail + " (open the panel)", "OpenCustomiseButton");
   }
   if (c.hat && !w.Shows(c.button)) return TapPlan("outfit", detail + " (hats)", "HatsTab");
@@ -416,6 +424,7 @@ const Goal kGoals[] = {
     {"spin", TakeFreeSpin},       // before the ad rows: a turning wheel keeps its panel open
     {"upgrade", BuyUpgrade},
     {"ad", WatchTestAd},
+    {"spin", TakeAdSpin},
     {"outfit", BuyOutfit},        // only once everything else is bought (see its row)
     {"panel", ClosePanel},        // a feature panel nobody above wants open
     {"serve", ServeQueue},
