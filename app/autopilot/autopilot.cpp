@@ -28,6 +28,7 @@ constexpr int kWalkingDecisionFrames = 30;
 constexpr double kUntilLimitSeconds = 6 * 3600;  // --until without --seconds gives up after this
 constexpr int kStuckFrames = 90;              // a walk without progress this long is given up
 constexpr double kLongestWalk = 20;           // a walk across any store, or an errand, takes a few seconds
+constexpr int kFailedTaps = 10;               // taps in a row that found their button covered or disabled
 constexpr double kGiveUpSeconds = 60;         // how long a given-up plan is left alone
 constexpr long kMaxReplayFrames = 60L * 3600 * 60;  // sixty simulated hours: a recording longer than that is refused
 constexpr double kMaxPointer = 1e6;           // pointer pixels, as the driver takes them
@@ -166,6 +167,7 @@ int RunAutopilot(GameRuntime& rt, const Options& o, std::ostream& out) {
   eng::Ref<game::GameManager> ledger;
   long lastDecision = -kWalkingDecisionFrames;
   double planSince = 0;
+  int failedTaps = 0;
   for (long frame = 0; frame < lastFrame; ++frame) {
     const long due = lastDecision + (hands.Walking() ? kWalkingDecisionFrames : kDecisionFrames);
     if (hands.TakeArrival() || frame >= due) {
@@ -213,8 +215,17 @@ int RunAutopilot(GameRuntime& rt, const Options& o, std::ostream& out) {
           bool quit = false;
           driver.Handle(close.dump(), quit);
         } else if (!plan.tap.empty()) {
-          if (!hands.Tap(engine, plan.tap)) eng::Log::Info("autopilot: cannot tap {} now", plan.tap);
-          else if (plan.tap == "ReloadButton") report.Event(w.time, StoreNumber(w.scene), "restart", w.money);
+          if (!hands.Tap(engine, plan.tap)) {
+            eng::Log::Info("autopilot: cannot tap {} now", plan.tap);
+            // A button that stays covered or disabled: try something else a while.
+            if (++failedTaps >= kFailedTaps) {
+              eng::Log::Info("autopilot: t={:.1f} gives up {} {} for {:.0f} s", w.time, plan.goal, plan.detail, kGiveUpSeconds);
+              memory.givenUp[plan.Key()] = w.time + kGiveUpSeconds;
+              failedTaps = 0;
+            }
+          } else if (failedTaps = 0; plan.tap == "ReloadButton") {
+            report.Event(w.time, StoreNumber(w.scene), "restart", w.money);
+          }
         } else if (plan.walkTo) {
           hands.WalkTo(*plan.walkTo, plan.radius);
           if (hands.StuckFrames() > kStuckFrames) {

@@ -342,18 +342,24 @@ Proposal BuyOutfit(const World& w, Memory& m) {
 
 /// A feature panel left open (after an upgrade, a claim, a purchase, an offer not taken) covers
 /// the shop floor.
-Proposal ClosePanel(const World& w, Memory&) {
+Proposal ClosePanel(const World& w, Memory& m) {
+  // Topmost first (the HUD draws them in this order, reversed): a panel under another cannot be tapped.
   static const std::pair<const char*, const char*> kPanels[] = {
       {"NoAdsPanel", "NoAdsOk"},
       {"WatchAdsPanel", "WatchAdsClose"},
-      {"UpgradeMenuPanel", "UpgradeMenuPanelClose"},
-      {"DailySpinScreenPanel", "DailySpinScreenPanelClose"},
-      {"CUSTOMIZE_CANVAS_Panel", "CUSTOMIZE_CANVAS_PanelClose"},
-      {"PopUp_PlayerSpeedRV_Panel", "PopUp_PlayerSpeedRV_PanelClose"},
       {"PopUp_CashBriefcaseRV_Panel", "BriefcaseClose"},
+      {"PopUp_PlayerSpeedRV_Panel", "PopUp_PlayerSpeedRV_PanelClose"},
+      {"CUSTOMIZE_CANVAS_Panel", "CUSTOMIZE_CANVAS_PanelClose"},
+      {"DailySpinScreenPanel", "DailySpinScreenPanelClose"},
+      {"UpgradeMenuPanel", "UpgradeMenuPanelClose"},
   };
-  for (const auto& [panel, close] : kPanels)
-    if (w.PanelOpen(panel)) return TapPlan("panel", std::string("close ") + panel, close);
+  for (const auto& [panel, close] : kPanels) {
+    if (!w.PanelOpen(panel)) continue;
+    Plan p = TapPlan("panel", std::string("close ") + panel, close);
+    auto given = m.givenUp.find(p.Key());
+    if (given != m.givenUp.end() && given->second > w.time) continue;
+    return p;
+  }
   return std::nullopt;
 }
 
