@@ -469,6 +469,9 @@ Plan Decide(const World& w, Memory& memory) {
     }
     Proposal p = g.propose(w, memory);
     if (!p) continue;
+    // Two panels open (an offer popped up over another): the top one goes first, whatever the plan.
+    if (w.panels.size() > 1 && !p->closeAd && g.propose != CloseAd)
+      if (Proposal close = ClosePanel(w, memory)) return *close;
     auto given = memory.givenUp.find(p->Key());
     if (given != memory.givenUp.end() && given->second > w.time) continue;  // try something else a while
     // A feature panel open covers the floor: a walk starts by closing it.

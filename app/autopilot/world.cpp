@@ -175,6 +175,8 @@ World ReadWorld(eng::Engine& engine, const json& state) {
                            "SpeedBuy", "SpeedAd", "FreeSpin", "AdSpin", "SpinClaimButton", "BriefcaseWatchAd",
                            "SpeedOfferAd", "DoubleOfferAd", "DoubleMoneyButton", "HatsTab", "OutfitsTab", "NoAdsOk"})
     if (eng::GameObject* go = engine.Find(name); go && go->ActiveInHierarchy()) w.visibleButtons.push_back(name);
+  for (const Cosmetic& c : w.cosmetics)
+    if (eng::GameObject* go = engine.Find(c.button); go && go->ActiveInHierarchy()) w.visibleButtons.push_back(c.button);
   return w;
 }
 

@@ -180,6 +180,12 @@ TEST(AutopilotPolicy, FullScreenAdsUpgradesAdsAndTheSpinEachTakeTheirTurn) {
          w.visibleButtons.push_back("SpinClaimButton");
        },
        "spin", "SpinClaimButton", false},
+      {"an offer popped up over the upgrade menu is closed first",
+       [](World& w) {
+         w.money = 400, w.points.clear(), w.panels = {"UpgradeMenuPanel", "PopUp_CashBriefcaseRV_Panel"};
+         w.visibleButtons.insert(w.visibleButtons.end(), {"CapacityBuy", "BriefcaseWatchAd"});
+       },
+       "panel", "BriefcaseClose", false},
       {"a panel nobody wants open is closed before a walk",
        [](World& w) { w.panels = {"DailySpinScreenPanel"}; }, "panel", "DailySpinScreenPanelClose", false},
       {"a floor offer is walked to when the network has fill",
