@@ -87,11 +87,12 @@ def run_report(run_dir):
              ("rewarded ad watched", "o", "tab:orange", lambda n: n.startswith("ad:")),
              ("spin claimed", "*", "tab:olive", lambda n: n == "spin"),
              ("outfit or hat bought", "D", "tab:pink", lambda n: n.startswith(("outfit:", "hat:")))]
-    bottom = ax.get_ylim()[0]
-    for label, marker, colour, match in marks:
+    low, high = ax.get_ylim()
+    for row, (label, marker, colour, match) in enumerate(marks):
         ts = [float(e["time"]) / 60.0 for e in events if match(e["event"])]
-        if ts:
-            ax.scatter(ts, [bottom] * len(ts), marker=marker, color=colour, s=22, label=label, zorder=3, clip_on=False)
+        if ts:  # one row each, below the money line
+            y = low - (row + 1) * 0.05 * (high - low)
+            ax.scatter(ts, [y] * len(ts), marker=marker, color=colour, s=22, label=label, zorder=3, clip_on=False)
     ax.set_xlabel("simulated minutes")
     ax.set_ylabel("coins")
     ax.set_title("Money over time (lines: unlocks, red: a store bought; marks: upgrades, ads, spins, looks)")
