@@ -20,9 +20,9 @@ constexpr float kAtSpot = 1.2f;         // standing "at" a production point
 constexpr double kJamSeconds = 120;     // a queue without a sale this long is jammed
 constexpr double kAdCloseSeconds = 1;   // a full-screen ad is closed once its close button is found
 constexpr double kOfferRest = 90;       // seconds an offer stepped on is left alone
-constexpr int kUpgradeShare = 2;
+constexpr int kUpgradeShare = 2;        // an upgrade costs at most half the next point's remainder
 constexpr double kAdSpinEvery = 600;    // a spin for an ad at most this often
-constexpr double kAdEvery = 90;         // a player sits through a rewarded ad at most this often        // an upgrade costs at most half the next point's remainder
+constexpr double kAdEvery = 90;         // a player sits through a rewarded ad at most this often
 
 Plan WalkPlan(const char* goal, std::string detail, glm::vec3 where, Activity there, float radius = 0.35f) {
   Plan p;
