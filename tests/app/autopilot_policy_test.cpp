@@ -150,7 +150,7 @@ TEST(AutopilotPolicy, FullScreenAdsUpgradesAdsAndTheSpinEachTakeTheirTurn) {
       {"an affordable upgrade opens the menu", [](World& w) { w.money = 150, w.points[0].remaining = w.points[1].remaining = 300; }, "upgrade",
        "OpenUpgradesButton", false},
       {"one that costs more than half the next point waits for the point",
-       [](World& w) { w.money = 200, w.speedUp = {0, 100, true}, w.points[1].remaining = 390; }, "gather", "", false},
+       [](World& w) { w.money = 200, w.points[1].remaining = 390, w.capacityUp = {2, 200, false}, w.speedUp = {6, -1, true}; }, "gather", "", false},
       {"capacity is tapped first in the open menu",
        [](World& w) {
          w.money = 400, w.points.clear(), w.panels = {"UpgradeMenuPanel"};
