@@ -55,6 +55,12 @@ def table(header, rows):
     return "".join(out)
 
 
+# Events that repeat through a run (rewarded ads, spins, upgrade levels, restarts): marked on the
+# money plot and counted, but not steps of their own in the time-to-step plot.
+def repeating(name):
+    return name == "restart" or name == "spin" or name.startswith(("ad:", "capacity:", "speed:"))
+
+
 def minutes(seconds):
     return "%.1f" % (float(seconds) / 60.0)
 
@@ -76,9 +82,20 @@ def run_report(run_dir):
             colour = "tab:red" if name.startswith("store:") else "tab:gray"
             ax.axvline(t, color=colour, linewidth=0.8, alpha=0.6)
             ax.annotate(name, (t, ax.get_ylim()[1]), rotation=90, fontsize=7, va="top", ha="right")
+    # Upgrades, rewarded ads, spins and looks as marks along the bottom.
+    marks = [("capacity or speed upgrade", "^", "tab:purple", lambda n: n.startswith(("capacity:", "speed:"))),
+             ("rewarded ad watched", "o", "tab:orange", lambda n: n.startswith("ad:")),
+             ("spin claimed", "*", "tab:olive", lambda n: n == "spin"),
+             ("outfit or hat bought", "D", "tab:pink", lambda n: n.startswith(("outfit:", "hat:")))]
+    low, high = ax.get_ylim()
+    for row, (label, marker, colour, match) in enumerate(marks):
+        ts = [float(e["time"]) / 60.0 for e in events if match(e["event"])]
+        if ts:  # one row each, below the money line
+            y = low - (row + 1) * 0.05 * (high - low)
+            ax.scatter(ts, [y] * len(ts), marker=marker, color=colour, s=22, label=label, zorder=3, clip_on=False)
     ax.set_xlabel("simulated minutes")
     ax.set_ylabel("coins")
-    ax.set_title("Money over time (lines: unlocks, red: a store bought)")
+    ax.set_title("Money over time (lines: unlocks, red: a store bought; marks: upgrades, ads, spins, looks)")
     ax.legend(loc="upper left", fontsize=8)
     parts.append("<h2>Money over time</h2>" + picture(fig))
 
@@ -95,7 +112,7 @@ def run_report(run_dir):
     parts.append("<h2>Income per minute</h2>" + picture(fig))
 
     # Time to each step.
-    steps = [e for e in events if e["event"] != "all"]
+    steps = [e for e in events if e["event"] != "all" and not repeating(e["event"])]
     if steps:
         fig, ax = plt.subplots(figsize=(11, 0.3 * len(steps) + 1.2))
         ax.barh(range(len(steps)), [float(e["time"]) / 60.0 for e in steps], color="tab:blue")
@@ -157,8 +174,9 @@ def balance_report(out_dir, run_dirs):
             with open(wall) as f:
                 walls.append(float(f.read().strip() or 0))
     runs = len(run_dirs)
-    # Steps in the order the runs meet them; restarts (a jammed checkout) last.
-    steps = sorted(times, key=lambda s: (s == "restart", statistics.median(times[s])))
+    # Steps in the order the runs meet them; what repeats (restarts of a jammed checkout, ads,
+    # spins, upgrade levels) last.
+    steps = sorted(times, key=lambda s: (repeating(s), statistics.median(times[s])))
     rows = []
     for s in steps:
         v = sorted(times[s])
@@ -171,15 +189,17 @@ def balance_report(out_dir, run_dirs):
         w.writerows(rows)
     parts = ["<p>%d runs. Times are simulated minutes from a fresh start (the 9 s loading screen "
              "included) to the first time each step happened; <i>runs</i> counts the runs that reached "
-             "it, <i>times</i> how often it happened in all of them (a restart of a jammed checkout "
-             "can repeat).</p>" % runs]
+             "it, <i>times</i> how often it happened in all of them (restarts of a jammed checkout, "
+             "rewarded ads, spins and upgrade levels repeat; they are listed last and left out of the "
+             "plot).</p>" % runs]
     parts.append(table(["step", "runs", "times", "median", "min", "max", "IQR"], rows))
     if walls:
         parts.append("<p>Wall time per run: median %.1f s, min %.1f s, max %.1f s.</p>"
                      % (statistics.median(walls), min(walls), max(walls)))
-    if steps:
-        fig, ax = plt.subplots(figsize=(11, 0.32 * len(steps) + 1.2))
-        ax.boxplot([[t / 60.0 for t in times[s]] for s in steps], vert=False, labels=steps, whis=(0, 100))
+    plotted = [s for s in steps if not repeating(s)]
+    if plotted:
+        fig, ax = plt.subplots(figsize=(11, 0.32 * len(plotted) + 1.2))
+        ax.boxplot([[t / 60.0 for t in times[s]] for s in plotted], vert=False, labels=plotted, whis=(0, 100))
         ax.invert_yaxis()
         ax.set_xlabel("simulated minutes from a fresh start")
         ax.set_title("Time to each step over %d seeds (box: quartiles, whiskers: min and max)" % runs)

@@ -28,6 +28,7 @@ constexpr int kWalkingDecisionFrames = 30;
 constexpr double kUntilLimitSeconds = 6 * 3600;  // --until without --seconds gives up after this
 constexpr int kStuckFrames = 90;              // a walk without progress this long is given up
 constexpr double kLongestWalk = 20;           // a walk across any store, or an errand, takes a few seconds
+constexpr int kFailedTaps = 10;               // taps in a row that found their button covered or disabled
 constexpr double kGiveUpSeconds = 60;         // how long a given-up plan is left alone
 constexpr long kMaxReplayFrames = 60L * 3600 * 60;  // sixty simulated hours: a recording longer than that is refused
 constexpr double kMaxPointer = 1e6;           // pointer pixels, as the driver takes them
@@ -77,11 +78,34 @@ class EventWatch {
       done_.insert(store);
       out.push_back("done:" + std::to_string(store));
     }
-    if (!all_ && done_.size() == 3) {
+    // Upgrades (a level more in the running store), rewarded ads paid, spins claimed, looks bought.
+    if (started_ && w.scene == lastScene_) {
+      if (w.capacityUp.level > lastCapacity_) out.push_back("capacity:" + std::to_string(w.capacityUp.level));
+      if (w.speedUp.level > lastSpeed_) out.push_back("speed:" + std::to_string(w.speedUp.level));
+    }
+    if (started_ && w.rewardsPaid > lastRewards_)
+      out.push_back("ad:" + (memory.lastAd.empty() ? std::string("reward") : memory.lastAd));
+    if (started_ && w.spinClaimed != lastClaim_) out.push_back("spin");
+    if (started_ && w.outfitsOwned > lastOutfits_) out.push_back("outfit:" + std::to_string(w.outfitsOwned));
+    if (started_ && w.hatsOwned > lastHats_) out.push_back("hat:" + std::to_string(w.hatsOwned));
+    if (w.capacityUp.Done() && w.speedUp.Done() && !upgraded_.count(store)) {
+      upgraded_.insert(store);
+      out.push_back("upgrades:" + std::to_string(store));
+    }
+    if (!looks_ && w.cosmetics.empty() && w.outfitsOwned > 0) {
+      looks_ = true;
+      out.push_back("looks");
+    }
+    lastCapacity_ = w.capacityUp.level;
+    lastSpeed_ = w.speedUp.level;
+    lastRewards_ = w.rewardsPaid;
+    lastOutfits_ = w.outfitsOwned;
+    lastHats_ = w.hatsOwned;
+    lastClaim_ = w.spinClaimed;
+    if (!all_ && done_.size() == 3 && upgraded_.size() == 3 && looks_) {
       all_ = true;
       out.push_back("all");
     }
-    (void)memory;
     points_ = now;
     lastScene_ = w.scene;
     lastMoney_ = w.money;
@@ -90,14 +114,16 @@ class EventWatch {
   }
 
  private:
-  bool started_ = false, firstSale_ = false, all_ = false;
-  std::set<int> points_, hired_, bought_, done_;
+  bool started_ = false, firstSale_ = false, all_ = false, looks_ = false;
+  std::set<int> points_, hired_, bought_, done_, upgraded_;
+  std::string lastClaim_;
+  int lastCapacity_ = 0, lastSpeed_ = 0, lastRewards_ = 0, lastOutfits_ = 0, lastHats_ = 0;
   std::string lastScene_;
   int lastMoney_ = 0;
 };
 
 bool Matches(const std::string& event, const UntilEvent& until) {
-  if (until.kind == "first-sale" || until.kind == "all") return event == until.kind;
+  if (until.kind == "first-sale" || until.kind == "all" || until.kind == "looks") return event == until.kind;
   return event == until.kind + ":" + std::to_string(until.number);
 }
 
@@ -111,11 +137,11 @@ int MoneyOf(eng::Engine& engine, eng::Ref<game::GameManager>& ledger) {
 }  // namespace
 
 std::optional<UntilEvent> ParseUntil(const std::string& text) {
-  if (text == "first-sale" || text == "all") return UntilEvent{text, 0};
+  if (text == "first-sale" || text == "all" || text == "looks") return UntilEvent{text, 0};
   const auto colon = text.find(':');
   if (colon == std::string::npos) return std::nullopt;
   const std::string kind = text.substr(0, colon), number = text.substr(colon + 1);
-  if (kind != "unlock" && kind != "store" && kind != "done") return std::nullopt;
+  if (kind != "unlock" && kind != "store" && kind != "done" && kind != "upgrades") return std::nullopt;
   if (number.empty() || number.size() > 6 || number.find_first_not_of("0123456789") != std::string::npos)
     return std::nullopt;
   return UntilEvent{kind, std::stoi(number)};
@@ -141,6 +167,7 @@ int RunAutopilot(GameRuntime& rt, const Options& o, std::ostream& out) {
   eng::Ref<game::GameManager> ledger;
   long lastDecision = -kWalkingDecisionFrames;
   double planSince = 0;
+  int failedTaps = 0;
   for (long frame = 0; frame < lastFrame; ++frame) {
     const long due = lastDecision + (hands.Walking() ? kWalkingDecisionFrames : kDecisionFrames);
     if (hands.TakeArrival() || frame >= due) {
@@ -180,9 +207,25 @@ int RunAutopilot(GameRuntime& rt, const Options& o, std::ostream& out) {
                          plan.note.empty() ? "" : ", ", plan.note, w.money);
           lastKey = plan.Key();
         }
-        if (!plan.tap.empty()) {
-          if (!hands.Tap(engine, plan.tap)) eng::Log::Info("autopilot: cannot tap {} now", plan.tap);
-          else if (plan.tap == "ReloadButton") report.Event(w.time, StoreNumber(w.scene), "restart", w.money);
+        if (plan.closeAd) {
+          // The close button of the ad's overlay (drawn only in the window): the driver's close.
+          hands.Stand();
+          const json close = {{"cmd", "ads"}, {"action", "close"}};
+          log.Command(engine, close);
+          bool quit = false;
+          driver.Handle(close.dump(), quit);
+        } else if (!plan.tap.empty()) {
+          if (!hands.Tap(engine, plan.tap)) {
+            eng::Log::Info("autopilot: cannot tap {} now", plan.tap);
+            // A button that stays covered or disabled: try something else a while.
+            if (++failedTaps >= kFailedTaps) {
+              eng::Log::Info("autopilot: t={:.1f} gives up {} {} for {:.0f} s", w.time, plan.goal, plan.detail, kGiveUpSeconds);
+              memory.givenUp[plan.Key()] = w.time + kGiveUpSeconds;
+              failedTaps = 0;
+            }
+          } else if (failedTaps = 0; plan.tap == "ReloadButton") {
+            report.Event(w.time, StoreNumber(w.scene), "restart", w.money);
+          }
         } else if (plan.walkTo) {
           hands.WalkTo(*plan.walkTo, plan.radius);
           if (hands.StuckFrames() > kStuckFrames) {

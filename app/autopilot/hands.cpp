@@ -46,13 +46,20 @@ bool Hands::Tap(eng::Engine& engine, const std::string& name) {
   auto* rect = go->GetComponent<eng::RectTransform>();
   if (!button || !rect || !button->Enabled() || !button->interactable) return false;
   const glm::vec4 r = rect->ScreenRect();
-  const glm::vec2 centre(r.x + r.z * 0.5f, r.y + r.w * 0.5f);
-  auto hits = eng::HudHitTest(engine, centre);
-  if (hits.empty() || hits.front().object->GetComponentInParent<eng::Button>() != button) return false;
-  goal_.reset();
-  tapAt_ = centre;
-  tapPhase_ = 2;
-  return true;
+  // The middle first; a button partly covered (a HUD button over a panel's corner) is tapped where
+  // it shows, as a thumb would.
+  const glm::vec2 spots[] = {{0.5f, 0.5f}, {0.2f, 0.5f}, {0.8f, 0.5f}, {0.5f, 0.2f}, {0.5f, 0.8f},
+                             {0.2f, 0.2f}, {0.8f, 0.2f}, {0.2f, 0.8f}, {0.8f, 0.8f}};
+  for (glm::vec2 f : spots) {
+    const glm::vec2 at(r.x + r.z * f.x, r.y + r.w * f.y);
+    auto hits = eng::HudHitTest(engine, at);
+    if (hits.empty() || hits.front().object->GetComponentInParent<eng::Button>() != button) continue;
+    goal_.reset();
+    tapAt_ = at;
+    tapPhase_ = 2;
+    return true;
+  }
+  return false;
 }
 
 namespace {

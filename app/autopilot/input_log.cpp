@@ -47,7 +47,12 @@ void InputLog::Write(const json& line) {
 }
 
 std::string DigestOf(const json& state) {
-  const std::string text = state.dump(-1, ' ', false, json::error_handler_t::replace);
+  // The daily spin's cooldown runs on the wall clock, not the simulation: a run and its replay
+  // claim the same prize at the same frame but a few seconds of real time apart.
+  json kept = state;
+  if (kept.contains("spin") && kept["spin"].is_object())
+    for (const char* wall : {"timeToFree", "lastClaim", "timerText"}) kept["spin"].erase(wall);
+  const std::string text = kept.dump(-1, ' ', false, json::error_handler_t::replace);
   std::uint64_t h = 1469598103934665603ull;
   for (unsigned char c : text) {
     h ^= c;

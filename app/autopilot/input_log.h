@@ -33,7 +33,8 @@ class InputLog {
   std::ofstream out_;
 };
 
-/// A short digest (64-bit FNV-1a, hex) of a state answer, for checking that two runs match.
+/// A short digest (64-bit FNV-1a, hex) of a state answer, for checking that two runs match
+/// (the daily spin's wall-clock fields left out).
 std::string DigestOf(const nlohmann::json& state);
 
 }  // namespace app

@@ -17,6 +17,11 @@ constexpr double kStuckSeconds = 6;     // a stack that fits nowhere this long g
 constexpr int kBigPile = 8;             // notes on a pile worth a trip on their own
 constexpr float kAtSpot = 1.2f;         // standing "at" a production point
 constexpr double kJamSeconds = 120;     // a queue without a sale this long is jammed
+constexpr double kAdCloseSeconds = 1;   // a full-screen ad is closed once its close button is found
+constexpr double kOfferRest = 90;       // seconds an offer stepped on is left alone
+constexpr int kUpgradeShare = 2;        // an upgrade costs at most half the next point's remainder
+constexpr double kAdSpinEvery = 600;    // a spin for an ad at most this often
+constexpr double kAdEvery = 90;         // a player sits through a rewarded ad at most this often
 
 Plan WalkPlan(const char* goal, std::string detail, glm::vec3 where, Activity there, float radius = 0.35f) {
   Plan p;
@@ -93,7 +98,7 @@ Proposal TrashWhenStuck(const World& w, Memory& m) {
 /// This store is done: buy the next store when the money is there, or go to a bought store that
 /// still has work. Taps the store menu's buttons.
 Proposal NextStore(const World& w, Memory& m) {
-  if (!w.InStore() || !StoreDone(w)) return std::nullopt;
+  if (!w.InStore() || !StoreFinished(w)) return std::nullopt;
   m.doneStores.insert(w.scene);
   auto open = [&](const std::string& detail, const std::string& button) {
     if (!w.menuOpen) return TapPlan("store", detail + " (open the menu)", "StoreButton");
@@ -162,7 +167,7 @@ Proposal HireHelper(const World& w, Memory&) {
 
 /// When nothing is left to buy anywhere: spare money goes into the helpers' capacity and speed.
 Proposal UpgradeHelper(const World& w, Memory& m) {
-  const bool everythingElse = StoreDone(w) && std::all_of(w.stores.begin(), w.stores.end(), [&](const StoreEntry& s) {
+  const bool everythingElse = StoreFinished(w) && std::all_of(w.stores.begin(), w.stores.end(), [&](const StoreEntry& s) {
     return s.bought && m.doneStores.count(s.scene);
   });
   if (!everythingElse) return std::nullopt;
@@ -178,12 +183,184 @@ Proposal UpgradeHelper(const World& w, Memory& m) {
   return std::nullopt;
 }
 
-// Rows still to come, each a function of this shape placed where its priority belongs:
-//   BuyUpgrade    - the upgrade menu's capacity and speed steps for the shopkeeper
-//   WatchTestAd   - a rewarded ad when the test network has fill (money, boosts)
-//   TakeFreeSpin  - the daily spin when its cooldown is over
-//   BuyOutfit     - outfits and hats, once everything else is bought
-// Proposal BuyUpgrade(const World&, Memory&);
+/// A full-screen ad on screen: an interstitial or app-open ad is closed at once (after a second to
+/// find its close button), a rewarded one is watched until it has paid, then closed.
+Proposal CloseAd(const World& w, Memory&) {
+  if (!w.ad) return std::nullopt;
+  const bool rewarded = w.ad->format == "rewarded";
+  if (rewarded ? !w.ad->rewardEarned : w.ad->watched < kAdCloseSeconds) {
+    Plan p;
+    p.goal = "ad";
+    p.detail = "watching " + w.ad->format;
+    return p;
+  }
+  Plan p;
+  p.goal = "ad";
+  p.detail = "close " + w.ad->format;
+  p.closeAd = true;
+  return p;
+}
+
+/// A feature panel (or an ad notice) is open: a goal taps inside it or waits for it to close,
+/// never opens another over it.
+bool AnyPanelOpen(const World& w) { return !w.panels.empty(); }
+
+/// The network holds a rewarded ad and the last one watched was long enough ago.
+bool AdWanted(const World& w, const Memory& m) {
+  return w.rewardedReady && (m.lastAdAt < 0 || w.time - m.lastAdAt >= kAdEvery);
+}
+
+/// The cheapest unlock point's remainder, or nothing when all are paid.
+std::optional<int> CheapestPoint(const World& w) {
+  std::optional<int> best;
+  for (const UnlockPoint& p : w.points) best = std::min(best.value_or(p.remaining), p.remaining);
+  return best;
+}
+
+/// The running store's capacity and speed upgrades for the shopkeeper: free with a rewarded ad when
+/// the network has one, else paid when the balance covers it and it costs at most half of the
+/// next point still to pay (once every point is paid, whenever affordable). Capacity first: a
+/// bigger stack saves trips. Taps the HUD's upgrade button, then the menu's.
+Proposal BuyUpgrade(const World& w, Memory& m) {
+  if (!w.InStore()) return std::nullopt;
+  if (w.capacityUp.Done() && w.speedUp.Done()) {
+    m.upgradedStores.insert(w.scene);
+    return std::nullopt;
+  }
+  const std::optional<int> next = CheapestPoint(w);
+  auto pays = [&](const UpgradeLine& l) {
+    return !l.Done() && !l.full && w.money >= l.nextPrice && (!next || l.nextPrice * kUpgradeShare <= *next);
+  };
+  struct Line {
+    const char* name;
+    const UpgradeLine& line;
+    const char *buy, *ad;
+  };
+  const Line lines[] = {{"capacity", w.capacityUp, "CapacityBuy", "CapacityAd"}, {"speed", w.speedUp, "SpeedBuy", "SpeedAd"}};
+  for (const Line& l : lines) {
+    if (l.line.Done()) continue;
+    // Paid when the balance allows it; else free for an ad.
+    const bool byAd = !pays(l.line) && AdWanted(w, m);
+    if (!byAd && !pays(l.line)) continue;
+    const std::string detail = std::string(l.name) + (byAd ? " (ad)" : " " + std::to_string(l.line.nextPrice));
+    if (!w.PanelOpen("UpgradeMenuPanel")) {
+      if (!w.Shows("OpenUpgradesButton") || AnyPanelOpen(w)) return std::nullopt;
+      return TapPlan("upgrade", detail + " (open the menu)", "OpenUpgradesButton");
+    }
+    const char* button = byAd ? l.ad : l.buy;
+    if (!w.Shows(button)) continue;
+    if (byAd) m.lastAd = l.name, m.lastAdAt = w.time;
+    return TapPlan("upgrade", detail, button);
+  }
+  return std::nullopt;
+}
+
+/// A rewarded ad when the test network holds one: the floor offers (the cash briefcase, the speed
+/// shoes: walk onto them, then tap the offer's watch button) and the double-money button. A boost
+/// already running is not bought again.
+Proposal WatchTestAd(const World& w, Memory& m) {
+  if (!w.InStore() || !AdWanted(w, m)) return std::nullopt;
+  auto watch = [&](const char* what, const char* button) {
+    m.lastAd = what;
+    m.lastAdAt = w.time;
+    return TapPlan("ad", what, button);
+  };
+  if (w.PanelOpen("PopUp_CashBriefcaseRV_Panel") && w.Shows("BriefcaseWatchAd")) return watch("briefcase", "BriefcaseWatchAd");
+  if (w.PanelOpen("PopUp_PlayerSpeedRV_Panel")) {
+    if (!w.speedBoostRunning && w.Shows("SpeedOfferAd")) return watch("speed boost", "SpeedOfferAd");
+    if (!w.doubleMoneyRunning && w.Shows("DoubleOfferAd")) return watch("double money", "DoubleOfferAd");
+  }
+  if (w.doubleMoneyOffered && !w.doubleMoneyRunning && w.Shows("DoubleMoneyButton")) return watch("double money", "DoubleMoneyButton");
+  // An offer on the floor opens its panel when stepped onto: walk there, then leave it alone a
+  // while (stepping off and on again is not how a player takes it twice).
+  const glm::vec3* best = nullptr;
+  for (const glm::vec3& o : w.offers) {
+    const std::string key = "ad:offer " + std::to_string(int(std::lround(o.x))) + "," + std::to_string(int(std::lround(o.z)));
+    if (Flat(o, w.player) < 1.5f) m.givenUp[key] = w.time + kOfferRest;
+    auto rest = m.givenUp.find(key);
+    if (rest != m.givenUp.end() && rest->second > w.time) continue;
+    if (!best || Flat(o, w.player) < Flat(*best, w.player)) best = &o;
+  }
+  if (!best) return std::nullopt;
+  return WalkPlan("ad", "offer " + std::to_string(int(std::lround(best->x))) + "," + std::to_string(int(std::lround(best->z))),
+                  *best, Activity::Waiting, 0.6f);
+}
+
+/// The daily spin once its cooldown is over, and a spin for a rewarded ad every ten minutes when
+/// the network has one: open the panel, spin, wait the three seconds it turns (closing the panel
+/// would cut it short), claim the prize.
+Proposal Spin(const World& w, Memory& m, bool adSpin) {
+  if (!w.InStore()) return std::nullopt;
+  const bool open = w.PanelOpen("DailySpinScreenPanel");
+  if (open && w.spinClaimable && w.Shows("SpinClaimButton")) return TapPlan("spin", "claim", "SpinClaimButton");
+  if (open && w.spinning) {
+    Plan p;
+    p.goal = "spin";
+    p.detail = "wheel turning";
+    return p;
+  }
+  const bool byAd = adSpin && !w.spinFree && AdWanted(w, m) && (m.lastAdSpin < 0 || w.time - m.lastAdSpin >= kAdSpinEvery);
+  if (!w.spinFree && !byAd) return std::nullopt;
+  const char* what = w.spinFree ? "free" : "ad";
+  if (!open)
+    return w.Shows("OpenSpinButton") && !AnyPanelOpen(w) ? Proposal(TapPlan("spin", std::string(what) + " (open the panel)", "OpenSpinButton"))
+                                     : std::nullopt;
+  if (w.spinFree) return w.Shows("FreeSpin") ? Proposal(TapPlan("spin", "free", "FreeSpin")) : std::nullopt;
+  if (!w.Shows("AdSpin")) return std::nullopt;
+  m.lastAdSpin = m.lastAdAt = w.time;
+  m.lastAd = "spin";
+  return TapPlan("spin", "ad", "AdSpin");
+}
+
+Proposal TakeFreeSpin(const World& w, Memory& m) { return Spin(w, m, false); }
+/// After the offers: a spin for an ad.
+Proposal TakeAdSpin(const World& w, Memory& m) { return Spin(w, m, true); }
+
+/// Outfits and hats, cheapest first, once every store is bought and finished and the helpers'
+/// upgrades are bought too: the last money goes on looks.
+Proposal BuyOutfit(const World& w, Memory& m) {
+  if (!w.InStore()) return std::nullopt;
+  if (w.cosmetics.empty()) {
+    m.cosmeticsDone = true;
+    return std::nullopt;
+  }
+  const bool everythingElse = StoreFinished(w) && std::all_of(w.stores.begin(), w.stores.end(), [&](const StoreEntry& s) {
+    return s.bought && m.doneStores.count(s.scene);
+  }) && std::none_of(w.hiring.begin(), w.hiring.end(), [](const HiringDesk& d) { return !d.capacityFull || !d.speedFull; });
+  const Cosmetic& c = w.cosmetics.front();
+  if (!everythingElse || w.money < c.price) return std::nullopt;
+  const std::string detail = c.button + " " + std::to_string(c.price);
+  if (!w.PanelOpen("CUSTOMIZE_CANVAS_Panel")) {
+    if (!w.Shows("OpenCustomiseButton") || AnyPanelOpen(w)) return std::nullopt;
+    return TapPlan("outfit", detail + " (open the panel)", "OpenCustomiseButton");
+  }
+  if (c.hat && !w.Shows(c.button)) return TapPlan("outfit", detail + " (hats)", "HatsTab");
+  if (!c.hat && !w.Shows(c.button)) return TapPlan("outfit", detail + " (outfits)", "OutfitsTab");
+  return TapPlan("outfit", detail, c.button);
+}
+
+/// A feature panel left open (after an upgrade, a claim, a purchase, an offer not taken) covers
+/// the shop floor.
+Proposal ClosePanel(const World& w, Memory& m) {
+  // Topmost first (the HUD draws them in this order, reversed): a panel under another cannot be tapped.
+  static const std::pair<const char*, const char*> kPanels[] = {
+      {"NoAdsPanel", "NoAdsOk"},
+      {"WatchAdsPanel", "WatchAdsClose"},
+      {"PopUp_CashBriefcaseRV_Panel", "BriefcaseClose"},
+      {"PopUp_PlayerSpeedRV_Panel", "PopUp_PlayerSpeedRV_PanelClose"},
+      {"CUSTOMIZE_CANVAS_Panel", "CUSTOMIZE_CANVAS_PanelClose"},
+      {"DailySpinScreenPanel", "DailySpinScreenPanelClose"},
+      {"UpgradeMenuPanel", "UpgradeMenuPanelClose"},
+  };
+  for (const auto& [panel, close] : kPanels) {
+    if (!w.PanelOpen(panel)) continue;
+    Plan p = TapPlan("panel", std::string("close ") + panel, close);
+    auto given = m.givenUp.find(p.Key());
+    if (given != m.givenUp.end() && given->second > w.time) continue;
+    return p;
+  }
+  return std::nullopt;
+}
 
 /// A customer waits at a counter nobody serves.
 Proposal ServeQueue(const World& w, Memory&) {
@@ -242,19 +419,24 @@ struct Goal {
 };
 
 const Goal kGoals[] = {
+    {"ad", CloseAd},              // a full-screen ad covers everything
     {"restart", RestartJammedStore},
     {"menu", CloseMenu},          // a menu left open (not when the store row taps through it)
     {"trash", TrashWhenStuck},
     {"store", NextStore},
     {"unlock", PayUnlockPoint},
     {"hire", HireHelper},
-    // {"upgrade", BuyUpgrade}, {"ad", WatchTestAd}, {"spin", TakeFreeSpin} belong here
+    {"spin", TakeFreeSpin},       // before the ad rows: a turning wheel keeps its panel open
+    {"upgrade", BuyUpgrade},
+    {"ad", WatchTestAd},
+    {"spin", TakeAdSpin},
+    {"outfit", BuyOutfit},        // only once everything else is bought (see its row)
+    {"panel", ClosePanel},        // a feature panel nobody above wants open
     {"serve", ServeQueue},
     {"collect", CollectBigPile},
     {"stock", StockShelf},
     {"gather", GatherGoods},
     {"helper-upgrade", UpgradeHelper},
-    // {"outfit", BuyOutfit} belongs here
     {"collect", CollectAnyPile},
     {"wait", WaitAtDesk},
 };
@@ -275,6 +457,8 @@ bool StoreDone(const World& w) {
   return w.points.empty() && std::all_of(w.hiring.begin(), w.hiring.end(), [](const HiringDesk& d) { return d.hired; });
 }
 
+bool StoreFinished(const World& w) { return StoreDone(w) && w.capacityUp.Done() && w.speedUp.Done(); }
+
 Plan Decide(const World& w, Memory& memory) {
   for (const Goal& g : kGoals) {
     // The store row opens the menu and taps through it; the menu row closes it otherwise.
@@ -284,8 +468,14 @@ Plan Decide(const World& w, Memory& memory) {
     }
     Proposal p = g.propose(w, memory);
     if (!p) continue;
+    // Two panels open (an offer popped up over another): the top one goes first, whatever the plan.
+    if (w.panels.size() > 1 && !p->closeAd && g.propose != CloseAd)
+      if (Proposal close = ClosePanel(w, memory)) return *close;
     auto given = memory.givenUp.find(p->Key());
     if (given != memory.givenUp.end() && given->second > w.time) continue;  // try something else a while
+    // A feature panel open covers the floor: a walk starts by closing it.
+    if (p->walkTo)
+      if (Proposal close = ClosePanel(w, memory)) return *close;
     return *p;
   }
   Plan idle;

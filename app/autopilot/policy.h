@@ -24,6 +24,9 @@ struct Plan {
   std::optional<glm::vec3> walkTo;
   float radius = 0.35f;
   std::string tap;     ///< a HUD button to tap instead of walking
+  /// Close the full-screen ad on screen: the overlay's close button (the window draws it; a
+  /// headless run has no overlay, so the hand sends the driver's `ads` close, which is that tap).
+  bool closeAd = false;
   Activity there = Activity::Waiting;  ///< what standing at the goal counts as
   /// Two plans with the same key are the same decision (not logged again).
   std::string Key() const { return goal + ":" + detail; }
@@ -40,10 +43,20 @@ struct Memory {
   int lastPaid = -1;
   /// Plans given up on (a walk that never arrives), by key, until the time given.
   std::map<std::string, double> givenUp;
+  /// Store scenes seen with their upgrades bought to the end (kept: the menus are per store).
+  std::set<std::string> upgradedStores;
+  /// Every cosmetic owned (seen once in a store).
+  bool cosmeticsDone = false;
+  /// What the last rewarded ad asked for was for ("briefcase", "capacity", ...), for the report.
+  std::string lastAd;
+  double lastAdSpin = -1;
+  double lastAdAt = -1;  ///< when the last rewarded ad was asked for
 };
 
 /// Every point paid and every helper hired in the running store.
 bool StoreDone(const World& w);
+/// StoreDone, and the shopkeeper's capacity and speed upgrades of the running store bought to the end.
+bool StoreFinished(const World& w);
 
 /// The plan of the first goal that proposes one (there is always one: the last goal waits).
 Plan Decide(const World& w, Memory& memory);

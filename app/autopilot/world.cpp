@@ -3,6 +3,9 @@
 #include <engine/hud.h>
 
 #include "core/StoreMenus.h"
+#include "custom/Customise.h"
+
+#include <algorithm>
 
 namespace app::autopilot {
 
@@ -38,6 +41,13 @@ int World::RoomFor(const std::string& food) const {
   for (const auto& s : shelves)
     if (s.food == food) n += s.Room();
   return n;
+}
+
+bool World::PanelOpen(const std::string& name) const {
+  return std::find(panels.begin(), panels.end(), name) != panels.end();
+}
+bool World::Shows(const std::string& button) const {
+  return std::find(visibleButtons.begin(), visibleButtons.end(), button) != visibleButtons.end();
 }
 
 World ReadWorld(eng::Engine& engine, const json& state) {
@@ -102,6 +112,71 @@ World ReadWorld(eng::Engine& engine, const json& state) {
     w.stores.push_back({"Store_3", "Pizza_Store", game::kStore3.price, pizza->Bought()});
   if (eng::GameObject* menu = engine.FindIncludingInactive("storeMenu")) w.menuOpen = menu->ActiveInHierarchy();
   if (eng::GameObject* panel = engine.FindIncludingInactive("settingsPanel")) w.settingsOpen = panel->ActiveInHierarchy();
+
+  const int store = StoreNumber(w.scene);
+  for (const auto& u : state["upgrades"]) {
+    if (Int(u, "store") != store || !store) continue;
+    auto line = [](const json& l) {
+      UpgradeLine out;
+      if (!l.is_object()) return out;
+      out.level = Int(l, "level");
+      out.full = !l.contains("full") || !l["full"].is_boolean() || l["full"].get<bool>();
+      out.nextPrice = l.contains("nextPrice") && l["nextPrice"].is_number() ? l["nextPrice"].get<int>() : -1;
+      if (out.nextPrice < 0) out.full = true;
+      return out;
+    };
+    w.capacityUp = line(u["capacity"]);
+    w.speedUp = line(u["speed"]);
+  }
+  for (const auto& p : state["panels"])
+    if (p.is_string()) w.panels.push_back(p.get<std::string>());
+  if (const json& ads = state["ads"]; ads.is_object()) {
+    w.rewardedReady = ads.contains("loaded") && Bool(ads["loaded"], "rewarded");
+    w.rewardsPaid = Int(ads, "rewardsPaid");
+    if (const json& s = ads["showing"]; s.is_object())
+      w.ad = AdShowing{Str(s, "format"), s.value("watched", 0.0), Bool(s, "rewardEarned")};
+  }
+  if (const json& b = state["boosts"]; b.is_object()) {
+    if (b["doubleMoney"].is_object()) {
+      w.doubleMoneyOffered = Bool(b["doubleMoney"], "offered");
+      w.doubleMoneyRunning = Bool(b["doubleMoney"], "running");
+    }
+    if (b["speed"].is_object()) w.speedBoostRunning = Bool(b["speed"], "running");
+  }
+  if (const json& s = state["spin"]; s.is_object()) {
+    w.spinFree = Bool(s, "free");
+    w.spinning = Bool(s, "spinning");
+    w.spinClaimable = Bool(s, "claimable");
+    w.spinClaimed = Str(s, "lastClaim");
+  }
+  for (const char* tag : {"Bag", "Shoes"})
+    for (eng::GameObject* offer : engine.FindGameObjectsWithTag(tag))
+      if (offer->ActiveInHierarchy()) w.offers.push_back(offer->transform().Position());
+  // What the customise panel sells (its buttons are in the scene while the panel is closed).
+  auto owned = [&](const char* key, int index) {
+    const json& o = state[key];
+    if (!o.is_object() || !o["owned"].is_array()) return true;
+    for (const auto& i : o["owned"])
+      if (i.is_number_integer() && i.get<int>() == index) return true;
+    return false;
+  };
+  if (state["outfit"].is_object() && state["outfit"]["owned"].is_array()) w.outfitsOwned = int(state["outfit"]["owned"].size());
+  if (state["hat"].is_object() && state["hat"]["owned"].is_array()) w.hatsOwned = int(state["hat"]["owned"].size());
+  for (auto* b : engine.FindObjectsOfType<game::UIButtonHandler>(true))
+    if (b->clothingPrice > 0 && !owned("outfit", b->clothingIndex))
+      w.cosmetics.push_back({"Outfit" + std::to_string(b->clothingIndex) + "Button", false, b->clothingPrice});
+  for (auto* b : engine.FindObjectsOfType<game::UI_Hats_BtnHandler>(true))
+    if (b->HatsPrice > 0 && !owned("hat", b->HatsIndex))
+      w.cosmetics.push_back({"Hat" + std::to_string(b->HatsIndex) + "Button", true, b->HatsPrice});
+  std::sort(w.cosmetics.begin(), w.cosmetics.end(), [](const Cosmetic& a, const Cosmetic& b) {
+    return a.price != b.price ? a.price < b.price : a.button < b.button;
+  });
+  for (const char* name : {"OpenUpgradesButton", "OpenSpinButton", "OpenCustomiseButton", "CapacityBuy", "CapacityAd",
+                           "SpeedBuy", "SpeedAd", "FreeSpin", "AdSpin", "SpinClaimButton", "BriefcaseWatchAd",
+                           "SpeedOfferAd", "DoubleOfferAd", "DoubleMoneyButton", "HatsTab", "OutfitsTab", "NoAdsOk"})
+    if (eng::GameObject* go = engine.Find(name); go && go->ActiveInHierarchy()) w.visibleButtons.push_back(name);
+  for (const Cosmetic& c : w.cosmetics)
+    if (eng::GameObject* go = engine.Find(c.button); go && go->ActiveInHierarchy()) w.visibleButtons.push_back(c.button);
   return w;
 }
 

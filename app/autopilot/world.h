@@ -58,6 +58,30 @@ struct StoreEntry {
   bool bought = false;
 };
 
+/// One of the running store's upgrade lines (the upgrade menu's capacity or speed step).
+/// Six steps a line, paid or by ad; paying all six prices fills it too.
+struct UpgradeLine {
+  static constexpr int kSteps = 6;
+  int level = kSteps;
+  int nextPrice = -1;  ///< -1 once full (or the menu is not in the scene)
+  bool full = true;    ///< the price list is used up
+  bool Done() const { return full || level >= kSteps; }
+};
+
+/// A cosmetic of the customise panel not owned yet: its button and price.
+struct Cosmetic {
+  std::string button;  ///< "Outfit2Button", "Hat1Button"
+  bool hat = false;
+  int price = 0;
+};
+
+/// A full-screen ad on screen.
+struct AdShowing {
+  std::string format;  ///< "interstitial", "appOpen", "rewarded"
+  double watched = 0;
+  bool rewardEarned = false;
+};
+
 struct World {
   std::string scene;
   double time = 0;
@@ -74,6 +98,22 @@ struct World {
   std::vector<StoreEntry> stores;  ///< the store menu's paid stores, in menu order
   bool menuOpen = false;
   bool settingsOpen = false;
+  // Upgrades, ads, the spin and cosmetics.
+  UpgradeLine capacityUp, speedUp;  ///< the running store's
+  std::vector<std::string> panels;  ///< HUD panels open now
+  bool rewardedReady = false;       ///< the test network holds a rewarded ad
+  int rewardsPaid = 0;              ///< rewarded ads that paid so far
+  int outfitsOwned = 0, hatsOwned = 0;
+  std::optional<AdShowing> ad;      ///< a full-screen ad on screen
+  bool doubleMoneyOffered = false, doubleMoneyRunning = false, speedBoostRunning = false;
+  std::vector<glm::vec3> offers;    ///< floor offers showing (the briefcase, the speed shoes)
+  bool spinFree = false, spinning = false, spinClaimable = false;
+  std::string spinClaimed;          ///< when the last prize was claimed (UTC text), or empty
+  std::vector<Cosmetic> cosmetics;  ///< outfits and hats still to buy
+  std::vector<std::string> visibleButtons;  ///< HUD buttons of the feature panels showing now
+
+  bool PanelOpen(const std::string& name) const;
+  bool Shows(const std::string& button) const;
 
   bool InStore() const { return scene == "Game" || scene == "Store_2" || scene == "Store_3"; }
   int Carried(const std::string& food) const;

@@ -123,5 +123,134 @@ TEST(AutopilotPolicy, AQueueWithoutASaleForTwoMinutesRestartsTheStoreFromTheSett
   EXPECT_EQ(Decide(w, m).tap, "CloseSettings") << "once restarted, the clock starts again";
 }
 
+/// The grocer with its upgrade menu and feature buttons showing, the lines not yet bought.
+World WithFeatures() {
+  World w = Grocer();
+  w.capacityUp = {2, 400, false};
+  w.speedUp = {0, 150, false};
+  w.visibleButtons = {"OpenUpgradesButton", "OpenSpinButton", "OpenCustomiseButton"};
+  return w;
+}
+
+TEST(AutopilotPolicy, FullScreenAdsUpgradesAdsAndTheSpinEachTakeTheirTurn) {
+  struct Case {
+    const char* name;
+    void (*change)(World&);
+    const char* goal;
+    const char* tap;  // "" for a plan that taps nothing
+    bool closeAd;
+  };
+  const Case cases[] = {
+      {"an interstitial is closed after a second", [](World& w) { w.ad = AdShowing{"interstitial", 1.2, false}; }, "ad", "", true},
+      {"the app-open ad too", [](World& w) { w.ad = AdShowing{"appOpen", 1.0, false}; }, "ad", "", true},
+      {"not in its first second", [](World& w) { w.ad = AdShowing{"interstitial", 0.5, false}; }, "ad", "", false},
+      {"a rewarded ad is watched until it has paid",
+       [](World& w) { w.ad = AdShowing{"rewarded", 4.9, false}, w.desks[0].serving = true; }, "ad", "", false},
+      {"then closed", [](World& w) { w.ad = AdShowing{"rewarded", 5.0, true}; }, "ad", "", true},
+      {"an affordable upgrade opens the menu", [](World& w) { w.money = 150, w.points[0].remaining = w.points[1].remaining = 300; }, "upgrade",
+       "OpenUpgradesButton", false},
+      {"one that costs more than half the next point waits for the point",
+       [](World& w) { w.money = 200, w.points[1].remaining = 390, w.capacityUp = {2, 200, false}, w.speedUp = {6, -1, true}; }, "gather", "", false},
+      {"capacity is tapped first in the open menu",
+       [](World& w) {
+         w.money = 400, w.points.clear(), w.panels = {"UpgradeMenuPanel"};
+         w.visibleButtons.insert(w.visibleButtons.end(), {"CapacityBuy", "CapacityAd", "SpeedBuy", "SpeedAd"});
+       },
+       "upgrade", "CapacityBuy", false},
+      {"without the money, an upgrade is free for a rewarded ad",
+       [](World& w) {
+         w.rewardedReady = true, w.panels = {"UpgradeMenuPanel"};
+         w.visibleButtons.insert(w.visibleButtons.end(), {"CapacityBuy", "CapacityAd", "SpeedBuy", "SpeedAd"});
+       },
+       "upgrade", "CapacityAd", false},
+      {"six levels (paid or by ad) end a line",
+       [](World& w) {
+         w.rewardedReady = true, w.capacityUp = {6, 700, false}, w.speedUp = {6, 1000, false};
+         w.visibleButtons = {"OpenUpgradesButton"};
+       },
+       "gather", "", false},
+      {"an ad spin comes after the ad offers", [](World& w) { w.rewardedReady = true, w.capacityUp = w.speedUp = {6, -1, true}; },
+       "spin", "OpenSpinButton", false},
+      {"the free spin is taken when its cooldown is over", [](World& w) { w.spinFree = true; }, "spin", "OpenSpinButton", false},
+      {"the wheel turning keeps the panel open",
+       [](World& w) { w.spinning = true, w.panels = {"DailySpinScreenPanel"}, w.desks[0].serving = true; }, "spin", "", false},
+      {"the prize is claimed",
+       [](World& w) {
+         w.spinClaimable = true, w.panels = {"DailySpinScreenPanel"};
+         w.visibleButtons.push_back("SpinClaimButton");
+       },
+       "spin", "SpinClaimButton", false},
+      {"an offer popped up over the upgrade menu is closed first",
+       [](World& w) {
+         w.money = 400, w.points.clear(), w.panels = {"UpgradeMenuPanel", "PopUp_CashBriefcaseRV_Panel"};
+         w.visibleButtons.insert(w.visibleButtons.end(), {"CapacityBuy", "BriefcaseWatchAd"});
+       },
+       "panel", "BriefcaseClose", false},
+      {"a panel nobody wants open is closed before a walk",
+       [](World& w) { w.panels = {"DailySpinScreenPanel"}; }, "panel", "DailySpinScreenPanelClose", false},
+      {"a floor offer is walked to when the network has fill",
+       [](World& w) { w.rewardedReady = true, w.capacityUp = w.speedUp = {6, -1, true}, w.offers = {{-6, 0.5f, -14}}; },
+       "ad", "", false},
+      {"and its watch button tapped once its panel opens",
+       [](World& w) {
+         w.rewardedReady = true, w.capacityUp = w.speedUp = {6, -1, true}, w.panels = {"PopUp_CashBriefcaseRV_Panel"};
+         w.visibleButtons.push_back("BriefcaseWatchAd");
+       },
+       "ad", "BriefcaseWatchAd", false},
+      {"no fill: the offer is left alone",
+       [](World& w) { w.capacityUp = w.speedUp = {6, -1, true}, w.offers = {{-6, 0.5f, -14}}; }, "gather", "", false},
+      {"outfits wait until everything else is bought (the other stores' work first)",
+       [](World& w) {
+         w.money = 5000, w.points.clear(), w.capacityUp = w.speedUp = {6, -1, true};
+         for (StoreEntry& s : w.stores) s.bought = true;
+         w.cosmetics = {{"Outfit1Button", false, 100}};
+       },
+       "store", "StoreButton", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    World w = WithFeatures();
+    c.change(w);
+    Memory m;
+    const Plan p = Decide(w, m);
+    EXPECT_EQ(p.goal, c.goal) << p.detail;
+    EXPECT_EQ(p.tap, c.tap) << p.detail;
+    EXPECT_EQ(p.closeAd, c.closeAd);
+  }
+}
+
+TEST(AutopilotPolicy, RewardedAdsAreSpacedAndLooksAreBoughtCheapestFirstOnceAllElseIsDone) {
+  World w = WithFeatures();
+  w.rewardedReady = true;
+  w.panels = {"UpgradeMenuPanel"};
+  w.visibleButtons.insert(w.visibleButtons.end(), {"CapacityAd", "SpeedAd"});
+  Memory m;
+  EXPECT_EQ(Decide(w, m).tap, "CapacityAd");
+  w.time += 60;
+  EXPECT_NE(Decide(w, m).tap, "CapacityAd") << "a player does not sit through ad after ad";
+  w.time += 31;
+  EXPECT_EQ(Decide(w, m).tap, "CapacityAd");
+
+  // Every store bought and finished, the helpers' upgrades too: the money goes on looks.
+  World done = Grocer();
+  done.points.clear();
+  done.money = 300;
+  for (StoreEntry& s : done.stores) s.bought = true;
+  done.cosmetics = {{"Hat1Button", true, 100}, {"Outfit2Button", false, 250}};
+  done.visibleButtons = {"OpenCustomiseButton"};
+  Memory memory;
+  memory.doneStores = {"Game", "Store_2", "Store_3"};
+  Plan p = Decide(done, memory);
+  EXPECT_EQ(p.goal, "outfit");
+  EXPECT_EQ(p.tap, "OpenCustomiseButton");
+  done.panels = {"CUSTOMIZE_CANVAS_Panel"};
+  done.visibleButtons = {"Outfit1Button", "Outfit2Button", "HatsTab", "OutfitsTab"};
+  EXPECT_EQ(Decide(done, memory).tap, "HatsTab") << "the cheapest is a hat, on the other tab";
+  done.visibleButtons.push_back("Hat1Button");
+  EXPECT_EQ(Decide(done, memory).tap, "Hat1Button");
+  done.money = 99;
+  EXPECT_EQ(Decide(done, memory).tap, "CUSTOMIZE_CANVAS_PanelClose") << "not affordable: the panel is closed";
+}
+
 }  // namespace
 }  // namespace app::autopilot

@@ -96,6 +96,26 @@ TEST(Autopilot, AFreshSavePaysTheGrocersFirstPointsInTimeAndStepsOnNoOtherTile) 
   }
 }
 
+TEST(Autopilot, AFreshSaveClosesTheAppOpenAdBuysAnUpgradeAndWatchesARewardedAd) {
+  const std::string save = FreshDir();
+  const Outcome run = Game({"--autopilot", "--save-dir", save, "--seed", "3", "--seconds", "150"});
+  ASSERT_EQ(run.status, 0) << run.out;
+  // The app-open ad covers the store at start: the first point (paid from the starting coins) is
+  // reached only once it is closed.
+  EXPECT_GT(EventTime(run.out, "unlock:1"), 0) << run.out;
+  const double upgrade = EventTime(run.out, "capacity:1");
+  EXPECT_GT(upgrade, 9.0) << run.out;
+  EXPECT_GT(EventTime(run.out, "ad:capacity"), 0) << "the first upgrade is free for a rewarded ad: " << run.out;
+
+  DriverProcess game(save);
+  game.Send(R"({"cmd":"step","seconds":9.2})");
+  const json prefs = game.Send(R"({"cmd":"prefs"})")["prefs"];
+  EXPECT_GE(prefs["Upgrade"]["value"].get<int>(), 1) << "the grocer's capacity level is saved";
+  EXPECT_GE(prefs["PlayerCapacity"]["value"].get<int>(), 1);
+  EXPECT_EQ(game.Quit(), 0);
+  std::filesystem::remove_all(save);
+}
+
 TEST(Autopilot, AnEventNotReachedInTimeEndsWithStatusThreeAndBadFlagsAreRefused) {
   const Outcome late = Game({"--autopilot", "--until", "store:2", "--seconds", "30"});
   EXPECT_EQ(late.status, 3) << late.out;
