@@ -47,19 +47,25 @@ layout(location = 9) in vec4 iColor;
 layout(location = 10) in float iRim;
 uniform mat4 uViewProjection;
 uniform mat4 uLightViewProjection;
-out vec3 vNormal;
-out vec4 vColor;
-out vec3 vWorld;
+uniform vec3 uToLight;
+uniform vec3 uEye;
+out vec4 vBase;
+out vec3 vSun;
 out vec3 vLight;
-out float vRim;
+// Lit per vertex: a hemisphere ambient so faces turned away from the sun keep their colour, the
+// sun's share (the fragment shader scales it by the shadow), and a light edge on characters.
+// Faces of boxes are flat and round shapes have no highlight, so per-vertex light looks the same
+// as per-pixel and spares the software rasteriser most of its shading work.
 void main() {
   vec4 world = mat4(iModel0, iModel1, iModel2, iModel3) * vec4(aPosition, 1.0);
   gl_Position = uViewProjection * world;
-  vNormal = mat3(iNormal0, iNormal1, iNormal2) * aNormal;
-  vColor = iColor;
-  vWorld = world.xyz;
+  vec3 n = normalize(mat3(iNormal0, iNormal1, iNormal2) * aNormal + vec3(0.0, 1e-6, 0.0));
+  float sun = max(dot(n, uToLight), 0.0);
+  vec3 ambient = mix(vec3(0.36, 0.34, 0.36), vec3(0.56, 0.60, 0.68), 0.5 + 0.5 * n.y);
+  float edge = 1.0 - max(dot(n, normalize(uEye - world.xyz)), 0.0);
+  vBase = vec4(iColor.rgb * ambient + vec3(0.55, 0.53, 0.5) * (edge * edge * iRim), iColor.a);
+  vSun = iColor.rgb * vec3(0.50, 0.47, 0.41) * sun;
   vLight = (uLightViewProjection * world).xyz * 0.5 + 0.5;  // orthographic: w is 1
-  vRim = iRim;
 }
 )";
 
@@ -80,28 +86,18 @@ constexpr const char* kShadowFs = R"(#version 330 core
 void main() {}
 )";
 
-// Sun with soft shadows (one filtered tap of the shadow map: the sampler compares and blends
-// 2×2 texels), a sky/ground hemisphere ambient so faces turned away from the sun keep their
-// colour, and a light edge on characters. No branches: the software rasteriser runs both sides.
+// The sun's share dimmed by soft shadows: one filtered tap of the shadow map (the sampler
+// compares and blends 2×2 texels). No branches: the software rasteriser runs both sides.
 constexpr const char* kSceneFs = R"(#version 330 core
-in vec3 vNormal;
-in vec4 vColor;
-in vec3 vWorld;
+in vec4 vBase;
+in vec3 vSun;
 in vec3 vLight;
-in float vRim;
-uniform vec3 uToLight;
-uniform vec3 uEye;
 uniform float uShadows;
 uniform sampler2DShadow uShadowMap;
 out vec4 fragColor;
 void main() {
-  vec3 n = normalize(vNormal + vec3(0.0, 1e-6, 0.0));
   float lit = mix(1.0, texture(uShadowMap, vLight), uShadows);
-  float sun = max(dot(n, uToLight), 0.0) * lit;
-  vec3 ambient = mix(vec3(0.36, 0.34, 0.36), vec3(0.56, 0.60, 0.68), 0.5 + 0.5 * n.y);
-  float edge = 1.0 - max(dot(n, normalize(uEye - vWorld)), 0.0);
-  vec3 color = vColor.rgb * (ambient + vec3(0.50, 0.47, 0.41) * sun) + vec3(0.55, 0.53, 0.5) * (edge * edge * vRim);
-  fragColor = vec4(min(color, vec3(1.0)), vColor.a);
+  fragColor = vec4(min(vBase.rgb + vSun * lit, vec3(1.0)), vBase.a);
 }
 )";
 
@@ -311,10 +307,11 @@ bool GlRenderer::Init(const std::string& fontDir, std::string* error) {
   glBindVertexArray(0);
 
   // The sun's shadow map: depth compared in the sampler, filtered over 2×2 texels per tap.
+  // Sixteen bits of depth are plenty over the sun's box and halve what each tap reads.
   glGenTextures(1, &shadowTexture_);
   glBindTexture(GL_TEXTURE_2D, shadowTexture_);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT,
-               GL_UNSIGNED_INT, nullptr);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT,
+               GL_UNSIGNED_SHORT, nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   // Outside the map reads as lit.

@@ -150,6 +150,47 @@ TEST_F(RenderTest, ScreenshotShowsTheBoxTheHudAndTheLabels) {
   EXPECT_GT(white, 30);
 }
 
+TEST_F(RenderTest, TheSunShadesTheFloorBehindACasterAndTheLightEdgeBrightensCharacters) {
+  // Looking straight down on a grey floor; the sun comes in at 45 degrees from +x.
+  RenderList list = EmptyList();
+  list.camera.position = {0, 12, 0};
+  list.camera.rotation = glm::angleAxis(glm::radians(90.0f), glm::vec3(1, 0, 0));
+  list.lightDirection = {-1, -1, 0};
+  const glm::vec4 grey{0.6f, 0.6f, 0.6f, 1};
+  list.items.push_back(Item(Primitive::Box, {0, -0.05f, 0}, {20, 0.1f, 20}, grey));
+  list.items.push_back(Item(Primitive::Box, {0, 2, 0}, {1, 4, 1}, grey));  // casts towards -x
+  DrawItem plain = Item(Primitive::Sphere, {2, 0.75f, 3}, {1.5f, 1.5f, 1.5f}, grey);
+  DrawItem edged = Item(Primitive::Sphere, {2, 0.75f, -3}, {1.5f, 1.5f, 1.5f}, grey);
+  edged.rim = 1;
+  list.items.push_back(plain);
+  list.items.push_back(edged);
+  const glm::ivec2 size{540, 960};
+  const Image shot = Shot(list, "render_light.png");
+  ASSERT_EQ(shot.w, size.x);
+  const glm::mat4 viewProjection = ViewProjection(list.camera, size);
+  auto at = [&](glm::vec3 world) {
+    glm::vec2 p;
+    EXPECT_TRUE(WorldToScreen(viewProjection, world, size, &p));
+    return shot.At(int(p.x), int(p.y));
+  };
+
+  const glm::vec3 shaded = at({-2.5f, 0, 0}), lit = at({2.5f, 0, 0});
+  EXPECT_LT(shaded.r, 0.8f * lit.r) << shaded.r << " vs " << lit.r;
+  EXPECT_GT(shaded.r, 0.2f) << "the sky light keeps shadowed floor from going black";
+
+  list.shadows = false;
+  const Image unshadowed = Shot(list, "render_light_off.png");
+  glm::vec2 p;
+  ASSERT_TRUE(WorldToScreen(viewProjection, {-2.5f, 0, 0}, size, &p));
+  EXPECT_TRUE(Near(unshadowed.At(int(p.x), int(p.y)), lit, 0.02f));
+
+  // Near the outline (seen from above) the edged sphere is clearly lighter than the plain one.
+  const glm::vec3 plainEdge = at({2, 0.75f, 3 + 0.7f}), edgedEdge = at({2, 0.75f, -3 - 0.7f});
+  EXPECT_GT(edgedEdge.r, plainEdge.r + 0.1f) << edgedEdge.r << " vs " << plainEdge.r;
+  // The middle of a sphere faces the eye: no edge light there.
+  EXPECT_TRUE(Near(at({2, 1.5f, 3}), at({2, 1.5f, -3}), 0.03f));
+}
+
 TEST_F(RenderTest, HudPanelsFillFromTheLeftAndTextFollowsItsAlignment) {
   RenderList list = EmptyList();
   const glm::vec4 bar{100, 400, 300, 40};
