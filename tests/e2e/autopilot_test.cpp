@@ -11,34 +11,18 @@
 #include <vector>
 
 #include "driver_process.h"
+#include "run_program.h"
 
 namespace e2e {
 namespace {
 
 using nlohmann::json;
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-};
+using Outcome = ProgramRun;
 
-/// Runs the game (or a script) with these arguments, the log thrown away; its exit status and output.
-Outcome Start(const std::string& program, const std::vector<std::string>& args, const std::string& env = "") {
-  std::string command = env + " '" + program + "'";
-  for (const auto& a : args) command += " '" + a + "'";
-  command += " 2>/dev/null";
-  Outcome run;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return run;
-  char buf[4096];
-  while (std::size_t n = fread(buf, 1, sizeof buf, pipe)) run.out.append(buf, n);
-  const int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
 Outcome Game(std::vector<std::string> args) {
   args.insert(args.begin(), "--headless");
-  return Start(SHOPGAME_BINARY, args);
+  return RunProgram(SHOPGAME_BINARY, args);
 }
 
 /// The simulated time of an event in the run's output ("event TIME STORE NAME"), or -1.
@@ -225,7 +209,7 @@ TEST(Autopilot, TheReportFolderHoldsTheEventsMoneyAndTimeSharesAndThePageWithIts
 
   // Several seeds through the script: one summary with every step and how many runs reached it.
   const auto balance = dir / "balance";
-  const Outcome sum = Start(SHOPGAME_SOURCE_DIR "/tools/balance.sh", {"2", balance.string()},
+  const Outcome sum = RunProgram(SHOPGAME_SOURCE_DIR "/tools/balance.sh", {"2", balance.string()},
                         "SHOPGAME='" SHOPGAME_BINARY "' UNTIL=unlock:2 UNTIL_SECONDS=600 JOBS=2");
   EXPECT_EQ(sum.status, 0) << sum.out;
   const std::string steps = ReadAll(balance / "steps.csv");

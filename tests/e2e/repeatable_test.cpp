@@ -9,28 +9,17 @@
 #include <vector>
 
 #include "driver_process.h"
+#include "run_program.h"
 
 namespace e2e {
 namespace {
 
-struct RunResult {
-  int status = -1;
-  std::string out;
-};
+using RunResult = ProgramRun;
 
 /// The game headless with these arguments (and "NAME=value" variables in `env`), its log thrown away.
-RunResult Headless(const std::vector<std::string>& args, const std::string& env = "") {
-  std::string command = env + " '" + std::string(SHOPGAME_BINARY) + "' --headless";
-  for (const auto& a : args) command += " '" + a + "'";
-  command += " 2>/dev/null";
-  RunResult run;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return run;
-  char buf[4096];
-  while (std::size_t n = fread(buf, 1, sizeof buf, pipe)) run.out.append(buf, n);
-  const int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+RunResult Headless(std::vector<std::string> args, const std::string& env = "") {
+  args.insert(args.begin(), "--headless");
+  return RunProgram(SHOPGAME_BINARY, args, env);
 }
 
 std::string DigestOf(const std::string& out) {
