@@ -38,6 +38,20 @@ struct Tally {
   int kills = 0, acked = 0, lost = 0, worstLoss = 0;
 };
 
+/// How long this build takes from its start to the end of the loading screen, in ms: a sanitizer
+/// build or a loaded machine is several times slower than a plain one.
+int StartupMs() {
+  const std::string save = FreshDir();
+  const auto start = std::chrono::steady_clock::now();
+  {
+    DriverProcess game(save);
+    game.Send(R"({"cmd":"step","seconds":9.1})");
+    game.Quit();
+  }
+  std::filesystem::remove_all(save);
+  return int(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+}
+
 // Runs `rounds` kill rounds on `save`; the game gets `env`. `maxDelayMs` bounds the kill time.
 Tally KillRounds(const std::string& save, const std::vector<std::string>& env, int rounds, int maxDelayMs,
                  std::mt19937& rng) {
@@ -108,10 +122,13 @@ TEST(SaveKill, NoAcknowledgedPressIsLostToKillsOnANormalOrASlowDisk) {
       // The sanitizers' runtime must come first in the library list; the shim is plain C++.
       {"fsync 300 ms", {std::string("LD_PRELOAD=") + SHOPGAME_SLOW_FSYNC, "SLOW_FSYNC_MS=300", asanOptions}, 3000},
   };
+  const int startupMs = StartupMs();
   for (const Disk& disk : disks) {
     SCOPED_TRACE(disk.name);
     const std::string save = FreshDir();
-    const Tally t = KillRounds(save, disk.env, rounds, disk.maxDelayMs, rng);
+    // Kills land anywhere from the start to well past the loading screen, however slow the build.
+    const int maxDelayMs = std::max(disk.maxDelayMs, 2 * startupMs);
+    const Tally t = KillRounds(save, disk.env, rounds, maxDelayMs, rng);
     std::printf("[kills] %s: %d kills, %d acknowledged presses, %d lost (worst round %d)\n", disk.name, t.kills,
                 t.acked, t.lost, t.worstLoss);
     EXPECT_EQ(t.lost, 0);
