@@ -149,7 +149,7 @@ unsigned Compile(GLenum type, const char* source, std::string* error) {
   std::string es = source;
   const std::string desktop = "#version 330 core";
   if (es.compare(0, desktop.size(), desktop) == 0)
-    es.replace(0, desktop.size(), "#version 300 es\nprecision highp float;\nprecision highp int;");
+    es.replace(0, desktop.size(), "#version 300 es\nprecision highp float;\nprecision highp int;\nprecision highp sampler2DShadow;");
   source = es.c_str();
 #endif
   glShaderSource(shader, 1, &source, nullptr);
