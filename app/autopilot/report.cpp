@@ -1,7 +1,9 @@
 #include "autopilot/report.h"
 
+#if !defined(__EMSCRIPTEN__)
 #include <spawn.h>
 #include <sys/wait.h>
+#endif
 
 #include <cmath>
 #include <cstdio>
@@ -9,7 +11,9 @@
 
 #include "autopilot/policy.h"
 
+#if !defined(__EMSCRIPTEN__)
 extern char** environ;
+#endif
 
 namespace app::autopilot {
 
@@ -57,6 +61,10 @@ bool Report::Write(const std::filesystem::path& dir, std::string* error) const {
 }
 
 bool MakeHtmlReport(const std::filesystem::path& dir, std::string* error) {
+#if defined(__EMSCRIPTEN__)
+  (void)dir;
+  return *error = "the report's plots are not made in the browser build (it runs no programs)", false;
+#else
   const std::filesystem::path script = std::filesystem::path(SHOPGAME_TOOLS_DIR) / "report.py";
   std::error_code ec;
   if (!std::filesystem::exists(script, ec)) return *error = "no report script at " + script.string(), false;
@@ -72,6 +80,7 @@ bool MakeHtmlReport(const std::filesystem::path& dir, std::string* error) {
   if (waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
     return *error = "tools/report.py failed (is python3-matplotlib installed?)", false;
   return true;
+#endif
 }
 
 }  // namespace app::autopilot

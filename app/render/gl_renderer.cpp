@@ -149,7 +149,7 @@ unsigned Compile(GLenum type, const char* source, std::string* error) {
   std::string es = source;
   const std::string desktop = "#version 330 core";
   if (es.compare(0, desktop.size(), desktop) == 0)
-    es.replace(0, desktop.size(), "#version 300 es\nprecision highp float;\nprecision highp int;");
+    es.replace(0, desktop.size(), "#version 300 es\nprecision highp float;\nprecision highp int;\nprecision highp sampler2DShadow;");
   source = es.c_str();
 #endif
   glShaderSource(shader, 1, &source, nullptr);
@@ -315,17 +315,28 @@ bool GlRenderer::Init(const std::string& fontDir, std::string* error) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   // Outside the map reads as lit.
+#if defined(__EMSCRIPTEN__)
+  // WebGL 2 has no border colour: the map's edge texels stand in for what lies outside.
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+#else
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
   const float border[] = {1, 1, 1, 1};
   glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
+#endif
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
   glBindTexture(GL_TEXTURE_2D, 0);
   glGenFramebuffers(1, &shadowFbo_);
   glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture_, 0);
+#if defined(__EMSCRIPTEN__)
+  const GLenum noColour = GL_NONE;
+  glDrawBuffers(1, &noColour);
+#else
   glDrawBuffer(GL_NONE);
+#endif
   glReadBuffer(GL_NONE);
   const bool shadowOk = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
   glBindFramebuffer(GL_FRAMEBUFFER, 0);

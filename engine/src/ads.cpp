@@ -67,16 +67,20 @@ std::shared_ptr<TestAd> MakeAd(std::weak_ptr<TestAdNetwork> net, AdFormat format
 }  // namespace
 
 TestAdNetwork::TestAdNetwork(std::uint32_t seed) : random_(seed) {
+#if !defined(__EMSCRIPTEN__)
   worker_ = std::thread([this] { WorkerLoop(); });
+#endif
 }
 
 TestAdNetwork::~TestAdNetwork() {
+#if !defined(__EMSCRIPTEN__)  // the browser build has no worker
   {
     std::lock_guard<std::mutex> lock(workerMutex_);
     workerStop_ = true;
   }
   workerWake_.notify_all();
   worker_.join();
+#endif
 }
 
 void TestAdNetwork::WorkerLoop() {
@@ -97,6 +101,11 @@ void TestAdNetwork::WorkerLoop() {
 
 void TestAdNetwork::RunOnWorker(std::vector<std::function<void()>> calls) {
   if (calls.empty()) return;
+#if defined(__EMSCRIPTEN__)
+  // The browser has one thread: the calls run here, and the game's handlers post to the loop's
+  // queue, so they still arrive in the next drain as they do natively.
+  for (auto& call : calls) call();
+#else
   std::unique_lock<std::mutex> lock(workerMutex_);
   workerJobs_ = std::move(calls);
   workerBusy_ = true;
@@ -104,6 +113,7 @@ void TestAdNetwork::RunOnWorker(std::vector<std::function<void()>> calls) {
   // Waiting keeps headless runs repeatable: every report of this frame is on the loop's queue
   // before the next frame drains it.
   workerDone_.wait(lock, [&] { return !workerBusy_; });
+#endif
 }
 
 void TestAdNetwork::Schedule(double delay, std::function<void()> call) {

@@ -1,9 +1,12 @@
 #include "engine/net.h"
 
+#if !defined(__EMSCRIPTEN__)
 #include <curl/curl.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
+#include <fstream>
 #include <mutex>
 
 #include "engine/worker_delay.h"
@@ -12,10 +15,13 @@ namespace eng {
 
 namespace {
 
+#if !defined(__EMSCRIPTEN__)
 void GlobalInit() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
+
+#endif
 
 std::string LowerScheme(const std::string& url) {
   const auto colon = url.find("://");
@@ -25,6 +31,7 @@ std::string LowerScheme(const std::string& url) {
   return scheme;
 }
 
+#if !defined(__EMSCRIPTEN__)
 struct Transfer {
   std::string body;
   std::size_t maxBytes = 0;
@@ -47,8 +54,60 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   auto* t = static_cast<Transfer*>(user);
   return (t->cancel && t->cancel->load()) ? 1 : 0;
 }
+#endif
 
 }  // namespace
+
+#if defined(__EMSCRIPTEN__)
+// The browser build: file:// addresses are read from the page's packed file system; the page has
+// no HTTP client of its own here, so an http(s) address fails with a clear error (the caller
+// treats it as any failed document).
+HttpResult HttpFetchBlocking(const std::string& url, const HttpOptions& options, const std::atomic<bool>*) {
+  HttpResult result;
+  const std::string scheme = LowerScheme(url);
+  if (scheme == "http" || scheme == "https") {
+    result.error = "http(s) is not available in the browser build: " + url;
+    return result;
+  }
+  if (scheme != "file") {
+    result.error = "unsupported address (only http, https and file): " + url;
+    return result;
+  }
+  std::string rest = url.substr(url.find("://") + 3);
+  if (rest.rfind("localhost/", 0) == 0) rest = rest.substr(9);
+  if (rest.empty() || rest[0] != '/') {
+    result.error = "a file address needs an absolute path: " + url;
+    return result;
+  }
+  std::string path;
+  for (std::size_t i = 0; i < rest.size(); ++i) {
+    if (rest[i] == '%' && i + 2 < rest.size() && std::isxdigit((unsigned char)rest[i + 1]) &&
+        std::isxdigit((unsigned char)rest[i + 2])) {
+      path += char(std::stoi(rest.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      path += rest[i];
+    }
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    result.error = "cannot open file " + path;
+    return result;
+  }
+  std::string body;
+  char buffer[4096];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+    body.append(buffer, std::size_t(in.gcount()));
+    if (body.size() > options.maxBytes) {
+      result.error = "document larger than " + std::to_string(options.maxBytes) + " bytes";
+      return result;
+    }
+  }
+  result.ok = true;
+  result.body = std::move(body);
+  return result;
+}
+#else
 
 HttpResult HttpFetchBlocking(const std::string& url, const HttpOptions& options, const std::atomic<bool>* cancel) {
   HttpResult result;
@@ -98,6 +157,7 @@ HttpResult HttpFetchBlocking(const std::string& url, const HttpOptions& options,
   }
   return result;
 }
+#endif
 
 HttpClient::~HttpClient() {
   cancel_ = true;
@@ -115,6 +175,19 @@ std::shared_ptr<HttpRequest> HttpClient::Get(const std::string& url, const HttpO
   auto request = std::make_shared<HttpRequest>();
   request->url = url;
   std::lock_guard<std::mutex> lock(mutex_);
+#if defined(__EMSCRIPTEN__)
+  // One thread: the document is read now and its answer reaches the loop through the queue.
+  const std::uint64_t serial = nextSerial_++;
+  HttpResult result = HttpFetchBlocking(url, options, &cancel_);
+  auto deliver = [request, result = std::move(result), onDone = std::move(onDone)]() mutable {
+    request->result = std::move(result);
+    request->done = true;
+    if (onDone) onDone(*request);
+  };
+  if (waitEachFrame_) answered_.emplace_back(serial, std::move(deliver));
+  else queue_->Post(std::move(deliver));
+  return request;
+#else
   ++inFlight_;
   const std::uint64_t serial = nextSerial_++;
   workers_.emplace_back([this, queue = queue_, request, url, options, serial, onDone = std::move(onDone)]() mutable {
@@ -133,6 +206,7 @@ std::shared_ptr<HttpRequest> HttpClient::Get(const std::string& url, const HttpO
     finished_.notify_all();
   });
   return request;
+#endif
 }
 
 void HttpClient::FrameStep(Engine&) {

@@ -200,6 +200,37 @@ std::filesystem::path TempFile(const std::string& body) {
   return p;
 }
 
+#if defined(__EMSCRIPTEN__)
+// The browser build reads file:// documents itself and has no HTTP client: an http(s) address is a
+// failed document with a reason, never a hang or an empty success.
+TEST(HttpFetch, TheBrowserBuildReadsFilesAndRefusesHttp) {
+  const std::string doc = R"({"Bannerid":"b/1"})";
+  const auto file = TempFile(doc);
+  const auto big = TempFile(std::string(100 * 1024, 'x'));
+  struct Case {
+    std::string url;
+    bool ok;
+    std::string errorPart;
+  } cases[] = {
+      {"file://" + file.string(), true, ""},
+      {"file://" + big.string(), false, "larger than"},
+      {"file:///no/such/ad_ids.json", false, "cannot open"},
+      {"http://127.0.0.1:9/ad_ids.json", false, "not available in the browser"},
+      {"HTTPS://example.invalid/ad_ids.json", false, "not available in the browser"},
+      {"ftp://127.0.0.1/ad_ids.json", false, "unsupported"},
+      {"ad_ids.json", false, "unsupported"},
+  };
+  for (const Case& c : cases) {
+    const eng::HttpResult r = eng::HttpFetchBlocking(c.url, {}, nullptr);
+    EXPECT_EQ(r.ok, c.ok) << c.url << ": " << r.error;
+    EXPECT_EQ(r.body, c.ok ? doc : "") << c.url;
+    if (!c.errorPart.empty()) EXPECT_NE(r.error.find(c.errorPart), std::string::npos) << c.url << ": " << r.error;
+  }
+  std::filesystem::remove(file);
+  std::filesystem::remove(big);
+}
+#endif
+
 TEST(HttpFetch, WhatIsFetchedAndWhatIsRefused) {
   const std::string doc = R"({"Bannerid":"b/1"})";
   const auto file = TempFile(doc);

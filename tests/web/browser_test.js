@@ -37,6 +37,14 @@ async function openStore(page, url) {
   const scene = (await state(page)).scene;
   // The loading scene moves on to the store by itself.
   await waitFor(page, 'the store', () => { const s = window.shopgame.state(); return s && s.scene === 'Game' && s.player; });
+  // The app-open ad comes up over the store once it has loaded: close it as a player would.
+  await page.waitForFunction(() => { const a = window.shopgame.state().ads; return a && a.showing; },
+    { timeout: 5000, polling: 100 }).catch(() => null);
+  const closed = await page.evaluate(() => {
+    const a = window.shopgame.state().ads;
+    return a && a.showing ? window.shopgame.command({ cmd: 'ads', action: 'close' }) : null;
+  });
+  check(!closed || closed.ok, `closing the app-open ad: ${JSON.stringify(closed)}`);
   return { firstFrame, firstScene: scene };
 }
 
