@@ -13,6 +13,8 @@
 //     with items and stands in the volume while the counter is free is claimed as on entry, so
 //     a queue spot inside the volume cannot leave the counter waiting for an entry that never
 //     comes.
+//   - Only the first customer of the queue claims the counter with its items; others passing
+//     through the volume (a later one on its way to its spot, a shopper) leave it free.
 //   - One service runs at a time: a server stepping out and back in mid-packing does not start a
 //     second packing chain (which would hand the box over, and take payment, twice).
 //   - `player` means a server stayed in the volume during the last physics step, so a server
@@ -416,6 +418,16 @@ void BillingDeskT<S>::Claim(CustomerType& c) {
   CheckPackaging();
 }
 
+// Customers with items pass the edge of the volume on their way to a later queue spot (or
+// still shopping). Taken as the current customer, such a one held the counter after it walked
+// on, and the customer waiting at spot 0 was never served: the queue stood still for good.
+template <class S>
+bool BillingDeskT<S>::AtFrontOfQueue(const CustomerType& c) const {
+  const auto front = std::find_if(customersForBilling.begin(), customersForBilling.end(),
+                                  [](const eng::Ref<CustomerType>& q) { return bool(q); });
+  return front != customersForBilling.end() && front->get() == &c;
+}
+
 template <class S>
 void BillingDeskT<S>::OnTriggerEnter(eng::Collider& other) {
   if constexpr (S::info.deskEntryLog != nullptr) eng::Log::Info(S::info.deskEntryLog);
@@ -424,7 +436,9 @@ void BillingDeskT<S>::OnTriggerEnter(eng::Collider& other) {
   CustomerType* c = o.GetComponentInParent<CustomerType>();
   if (!c) return;
   if (isCounterEmpty) {
-    Claim(*c);
+    // An empty trolley only becomes the current customer; one with items claims the counter only
+    // from the front of the queue (see AtFrontOfQueue).
+    if (c->collectedFoods.empty() || AtFrontOfQueue(*c)) Claim(*c);
   } else if (c == currentCustomer.get() && !customer && !servicing_ && !c->collectedFoods.empty()) {
     customer = true;  // the current customer was pushed out and came back before being served
     CheckPackaging();
@@ -442,7 +456,7 @@ void BillingDeskT<S>::OnTriggerStay(eng::Collider& other) {
     CheckPackaging();
   } else if (o.tag == "Customer" && isCounterEmpty) {
     CustomerType* c = o.GetComponentInParent<CustomerType>();
-    if (c && c->goToBillingCounter && !c->collectedFoods.empty()) Claim(*c);
+    if (c && c->goToBillingCounter && !c->collectedFoods.empty() && AtFrontOfQueue(*c)) Claim(*c);
   }
 }
 

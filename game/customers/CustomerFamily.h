@@ -163,6 +163,7 @@ class BillingDeskT : public eng::Component {
 
  private:
   void Claim(CustomerType& c);
+  bool AtFrontOfQueue(const CustomerType& c) const;
   void HandOver();  // the box landed (or there was none): pay, free the flag, send away soon
   bool servicing_ = false;
   bool serverSeen_ = false;  // a "Player" stayed in the volume during the last physics step

@@ -2,6 +2,7 @@
 #include <engine/navigation.h>
 
 #include <string>
+#include <vector>
 
 #include <glm/geometric.hpp>
 
@@ -59,6 +60,47 @@ TEST_F(CheckoutAisle, ACustomerLeavingTheMilkShelfGetsPastOneStandingAtTheNextPo
     EXPECT_LT(Flat(at, counter), 0.35f) << "from " << c.walker.x << "," << c.walker.z << " it stands at " << at.x
                                         << "," << at.z;
     world.RemoveAgent(standing);
+    world.RemoveAgent(walker);
+  }
+}
+
+TEST_F(CheckoutAisle, InTheThirdStoreTheWayToTheCounterPassesThoseQueuedAtTheLaterSpots) {
+  // Customers stand at queue spots 1 to 3 while the front one comes round the desk's far end to
+  // spot 0. With the later spots in a line along the desk there was no room between them and
+  // the desk: it stood at the corner for good, and nobody was ever served.
+  LaunchIntoStore();
+  std::string error;
+  ASSERT_TRUE(engine().LoadSceneImmediate("Store_3", &error)) << error;
+  eng::NavigationSystem* nav = eng::Navigation(engine());
+  ASSERT_TRUE(nav && nav->World());
+  eng::nav::NavWorld& world = *nav->World();
+  constexpr float kFrame = 1.0f / 60.0f;
+  world.Update(kFrame);
+
+  eng::nav::AgentParams customer;  // as the customer templates set it
+  customer.radius = 0.4f;
+  customer.speed = 5.5f;
+  customer.acceleration = 24.0f;
+  customer.stoppingDistance = 0.3f;
+  glm::vec3 spots[4];
+  for (int i = 0; i < 4; ++i) {
+    const eng::GameObject* spot = engine().Find("QueueSpot" + std::to_string(i));
+    ASSERT_NE(spot, nullptr) << i;
+    spots[i] = spot->transform().Position();
+  }
+  std::vector<eng::nav::AgentId> queued;
+  for (int i = 1; i < 4; ++i) {
+    queued.push_back(world.AddAgent(spots[i], customer));
+    ASSERT_TRUE(world.SetDestination(queued.back(), spots[i]));
+  }
+  for (int i = 0; i < 60; ++i) world.Update(kFrame);
+  for (const glm::vec3 from : {glm::vec3(-5.5f, 0, -6.9f), glm::vec3(-4.5f, 0, -3.0f), glm::vec3(2.0f, 0, -6.0f)}) {
+    const eng::nav::AgentId walker = world.AddAgent(from, customer);
+    ASSERT_TRUE(world.SetDestination(walker, spots[0]));
+    for (float t = 0; t < 30.0f && !world.GetAgent(walker).HasArrived(); t += kFrame) world.Update(kFrame);
+    const glm::vec3 at = world.GetAgent(walker).position;
+    EXPECT_LT(Flat(at, spots[0]), 0.5f) << "from " << from.x << "," << from.z << " it stands at " << at.x << ","
+                                         << at.z;
     world.RemoveAgent(walker);
   }
 }

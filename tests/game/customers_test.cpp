@@ -788,6 +788,37 @@ TYPED_TEST(CustomersTest, AnotherCustomerLeavingTheVolumeDoesNotBlockTheCurrentO
   ASSERT_TRUE(this->RunUntil([&] { return std::string(c->Phase()) == "leaving"; }, 3)) << "served";
 }
 
+TYPED_TEST(CustomersTest, OnlyTheFrontOfTheQueueClaimsTheCounter) {
+  // Customers with items brush the volume while the counter is free and nobody serves: one
+  // queued behind on its way to spot 1, one still shopping. Taking either as the current
+  // customer held the counter for somebody who walked on, and the front customer standing at the
+  // counter was never served.
+  auto* desk = this->AddDesk();
+  auto* server = this->AddServer(kServerOut);
+  auto* first = this->AddCustomer({3, 0, -2});
+  auto* second = this->AddCustomer({4, 0, -4});
+  auto* shopper = this->AddCustomer({5, 0, -4});
+  for (auto* c : {first, second, shopper}) this->GiveItems(*c, 1);
+  first->GoToBillingCounter();
+  second->GoToBillingCounter();
+  for (auto* c : {second, shopper}) {
+    const glm::vec3 back = c->transform().Position();
+    c->agent->Warp({0, 0, -10});  // inside the volume
+    this->Frames(2);
+    c->agent->Warp(back);
+    this->Frames(2);
+    EXPECT_NE(desk->currentCustomer.get(), c);
+    EXPECT_TRUE(desk->isCounterEmpty);
+  }
+  ASSERT_TRUE(this->Arrive(*first));
+  EXPECT_EQ(desk->currentCustomer.get(), first);
+  EXPECT_TRUE(desk->customer);
+
+  server->transform().SetPosition(kServerIn);
+  ASSERT_TRUE(this->RunUntil([&] { return std::string(first->Phase()) == "leaving"; }, 5)) << "the front is served";
+  ASSERT_TRUE(this->RunUntil([&] { return std::string(second->Phase()) == "leaving"; }, 8)) << "then the next";
+}
+
 TYPED_TEST(CustomersTest, AQueuedCustomerAlreadyInsideTheVolumeIsServedWhenTheCounterFrees) {
   auto* desk = this->AddDesk({2.4f, 2, 10});  // reaches queue spot 1 too
   this->AddServer(kServerIn);
