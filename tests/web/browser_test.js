@@ -106,11 +106,12 @@ async function main() {
     report.frameMs = ((f1.t - f0.t) / (f1.n - f0.n)).toFixed(1);
 
     // Money from the development key, saved durably and copied to the browser's storage.
+    // A copy asked for after the frame that added the money holds it; one already running may not.
     const money = (await state(page)).money;
-    const synced = await page.evaluate(() => window.shopgame.saved);
     await page.keyboard.press('KeyM');
     await waitFor(page, 'the money key', (m) => window.shopgame.state().money === m + 500, money);
-    await waitFor(page, 'the save copied to the browser', (n) => window.shopgame.saved > n, synced);
+    const asked = await page.evaluate(() => window.shopgame.asked);
+    await waitFor(page, 'the save copied to the browser', (n) => window.shopgame.saved > n, asked);
     await page.screenshot({ path: path.join(outDir, 'store1.png') });
 
     // Reloading the page keeps the money.
