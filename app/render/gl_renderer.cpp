@@ -101,6 +101,25 @@ void main() {
 }
 )";
 
+// The scene drawn at a reduced size, stretched over the whole drawable.
+constexpr const char* kUpscaleVs = R"(#version 330 core
+layout(location = 0) in vec2 aCorner;
+out vec2 vUv;
+void main() {
+  gl_Position = vec4(aCorner * 2.0 - 1.0, 0.0, 1.0);
+  vUv = aCorner;
+}
+)";
+
+constexpr const char* kUpscaleFs = R"(#version 330 core
+in vec2 vUv;
+uniform sampler2D uScene;
+out vec4 fragColor;
+void main() {
+  fragColor = texture(uScene, vUv);
+}
+)";
+
 constexpr const char* kHudVs = R"(#version 330 core
 layout(location = 0) in vec2 aCorner;
 uniform vec4 uRect;
@@ -243,7 +262,9 @@ bool GlRenderer::Init(const std::string& fontDir, std::string* error) {
   shadowProgram_ = sceneProgram_ ? Link(kShadowVs, kShadowFs, error) : 0;
   panelProgram_ = shadowProgram_ ? Link(kHudVs, kPanelFs, error) : 0;
   textProgram_ = panelProgram_ ? Link(kHudVs, kTextFs, error) : 0;
-  if (!textProgram_) return false;
+  upscaleProgram_ = textProgram_ ? Link(kUpscaleVs, kUpscaleFs, error) : 0;
+  if (!upscaleProgram_) return false;
+  upscaleTexture_ = glGetUniformLocation(upscaleProgram_, "uScene");
   sceneUniforms_.viewProjection = glGetUniformLocation(sceneProgram_, "uViewProjection");
   sceneUniforms_.toLight = glGetUniformLocation(sceneProgram_, "uToLight");
   sceneUniforms_.lightViewProjection = glGetUniformLocation(sceneProgram_, "uLightViewProjection");
@@ -266,7 +287,10 @@ bool GlRenderer::Init(const std::string& fontDir, std::string* error) {
   std::vector<MeshVertex> vertices;
   std::vector<uint32_t> indices;
   for (int m = 0; m < kMeshCount; ++m) {
-    const Mesh mesh = BuildPrimitiveMesh(Primitive(m / kLodCount), kLods[m % kLodCount].segments);
+    // A rounded box's coarse form is a plain box: the shadow pass draws that.
+    Primitive shape = Primitive(m / kLodCount);
+    if (shape == Primitive::RoundedBox && m % kLodCount > 0) shape = Primitive::Box;
+    const Mesh mesh = BuildPrimitiveMesh(shape, kLods[m % kLodCount].segments);
     const auto base = uint32_t(vertices.size());
     meshes_[m] = {uint32_t(indices.size()), uint32_t(mesh.indices.size())};
     vertices.insert(vertices.end(), mesh.vertices.begin(), mesh.vertices.end());
@@ -368,14 +392,71 @@ GlRenderer::~GlRenderer() {
   glDeleteTextures(1, &shadowTexture_);
   glDeleteProgram(panelProgram_);
   glDeleteProgram(textProgram_);
+  glDeleteProgram(upscaleProgram_);
+  if (sceneTarget_.fbo) glDeleteFramebuffers(1, &sceneTarget_.fbo);
+  if (sceneTarget_.color) glDeleteTextures(1, &sceneTarget_.color);
+  if (sceneTarget_.depth) glDeleteRenderbuffers(1, &sceneTarget_.depth);
 }
 
-void GlRenderer::Draw(const RenderList& list, glm::ivec2 size) {
+bool GlRenderer::SceneTarget(glm::ivec2 size) {
+  if (sceneTarget_.failed) return false;
+  if (sceneTarget_.fbo && sceneTarget_.size == size) return true;
+  if (!sceneTarget_.fbo) {
+    glGenFramebuffers(1, &sceneTarget_.fbo);
+    glGenTextures(1, &sceneTarget_.color);
+    glGenRenderbuffers(1, &sceneTarget_.depth);
+  }
+  glBindTexture(GL_TEXTURE_2D, sceneTarget_.color);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glBindRenderbuffer(GL_RENDERBUFFER, sceneTarget_.depth);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, size.x, size.y);
+  glBindRenderbuffer(GL_RENDERBUFFER, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, sceneTarget_.fbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneTarget_.color, 0);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneTarget_.depth);
+  const bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (!ok) {
+    SDL_LogWarn(SDL_LOG_CATEGORY_RENDER, "no reduced-size scene target: drawing the scene at full size");
+    sceneTarget_.failed = true;
+    return false;
+  }
+  sceneTarget_.size = size;
+  return true;
+}
+
+void GlRenderer::Draw(const RenderList& list, glm::ivec2 size, float sceneScale) {
   stats_ = {};
   text_->NextFrame();
   size = glm::max(size, glm::ivec2(1));
   const glm::mat4 viewProjection = ViewProjection(list.camera, size);
-  DrawScene(list, viewProjection, size);
+  sceneScale = std::isfinite(sceneScale) ? std::clamp(sceneScale, 0.1f, 1.0f) : 1.0f;
+  const glm::ivec2 sceneSize = glm::max(glm::ivec2(glm::round(glm::vec2(size) * sceneScale)), glm::ivec2(1));
+  if (sceneSize != size && SceneTarget(sceneSize)) {
+    DrawScene(list, viewProjection, sceneSize, sceneTarget_.fbo);
+    // Every pixel is written: nothing of the default framebuffer needs clearing or loading.
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, size.x, size.y);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glUseProgram(upscaleProgram_);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, sceneTarget_.color);
+    glUniform1i(upscaleTexture_, 0);
+    glBindVertexArray(quadVao_);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glDepthMask(GL_TRUE);
+    ++stats_.drawCalls;
+    stats_.sceneSize = sceneSize;
+  } else {
+    DrawScene(list, viewProjection, size, 0);
+    stats_.sceneSize = size;
+  }
 
   // Labels and HUD: no depth, alpha blended, in pixel space.
   glDisable(GL_DEPTH_TEST);
@@ -427,7 +508,7 @@ void GlRenderer::Draw(const RenderList& list, glm::ivec2 size) {
 }
 
 void GlRenderer::DrawScene(const RenderList& list, const glm::mat4& viewProjection,
-                           glm::ivec2 size) {
+                           glm::ivec2 size, unsigned target) {
   // Bucket the items by mesh and by opacity without sorting: count, then place.
   const CameraView& camera = list.camera;
   const glm::mat4 view = ViewMatrix(camera);
@@ -464,6 +545,7 @@ void GlRenderer::DrawScene(const RenderList& list, const glm::mat4& viewProjecti
   // The screen is cleared after the shadow pass: the software rasteriser then need not store the
   // cleared frame and load it back when drawing returns to it.
   auto clearScreen = [&] {
+    glBindFramebuffer(GL_FRAMEBUFFER, target);
     glViewport(0, 0, size.x, size.y);
     const glm::vec4 clear = Finite(list.clearColor) ? list.clearColor : glm::vec4(0, 0, 0, 1);
     glClearColor(clear.r, clear.g, clear.b, clear.a);
@@ -480,8 +562,12 @@ void GlRenderer::DrawScene(const RenderList& list, const glm::mat4& viewProjecti
     if (itemBuckets_[i] == 255) continue;
     const DrawItem& item = list.items[i];
     Instance& inst = instances_[next[itemBuckets_[i]]++];
-    std::memcpy(inst.model, glm::value_ptr(item.model), sizeof inst.model);
-    const glm::mat3 normal = NormalMatrix(item.model);
+    // A mirroring model would turn its faces inside out for the back-face test; every unit
+    // shape is symmetric in x, so mirroring its x axis back draws the same shape.
+    glm::mat4 model = item.model;
+    if (glm::determinant(glm::mat3(model)) < 0.0f) model[0] = -model[0];
+    std::memcpy(inst.model, glm::value_ptr(model), sizeof inst.model);
+    const glm::mat3 normal = NormalMatrix(model);
     std::memcpy(inst.normal, glm::value_ptr(normal), sizeof inst.normal);
     const glm::vec4 color = glm::clamp(item.color, 0.0f, 1.0f);
     std::memcpy(inst.color, glm::value_ptr(color), sizeof inst.color);
@@ -533,7 +619,12 @@ void GlRenderer::DrawScene(const RenderList& list, const glm::mat4& viewProjecti
 
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
-  glDisable(GL_CULL_FACE);  // mirrored or flattened models stay visible
+  // Faces turned away are dropped before the rasteriser sets them up, in both passes. The
+  // unit shapes wind counter-clockwise seen from outside. The sun's view keeps that; the eye's
+  // view turns the world's left-handed axes into GL's right-handed ones, so on screen the
+  // faces towards the eye run clockwise.
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
 
   // Shadow pass: the opaque items' depth as the sun sees them, over the ground the eye sees.
   const bool shadows = list.shadows && shadowFbo_ != 0;
@@ -543,6 +634,7 @@ void GlRenderer::DrawScene(const RenderList& list, const glm::mat4& viewProjecti
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
     glViewport(0, 0, kShadowSize, kShadowSize);
     glClear(GL_DEPTH_BUFFER_BIT);
+    glFrontFace(GL_CCW);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(2.0f, 4.0f);
     glUseProgram(shadowProgram_);
@@ -558,9 +650,9 @@ void GlRenderer::DrawScene(const RenderList& list, const glm::mat4& viewProjecti
       ++stats_.drawCalls;
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
   }
   clearScreen();
+  glFrontFace(GL_CW);
 
   glUseProgram(sceneProgram_);
   glUniformMatrix4fv(sceneUniforms_.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
@@ -592,6 +684,8 @@ void GlRenderer::DrawScene(const RenderList& list, const glm::mat4& viewProjecti
   stats_.itemsDrawn = int(total);
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  glFrontFace(GL_CCW);
   glBindVertexArray(0);
 }
 
