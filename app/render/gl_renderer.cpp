@@ -408,8 +408,6 @@ bool GlRenderer::SceneTarget(glm::ivec2 size) {
   }
   glBindTexture(GL_TEXTURE_2D, sceneTarget_.color);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glBindTexture(GL_TEXTURE_2D, 0);
@@ -447,6 +445,12 @@ void GlRenderer::Draw(const RenderList& list, glm::ivec2 size, float sceneScale)
     glUseProgram(upscaleProgram_);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, sceneTarget_.color);
+    // A whole number of window pixels per scene pixel repeats each one (sharp, and cheaper to
+    // sample); any other ratio blends neighbours so the pixels do not come out uneven.
+    const bool whole = size.x % sceneSize.x == 0 && size.y % sceneSize.y == 0;
+    const GLint filter = whole ? GL_NEAREST : GL_LINEAR;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
     glUniform1i(upscaleTexture_, 0);
     glBindVertexArray(quadVao_);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
