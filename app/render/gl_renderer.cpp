@@ -31,6 +31,8 @@ constexpr float kShadowReach = 90;  // how far along a view ray the shadowed gro
 // but cast none.
 constexpr float kFlatHeight = 0.08f;
 constexpr float kGroundArea = 150;
+// The groups an item falls in, in the order they stand within a bucket.
+constexpr uint8_t kShadowOnly = 0, kSeenCaster = 1, kSeenOther = 2, kGround = 3;
 static_assert(std::size(kLods) == 3, "kLodCount in the header");
 
 constexpr const char* kSceneVs = R"(#version 330 core
@@ -213,6 +215,33 @@ unsigned Link(const char* vs, const char* fs, std::string* error) {
 
 bool Finite(const glm::vec4& v) {
   return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && std::isfinite(v.w);
+}
+
+/// The six planes of a view-projection's clip box, to drop what lies wholly outside it.
+struct ClipBox {
+  glm::vec4 planes[6];
+  explicit ClipBox(const glm::mat4& m) {
+    const glm::vec4 row0(m[0][0], m[1][0], m[2][0], m[3][0]), row1(m[0][1], m[1][1], m[2][1], m[3][1]),
+        row2(m[0][2], m[1][2], m[2][2], m[3][2]), row3(m[0][3], m[1][3], m[2][3], m[3][3]);
+    const glm::vec4 raw[6] = {row3 + row0, row3 - row0, row3 + row1, row3 - row1, row3 + row2, row3 - row2};
+    for (int i = 0; i < 6; ++i) {
+      const float len = glm::length(glm::vec3(raw[i]));
+      planes[i] = len > 0.0f ? raw[i] / len : glm::vec4(0, 0, 0, 1);
+    }
+  }
+  /// False only when the ball lies wholly outside (a bad value keeps the item).
+  bool Touches(glm::vec3 centre, float radius) const {
+    for (const glm::vec4& p : planes) {
+      if (glm::dot(glm::vec3(p), centre) + p.w < -radius) return false;
+    }
+    return true;
+  }
+};
+
+/// A ball round everything a unit shape (at most ±0.5 across, ±1 tall) becomes under `model`.
+float ReachOf(const glm::mat4& model) {
+  return 0.5f * glm::length(glm::vec3(model[0])) + glm::length(glm::vec3(model[1])) +
+         0.5f * glm::length(glm::vec3(model[2]));
 }
 
 }  // namespace
@@ -534,12 +563,35 @@ void GlRenderer::DrawScene(const RenderList& list, const glm::mat4& viewProjecti
     }
     return shape * kLodCount + lod + (item.color.a < 0.999f ? kMeshCount : 0);
   };
+  glm::vec3 toLight = -list.lightDirection;
+  const float len = glm::length(toLight);
+  toLight = (len > 1e-6f && std::isfinite(len)) ? toLight / len : glm::vec3(0, 1, 0);
+  const bool shadows = list.shadows && shadowFbo_ != 0;
+  const glm::mat4 lightViewProjection = shadows ? ShadowMatrix(camera, size, toLight) : glm::mat4(1.0f);
+  const ClipBox eyeBox(viewProjection), sunBox(lightViewProjection);
+
+  // What lies outside the view is left out, unless it casts a shadow into it: the software
+  // rasteriser sets up every triangle it is given, on the game's thread.
   std::array<uint32_t, kBucketCount> count{}, start{};
   itemBuckets_.resize(list.items.size());
+  itemGroups_.resize(list.items.size());
   for (size_t i = 0; i < list.items.size(); ++i) {
     const DrawItem& item = list.items[i];
-    itemBuckets_[i] = item.color.a > 0.0f ? uint8_t(bucketOf(item)) : uint8_t(255);
-    if (itemBuckets_[i] != 255) ++count[itemBuckets_[i]];
+    itemBuckets_[i] = 255;
+    if (!(item.color.a > 0.0f)) continue;
+    const glm::vec3 centre(item.model[3]);
+    const float reach = ReachOf(item.model);
+    const bool seen = eyeBox.Touches(centre, reach);
+    const bool opaque = item.color.a >= 0.999f;
+    const float width = glm::length(glm::vec3(item.model[0])), height = glm::length(glm::vec3(item.model[1]));
+    const float area = width * glm::length(glm::vec3(item.model[2]));
+    // Flat or very wide items are ground: they take shadows but cast none.
+    const bool ground = height < kFlatHeight || area > kGroundArea;
+    const bool casts = shadows && opaque && !ground && sunBox.Touches(centre, reach);
+    if (!seen && !casts) continue;
+    itemGroups_[i] = !seen ? kShadowOnly : casts ? kSeenCaster : ground ? kGround : kSeenOther;
+    itemBuckets_[i] = uint8_t(bucketOf(item));
+    ++count[itemBuckets_[i]];
   }
   uint32_t total = 0;
   for (int b = 0; b < kBucketCount; ++b) {
@@ -561,10 +613,12 @@ void GlRenderer::DrawScene(const RenderList& list, const glm::mat4& viewProjecti
     return;
   }
   instances_.resize(total);
+  instanceGroups_.resize(total);
   std::array<uint32_t, kBucketCount> next = start;
   for (size_t i = 0; i < list.items.size(); ++i) {
     if (itemBuckets_[i] == 255) continue;
     const DrawItem& item = list.items[i];
+    instanceGroups_[next[itemBuckets_[i]]] = itemGroups_[i];
     Instance& inst = instances_[next[itemBuckets_[i]]++];
     // A mirroring model would turn its faces inside out for the back-face test; every unit
     // shape is symmetric in x, so mirroring its x axis back draws the same shape.
@@ -578,37 +632,33 @@ void GlRenderer::DrawScene(const RenderList& list, const glm::mat4& viewProjecti
     inst.rim = std::isfinite(item.rim) ? std::clamp(item.rim, 0.0f, 1.0f) : 0.0f;
   }
 
-  // Within each opaque bucket: what casts shadows first, smallest first, then the ground (flat
-  // or very wide items), so the rasteriser's early depth test skips shading hidden floor, and
-  // the shadow pass draws only the front part of each bucket.
-  std::array<uint32_t, kBucketCount> casters{};
+  // Each opaque bucket in its groups: casters out of view, casters in view, the rest in view,
+  // the ground; smallest first within a group. The shadow pass draws the first two groups, the
+  // eye's pass the last three, so the ground comes last and the rasteriser's early depth test
+  // skips shading the floor hidden under things.
+  std::array<uint32_t, kBucketCount> casters{}, shadowOnly{};
   for (int b = 0; b < kMeshCount; ++b) {
     const uint32_t n = count[size_t(b)];
     if (n == 0) continue;
     Instance* first = instances_.data() + start[size_t(b)];
+    const uint8_t* groups = instanceGroups_.data() + start[size_t(b)];
     sortKeys_.clear();
     for (uint32_t i = 0; i < n; ++i) {
       const float* m = first[i].model;
       const float width = std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]);
-      const float height = std::sqrt(m[4] * m[4] + m[5] * m[5] + m[6] * m[6]);
       const float depth = std::sqrt(m[8] * m[8] + m[9] * m[9] + m[10] * m[10]);
       const float area = width * depth;
-      const bool ground = height < kFlatHeight || area > kGroundArea;
-      sortKeys_.push_back({(ground ? 1e30f : 0.0f) + std::min(area, 1e29f), i});
+      sortKeys_.push_back({groups[i], std::isfinite(area) ? area : 0.0f, i});
+      casters[size_t(b)] += groups[i] <= kSeenCaster;
+      shadowOnly[size_t(b)] += groups[i] == kShadowOnly;
     }
-    std::stable_sort(sortKeys_.begin(), sortKeys_.end(),
-                     [](const std::pair<float, uint32_t>& x, const std::pair<float, uint32_t>& y) { return x.first < y.first; });
+    std::stable_sort(sortKeys_.begin(), sortKeys_.end(), [](const SortKey& x, const SortKey& y) {
+      return x.group != y.group ? x.group < y.group : x.area < y.area;
+    });
     sorted_.resize(n);
-    for (uint32_t i = 0; i < n; ++i) sorted_[i] = first[sortKeys_[i].second];
+    for (uint32_t i = 0; i < n; ++i) sorted_[i] = first[sortKeys_[i].index];
     std::copy(sorted_.begin(), sorted_.end(), first);
-    casters[size_t(b)] = uint32_t(std::find_if(sortKeys_.begin(), sortKeys_.end(),
-                                               [](const std::pair<float, uint32_t>& k) { return k.first >= 1e30f; }) -
-                                  sortKeys_.begin());
   }
-
-  glm::vec3 toLight = -list.lightDirection;
-  const float len = glm::length(toLight);
-  toLight = (len > 1e-6f && std::isfinite(len)) ? toLight / len : glm::vec3(0, 1, 0);
 
   glBindVertexArray(meshVao_);
   glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
@@ -631,10 +681,7 @@ void GlRenderer::DrawScene(const RenderList& list, const glm::mat4& viewProjecti
   glCullFace(GL_BACK);
 
   // Shadow pass: the opaque items' depth as the sun sees them, over the ground the eye sees.
-  const bool shadows = list.shadows && shadowFbo_ != 0;
-  glm::mat4 lightViewProjection(1.0f);
   if (shadows) {
-    lightViewProjection = ShadowMatrix(camera, size, toLight);
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
     glViewport(0, 0, kShadowSize, kShadowSize);
     glClear(GL_DEPTH_BUFFER_BIT);
@@ -670,22 +717,25 @@ void GlRenderer::DrawScene(const RenderList& list, const glm::mat4& viewProjecti
   glActiveTexture(GL_TEXTURE0);
 
   bool blending = false;
+  int drawn = 0;
   for (int b = 0; b < kBucketCount; ++b) {
-    if (count[size_t(b)] == 0) continue;
+    const uint32_t n = count[size_t(b)] - shadowOnly[size_t(b)];
+    if (n == 0) continue;
     if (b >= kMeshCount && !blending) {  // first blended bucket
       blending = true;
       glEnable(GL_BLEND);
       glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
       glDepthMask(GL_FALSE);
     }
-    BindInstances(start[size_t(b)]);
+    BindInstances(start[size_t(b)] + shadowOnly[size_t(b)]);
     const MeshRange& mesh = meshes_[b % kMeshCount];
     glDrawElementsInstanced(GL_TRIANGLES, GLsizei(mesh.indexCount), GL_UNSIGNED_INT,
                             reinterpret_cast<void*>(size_t(mesh.firstIndex) * sizeof(uint32_t)),
-                            GLsizei(count[size_t(b)]));
+                            GLsizei(n));
     ++stats_.drawCalls;
+    drawn += int(n);
   }
-  stats_.itemsDrawn = int(total);
+  stats_.itemsDrawn = drawn;
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
   glDisable(GL_CULL_FACE);

@@ -25,7 +25,7 @@ glm::mat4 ShadowMatrix(const CameraView& camera, glm::ivec2 size, glm::vec3 toLi
 /// Counters of the last drawn frame.
 struct RenderStats {
   int drawCalls = 0;            ///< GL draw calls issued
-  int itemsDrawn = 0;           ///< scene primitives drawn
+  int itemsDrawn = 0;           ///< scene primitives drawn in the eye's pass (not those out of view)
   int textsDrawn = 0;           ///< world and HUD labels drawn
   size_t cachedTexts = 0;       ///< label textures held by the cache
   uint64_t textUploads = 0;     ///< label textures made since start
@@ -103,7 +103,14 @@ class GlRenderer {
   int upscaleTexture_ = -1;
   std::vector<Instance> instances_;
   std::vector<uint8_t> itemBuckets_;
-  std::vector<std::pair<float, uint32_t>> sortKeys_;  // per bucket: ground last, small first
+  struct SortKey {
+    uint8_t group;  // see the groups in gl_renderer.cpp
+    float area;
+    uint32_t index;
+  };
+  std::vector<uint8_t> itemGroups_;     // per list item
+  std::vector<uint8_t> instanceGroups_;  // per instance, in bucket order
+  std::vector<SortKey> sortKeys_;       // one bucket's, ordered by group, then small first
   std::vector<Instance> sorted_;
   std::unique_ptr<TextCache> text_;
   RenderStats stats_;
