@@ -229,20 +229,19 @@ struct ClipBox {
       planes[i] = len > 0.0f ? raw[i] / len : glm::vec4(0, 0, 0, 1);
     }
   }
-  /// False only when the ball lies wholly outside (a bad value keeps the item).
-  bool Touches(glm::vec3 centre, float radius) const {
+  /// False only when the box `model` makes of the unit shape's box (±0.5 across, ±`halfTall`
+  /// up) lies wholly outside; a bad value keeps the item.
+  bool Touches(const glm::mat4& model, float halfTall) const {
+    const glm::vec3 centre(model[3]), x(model[0]), y(model[1]), z(model[2]);
     for (const glm::vec4& p : planes) {
-      if (glm::dot(glm::vec3(p), centre) + p.w < -radius) return false;
+      const glm::vec3 n(p);
+      const float reach = 0.5f * std::abs(glm::dot(n, x)) + halfTall * std::abs(glm::dot(n, y)) +
+                          0.5f * std::abs(glm::dot(n, z));
+      if (glm::dot(n, centre) + p.w < -reach) return false;
     }
     return true;
   }
 };
-
-/// A ball round everything a unit shape (at most ±0.5 across, ±1 tall) becomes under `model`.
-float ReachOf(const glm::mat4& model) {
-  return 0.5f * glm::length(glm::vec3(model[0])) + glm::length(glm::vec3(model[1])) +
-         0.5f * glm::length(glm::vec3(model[2]));
-}
 
 }  // namespace
 
@@ -579,15 +578,15 @@ void GlRenderer::DrawScene(const RenderList& list, const glm::mat4& viewProjecti
     const DrawItem& item = list.items[i];
     itemBuckets_[i] = 255;
     if (!(item.color.a > 0.0f)) continue;
-    const glm::vec3 centre(item.model[3]);
-    const float reach = ReachOf(item.model);
-    const bool seen = eyeBox.Touches(centre, reach);
+    // Cylinders and capsules stand two units tall; the other shapes fit the unit box.
+    const float halfTall = item.shape == Primitive::Cylinder || item.shape == Primitive::Capsule ? 1.0f : 0.5f;
+    const bool seen = eyeBox.Touches(item.model, halfTall);
     const bool opaque = item.color.a >= 0.999f;
     const float width = glm::length(glm::vec3(item.model[0])), height = glm::length(glm::vec3(item.model[1]));
     const float area = width * glm::length(glm::vec3(item.model[2]));
     // Flat or very wide items are ground: they take shadows but cast none.
     const bool ground = height < kFlatHeight || area > kGroundArea;
-    const bool casts = shadows && opaque && !ground && sunBox.Touches(centre, reach);
+    const bool casts = shadows && opaque && !ground && sunBox.Touches(item.model, halfTall);
     if (!seen && !casts) continue;
     itemGroups_[i] = !seen ? kShadowOnly : casts ? kSeenCaster : ground ? kGround : kSeenOther;
     itemBuckets_[i] = uint8_t(bucketOf(item));

@@ -291,6 +291,39 @@ TEST(SceneScale, ASoftwareRasteriserDrawsAtMostAPhoneScreenOfScene) {
   }
 }
 
+TEST_F(RenderTest, WhatLiesOutOfViewIsNotDrawnYetItsShadowFallsIntoIt) {
+  // Looking straight down; the sun comes in at 45 degrees from +x, so a pillar standing just
+  // past the right edge throws its shadow four units into the view.
+  RenderList list = EmptyList();
+  list.camera.position = {0, 12, 0};
+  list.camera.rotation = glm::angleAxis(glm::radians(90.0f), glm::vec3(1, 0, 0));
+  list.lightDirection = {-1, -1, 0};
+  const glm::vec4 grey{0.6f, 0.6f, 0.6f, 1};
+  list.items.push_back(Item(Primitive::Box, {0, -0.05f, 0}, {30, 0.1f, 30}, grey));
+  const glm::vec3 pillar{6.6f, 2, 0};
+  list.items.push_back(Item(Primitive::Box, pillar, {1, 4, 1}, grey));
+  list.items.push_back(Item(Primitive::Sphere, {0, 3, -40}, {1, 1, 1}, grey));  // far out, casts nowhere near
+  const glm::ivec2 size{540, 960};
+  const glm::mat4 viewProjection = ViewProjection(list.camera, size);
+  for (float dx : {-0.5f, 0.5f}) {
+    for (float dy : {-2.0f, 2.0f}) {
+      glm::vec2 p;
+      ASSERT_TRUE(WorldToScreen(viewProjection, pillar + glm::vec3(dx, dy, 0), size, &p));
+      ASSERT_GT(p.x, float(size.x)) << "the pillar must stand wholly out of view";
+    }
+  }
+  const Image shot = Shot(list, "render_out_of_view.png");
+  ASSERT_EQ(shot.w, size.x);
+  EXPECT_EQ(window_->Stats().itemsDrawn, 1) << "only the floor is in view";
+  auto at = [&](glm::vec3 world) {
+    glm::vec2 p;
+    EXPECT_TRUE(WorldToScreen(viewProjection, world, size, &p));
+    return shot.At(int(p.x), int(p.y));
+  };
+  const glm::vec3 shaded = at({3.6f, 0, 0}), lit = at({-3, 0, 0});
+  EXPECT_LT(shaded.r, 0.8f * lit.r) << shaded.r << " vs " << lit.r;
+}
+
 TEST_F(RenderTest, HudPanelsFillFromTheLeftAndTextFollowsItsAlignment) {
   RenderList list = EmptyList();
   const glm::vec4 bar{100, 400, 300, 40};
