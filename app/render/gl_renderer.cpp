@@ -31,6 +31,8 @@ constexpr float kShadowReach = 90;  // how far along a view ray the shadowed gro
 // but cast none.
 constexpr float kFlatHeight = 0.08f;
 constexpr float kGroundArea = 150;
+// The groups an item falls in, in the order they stand within a bucket.
+constexpr uint8_t kShadowOnly = 0, kSeenCaster = 1, kSeenOther = 2, kGround = 3;
 static_assert(std::size(kLods) == 3, "kLodCount in the header");
 
 constexpr const char* kSceneVs = R"(#version 330 core
@@ -98,6 +100,25 @@ out vec4 fragColor;
 void main() {
   float lit = mix(1.0, texture(uShadowMap, vLight), uShadows);
   fragColor = vec4(min(vBase.rgb + vSun * lit, vec3(1.0)), vBase.a);
+}
+)";
+
+// The scene drawn at a reduced size, stretched over the whole drawable.
+constexpr const char* kUpscaleVs = R"(#version 330 core
+layout(location = 0) in vec2 aCorner;
+out vec2 vUv;
+void main() {
+  gl_Position = vec4(aCorner * 2.0 - 1.0, 0.0, 1.0);
+  vUv = aCorner;
+}
+)";
+
+constexpr const char* kUpscaleFs = R"(#version 330 core
+in vec2 vUv;
+uniform sampler2D uScene;
+out vec4 fragColor;
+void main() {
+  fragColor = texture(uScene, vUv);
 }
 )";
 
@@ -196,6 +217,32 @@ bool Finite(const glm::vec4& v) {
   return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && std::isfinite(v.w);
 }
 
+/// The six planes of a view-projection's clip box, to drop what lies wholly outside it.
+struct ClipBox {
+  glm::vec4 planes[6];
+  explicit ClipBox(const glm::mat4& m) {
+    const glm::vec4 row0(m[0][0], m[1][0], m[2][0], m[3][0]), row1(m[0][1], m[1][1], m[2][1], m[3][1]),
+        row2(m[0][2], m[1][2], m[2][2], m[3][2]), row3(m[0][3], m[1][3], m[2][3], m[3][3]);
+    const glm::vec4 raw[6] = {row3 + row0, row3 - row0, row3 + row1, row3 - row1, row3 + row2, row3 - row2};
+    for (int i = 0; i < 6; ++i) {
+      const float len = glm::length(glm::vec3(raw[i]));
+      planes[i] = len > 0.0f ? raw[i] / len : glm::vec4(0, 0, 0, 1);
+    }
+  }
+  /// False only when the box `model` makes of the unit shape's box (±0.5 across, ±`halfTall`
+  /// up) lies wholly outside; a bad value keeps the item.
+  bool Touches(const glm::mat4& model, float halfTall) const {
+    const glm::vec3 centre(model[3]), x(model[0]), y(model[1]), z(model[2]);
+    for (const glm::vec4& p : planes) {
+      const glm::vec3 n(p);
+      const float reach = 0.5f * std::abs(glm::dot(n, x)) + halfTall * std::abs(glm::dot(n, y)) +
+                          0.5f * std::abs(glm::dot(n, z));
+      if (glm::dot(n, centre) + p.w < -reach) return false;
+    }
+    return true;
+  }
+};
+
 }  // namespace
 
 glm::mat4 ShadowMatrix(const CameraView& camera, glm::ivec2 size, glm::vec3 toLight) {
@@ -243,7 +290,9 @@ bool GlRenderer::Init(const std::string& fontDir, std::string* error) {
   shadowProgram_ = sceneProgram_ ? Link(kShadowVs, kShadowFs, error) : 0;
   panelProgram_ = shadowProgram_ ? Link(kHudVs, kPanelFs, error) : 0;
   textProgram_ = panelProgram_ ? Link(kHudVs, kTextFs, error) : 0;
-  if (!textProgram_) return false;
+  upscaleProgram_ = textProgram_ ? Link(kUpscaleVs, kUpscaleFs, error) : 0;
+  if (!upscaleProgram_) return false;
+  upscaleTexture_ = glGetUniformLocation(upscaleProgram_, "uScene");
   sceneUniforms_.viewProjection = glGetUniformLocation(sceneProgram_, "uViewProjection");
   sceneUniforms_.toLight = glGetUniformLocation(sceneProgram_, "uToLight");
   sceneUniforms_.lightViewProjection = glGetUniformLocation(sceneProgram_, "uLightViewProjection");
@@ -266,7 +315,10 @@ bool GlRenderer::Init(const std::string& fontDir, std::string* error) {
   std::vector<MeshVertex> vertices;
   std::vector<uint32_t> indices;
   for (int m = 0; m < kMeshCount; ++m) {
-    const Mesh mesh = BuildPrimitiveMesh(Primitive(m / kLodCount), kLods[m % kLodCount].segments);
+    // A rounded box's coarse form is a plain box: the shadow pass draws that.
+    Primitive shape = Primitive(m / kLodCount);
+    if (shape == Primitive::RoundedBox && m % kLodCount > 0) shape = Primitive::Box;
+    const Mesh mesh = BuildPrimitiveMesh(shape, kLods[m % kLodCount].segments);
     const auto base = uint32_t(vertices.size());
     meshes_[m] = {uint32_t(indices.size()), uint32_t(mesh.indices.size())};
     vertices.insert(vertices.end(), mesh.vertices.begin(), mesh.vertices.end());
@@ -368,14 +420,75 @@ GlRenderer::~GlRenderer() {
   glDeleteTextures(1, &shadowTexture_);
   glDeleteProgram(panelProgram_);
   glDeleteProgram(textProgram_);
+  glDeleteProgram(upscaleProgram_);
+  if (sceneTarget_.fbo) glDeleteFramebuffers(1, &sceneTarget_.fbo);
+  if (sceneTarget_.color) glDeleteTextures(1, &sceneTarget_.color);
+  if (sceneTarget_.depth) glDeleteRenderbuffers(1, &sceneTarget_.depth);
 }
 
-void GlRenderer::Draw(const RenderList& list, glm::ivec2 size) {
+bool GlRenderer::SceneTarget(glm::ivec2 size) {
+  if (sceneTarget_.failed) return false;
+  if (sceneTarget_.fbo && sceneTarget_.size == size) return true;
+  if (!sceneTarget_.fbo) {
+    glGenFramebuffers(1, &sceneTarget_.fbo);
+    glGenTextures(1, &sceneTarget_.color);
+    glGenRenderbuffers(1, &sceneTarget_.depth);
+  }
+  glBindTexture(GL_TEXTURE_2D, sceneTarget_.color);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glBindRenderbuffer(GL_RENDERBUFFER, sceneTarget_.depth);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, size.x, size.y);
+  glBindRenderbuffer(GL_RENDERBUFFER, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, sceneTarget_.fbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneTarget_.color, 0);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneTarget_.depth);
+  const bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (!ok) {
+    SDL_LogWarn(SDL_LOG_CATEGORY_RENDER, "no reduced-size scene target: drawing the scene at full size");
+    sceneTarget_.failed = true;
+    return false;
+  }
+  sceneTarget_.size = size;
+  return true;
+}
+
+void GlRenderer::Draw(const RenderList& list, glm::ivec2 size, float sceneScale) {
   stats_ = {};
   text_->NextFrame();
   size = glm::max(size, glm::ivec2(1));
   const glm::mat4 viewProjection = ViewProjection(list.camera, size);
-  DrawScene(list, viewProjection, size);
+  sceneScale = std::isfinite(sceneScale) ? std::clamp(sceneScale, 0.1f, 1.0f) : 1.0f;
+  const glm::ivec2 sceneSize = glm::max(glm::ivec2(glm::round(glm::vec2(size) * sceneScale)), glm::ivec2(1));
+  if (sceneSize != size && SceneTarget(sceneSize)) {
+    DrawScene(list, viewProjection, sceneSize, sceneTarget_.fbo);
+    // Every pixel is written: nothing of the default framebuffer needs clearing or loading.
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, size.x, size.y);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glUseProgram(upscaleProgram_);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, sceneTarget_.color);
+    // A whole number of window pixels per scene pixel repeats each one (sharp, and cheaper to
+    // sample); any other ratio blends neighbours so the pixels do not come out uneven.
+    const bool whole = size.x % sceneSize.x == 0 && size.y % sceneSize.y == 0;
+    const GLint filter = whole ? GL_NEAREST : GL_LINEAR;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    glUniform1i(upscaleTexture_, 0);
+    glBindVertexArray(quadVao_);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glDepthMask(GL_TRUE);
+    ++stats_.drawCalls;
+    stats_.sceneSize = sceneSize;
+  } else {
+    DrawScene(list, viewProjection, size, 0);
+    stats_.sceneSize = size;
+  }
 
   // Labels and HUD: no depth, alpha blended, in pixel space.
   glDisable(GL_DEPTH_TEST);
@@ -427,7 +540,7 @@ void GlRenderer::Draw(const RenderList& list, glm::ivec2 size) {
 }
 
 void GlRenderer::DrawScene(const RenderList& list, const glm::mat4& viewProjection,
-                           glm::ivec2 size) {
+                           glm::ivec2 size, unsigned target) {
   // Bucket the items by mesh and by opacity without sorting: count, then place.
   const CameraView& camera = list.camera;
   const glm::mat4 view = ViewMatrix(camera);
@@ -449,12 +562,35 @@ void GlRenderer::DrawScene(const RenderList& list, const glm::mat4& viewProjecti
     }
     return shape * kLodCount + lod + (item.color.a < 0.999f ? kMeshCount : 0);
   };
+  glm::vec3 toLight = -list.lightDirection;
+  const float len = glm::length(toLight);
+  toLight = (len > 1e-6f && std::isfinite(len)) ? toLight / len : glm::vec3(0, 1, 0);
+  const bool shadows = list.shadows && shadowFbo_ != 0;
+  const glm::mat4 lightViewProjection = shadows ? ShadowMatrix(camera, size, toLight) : glm::mat4(1.0f);
+  const ClipBox eyeBox(viewProjection), sunBox(lightViewProjection);
+
+  // What lies outside the view is left out, unless it casts a shadow into it: the software
+  // rasteriser sets up every triangle it is given, on the game's thread.
   std::array<uint32_t, kBucketCount> count{}, start{};
   itemBuckets_.resize(list.items.size());
+  itemGroups_.resize(list.items.size());
   for (size_t i = 0; i < list.items.size(); ++i) {
     const DrawItem& item = list.items[i];
-    itemBuckets_[i] = item.color.a > 0.0f ? uint8_t(bucketOf(item)) : uint8_t(255);
-    if (itemBuckets_[i] != 255) ++count[itemBuckets_[i]];
+    itemBuckets_[i] = 255;
+    if (!(item.color.a > 0.0f)) continue;
+    // Cylinders and capsules stand two units tall; the other shapes fit the unit box.
+    const float halfTall = item.shape == Primitive::Cylinder || item.shape == Primitive::Capsule ? 1.0f : 0.5f;
+    const bool seen = eyeBox.Touches(item.model, halfTall);
+    const bool opaque = item.color.a >= 0.999f;
+    const float width = glm::length(glm::vec3(item.model[0])), height = glm::length(glm::vec3(item.model[1]));
+    const float area = width * glm::length(glm::vec3(item.model[2]));
+    // Flat or very wide items are ground: they take shadows but cast none.
+    const bool ground = height < kFlatHeight || area > kGroundArea;
+    const bool casts = shadows && opaque && !ground && sunBox.Touches(item.model, halfTall);
+    if (!seen && !casts) continue;
+    itemGroups_[i] = !seen ? kShadowOnly : casts ? kSeenCaster : ground ? kGround : kSeenOther;
+    itemBuckets_[i] = uint8_t(bucketOf(item));
+    ++count[itemBuckets_[i]];
   }
   uint32_t total = 0;
   for (int b = 0; b < kBucketCount; ++b) {
@@ -464,6 +600,7 @@ void GlRenderer::DrawScene(const RenderList& list, const glm::mat4& viewProjecti
   // The screen is cleared after the shadow pass: the software rasteriser then need not store the
   // cleared frame and load it back when drawing returns to it.
   auto clearScreen = [&] {
+    glBindFramebuffer(GL_FRAMEBUFFER, target);
     glViewport(0, 0, size.x, size.y);
     const glm::vec4 clear = Finite(list.clearColor) ? list.clearColor : glm::vec4(0, 0, 0, 1);
     glClearColor(clear.r, clear.g, clear.b, clear.a);
@@ -475,50 +612,52 @@ void GlRenderer::DrawScene(const RenderList& list, const glm::mat4& viewProjecti
     return;
   }
   instances_.resize(total);
+  instanceGroups_.resize(total);
   std::array<uint32_t, kBucketCount> next = start;
   for (size_t i = 0; i < list.items.size(); ++i) {
     if (itemBuckets_[i] == 255) continue;
     const DrawItem& item = list.items[i];
+    instanceGroups_[next[itemBuckets_[i]]] = itemGroups_[i];
     Instance& inst = instances_[next[itemBuckets_[i]]++];
-    std::memcpy(inst.model, glm::value_ptr(item.model), sizeof inst.model);
-    const glm::mat3 normal = NormalMatrix(item.model);
+    // A mirroring model would turn its faces inside out for the back-face test; every unit
+    // shape is symmetric in x, so mirroring its x axis back draws the same shape.
+    glm::mat4 model = item.model;
+    if (glm::determinant(glm::mat3(model)) < 0.0f) model[0] = -model[0];
+    std::memcpy(inst.model, glm::value_ptr(model), sizeof inst.model);
+    const glm::mat3 normal = NormalMatrix(model);
     std::memcpy(inst.normal, glm::value_ptr(normal), sizeof inst.normal);
     const glm::vec4 color = glm::clamp(item.color, 0.0f, 1.0f);
     std::memcpy(inst.color, glm::value_ptr(color), sizeof inst.color);
     inst.rim = std::isfinite(item.rim) ? std::clamp(item.rim, 0.0f, 1.0f) : 0.0f;
   }
 
-  // Within each opaque bucket: what casts shadows first, smallest first, then the ground (flat
-  // or very wide items), so the rasteriser's early depth test skips shading hidden floor, and
-  // the shadow pass draws only the front part of each bucket.
-  std::array<uint32_t, kBucketCount> casters{};
+  // Each opaque bucket in its groups: casters out of view, casters in view, the rest in view,
+  // the ground; smallest first within a group. The shadow pass draws the first two groups, the
+  // eye's pass the last three, so the ground comes last and the rasteriser's early depth test
+  // skips shading the floor hidden under things.
+  std::array<uint32_t, kBucketCount> casters{}, shadowOnly{};
   for (int b = 0; b < kMeshCount; ++b) {
     const uint32_t n = count[size_t(b)];
     if (n == 0) continue;
     Instance* first = instances_.data() + start[size_t(b)];
+    const uint8_t* groups = instanceGroups_.data() + start[size_t(b)];
     sortKeys_.clear();
     for (uint32_t i = 0; i < n; ++i) {
       const float* m = first[i].model;
       const float width = std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]);
-      const float height = std::sqrt(m[4] * m[4] + m[5] * m[5] + m[6] * m[6]);
       const float depth = std::sqrt(m[8] * m[8] + m[9] * m[9] + m[10] * m[10]);
       const float area = width * depth;
-      const bool ground = height < kFlatHeight || area > kGroundArea;
-      sortKeys_.push_back({(ground ? 1e30f : 0.0f) + std::min(area, 1e29f), i});
+      sortKeys_.push_back({groups[i], std::isfinite(area) ? area : 0.0f, i});
+      casters[size_t(b)] += groups[i] <= kSeenCaster;
+      shadowOnly[size_t(b)] += groups[i] == kShadowOnly;
     }
-    std::stable_sort(sortKeys_.begin(), sortKeys_.end(),
-                     [](const std::pair<float, uint32_t>& x, const std::pair<float, uint32_t>& y) { return x.first < y.first; });
+    std::stable_sort(sortKeys_.begin(), sortKeys_.end(), [](const SortKey& x, const SortKey& y) {
+      return x.group != y.group ? x.group < y.group : x.area < y.area;
+    });
     sorted_.resize(n);
-    for (uint32_t i = 0; i < n; ++i) sorted_[i] = first[sortKeys_[i].second];
+    for (uint32_t i = 0; i < n; ++i) sorted_[i] = first[sortKeys_[i].index];
     std::copy(sorted_.begin(), sorted_.end(), first);
-    casters[size_t(b)] = uint32_t(std::find_if(sortKeys_.begin(), sortKeys_.end(),
-                                               [](const std::pair<float, uint32_t>& k) { return k.first >= 1e30f; }) -
-                                  sortKeys_.begin());
   }
-
-  glm::vec3 toLight = -list.lightDirection;
-  const float len = glm::length(toLight);
-  toLight = (len > 1e-6f && std::isfinite(len)) ? toLight / len : glm::vec3(0, 1, 0);
 
   glBindVertexArray(meshVao_);
   glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
@@ -533,16 +672,19 @@ void GlRenderer::DrawScene(const RenderList& list, const glm::mat4& viewProjecti
 
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
-  glDisable(GL_CULL_FACE);  // mirrored or flattened models stay visible
+  // Faces turned away are dropped before the rasteriser sets them up, in both passes. The
+  // unit shapes wind counter-clockwise seen from outside. The sun's view keeps that; the eye's
+  // view turns the world's left-handed axes into GL's right-handed ones, so on screen the
+  // faces towards the eye run clockwise.
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
 
   // Shadow pass: the opaque items' depth as the sun sees them, over the ground the eye sees.
-  const bool shadows = list.shadows && shadowFbo_ != 0;
-  glm::mat4 lightViewProjection(1.0f);
   if (shadows) {
-    lightViewProjection = ShadowMatrix(camera, size, toLight);
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
     glViewport(0, 0, kShadowSize, kShadowSize);
     glClear(GL_DEPTH_BUFFER_BIT);
+    glFrontFace(GL_CCW);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(2.0f, 4.0f);
     glUseProgram(shadowProgram_);
@@ -558,9 +700,9 @@ void GlRenderer::DrawScene(const RenderList& list, const glm::mat4& viewProjecti
       ++stats_.drawCalls;
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
   }
   clearScreen();
+  glFrontFace(GL_CW);
 
   glUseProgram(sceneProgram_);
   glUniformMatrix4fv(sceneUniforms_.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
@@ -574,24 +716,29 @@ void GlRenderer::DrawScene(const RenderList& list, const glm::mat4& viewProjecti
   glActiveTexture(GL_TEXTURE0);
 
   bool blending = false;
+  int drawn = 0;
   for (int b = 0; b < kBucketCount; ++b) {
-    if (count[size_t(b)] == 0) continue;
+    const uint32_t n = count[size_t(b)] - shadowOnly[size_t(b)];
+    if (n == 0) continue;
     if (b >= kMeshCount && !blending) {  // first blended bucket
       blending = true;
       glEnable(GL_BLEND);
       glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
       glDepthMask(GL_FALSE);
     }
-    BindInstances(start[size_t(b)]);
+    BindInstances(start[size_t(b)] + shadowOnly[size_t(b)]);
     const MeshRange& mesh = meshes_[b % kMeshCount];
     glDrawElementsInstanced(GL_TRIANGLES, GLsizei(mesh.indexCount), GL_UNSIGNED_INT,
                             reinterpret_cast<void*>(size_t(mesh.firstIndex) * sizeof(uint32_t)),
-                            GLsizei(count[size_t(b)]));
+                            GLsizei(n));
     ++stats_.drawCalls;
+    drawn += int(n);
   }
-  stats_.itemsDrawn = int(total);
+  stats_.itemsDrawn = drawn;
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  glFrontFace(GL_CCW);
   glBindVertexArray(0);
 }
 

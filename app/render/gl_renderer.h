@@ -2,6 +2,10 @@
 // The OpenGL 3.3 core renderer behind fe::Window: instanced flat-coloured primitives with a
 // sun (soft shadows from a shadow map), a sky light and a light edge on characters, then world
 // labels, then the HUD. Needs its GL context current.
+//
+// The scene may be drawn at a fraction of the drawable's size into a target of its own and
+// stretched over the window before the labels and HUD go on at full size: a software
+// rasteriser spends nearly all of a frame shading pixels, and text stays crisp.
 
 #include "render/render_list.h"
 
@@ -21,10 +25,11 @@ glm::mat4 ShadowMatrix(const CameraView& camera, glm::ivec2 size, glm::vec3 toLi
 /// Counters of the last drawn frame.
 struct RenderStats {
   int drawCalls = 0;            ///< GL draw calls issued
-  int itemsDrawn = 0;           ///< scene primitives drawn
+  int itemsDrawn = 0;           ///< scene primitives drawn in the eye's pass (not those out of view)
   int textsDrawn = 0;           ///< world and HUD labels drawn
   size_t cachedTexts = 0;       ///< label textures held by the cache
   uint64_t textUploads = 0;     ///< label textures made since start
+  glm::ivec2 sceneSize{0};      ///< pixels the scene was drawn at (the drawable's or fewer)
 };
 
 class GlRenderer {
@@ -35,8 +40,9 @@ class GlRenderer {
   GlRenderer(const GlRenderer&) = delete;
   GlRenderer& operator=(const GlRenderer&) = delete;
 
-  /// Draws `list` into the bound framebuffer of `size` pixels.
-  void Draw(const RenderList& list, glm::ivec2 size);
+  /// Draws `list` into the default framebuffer of `size` pixels, the scene at `sceneScale`
+  /// (0.1..1) of that size in each direction.
+  void Draw(const RenderList& list, glm::ivec2 size, float sceneScale = 1.0f);
   /// Reads the back buffer as tightly packed RGB rows, bottom row first.
   bool ReadBackBuffer(glm::ivec2 size, std::vector<uint8_t>& rgb);
   /// Counters of the last frame.
@@ -62,13 +68,22 @@ class GlRenderer {
   GlRenderer() = default;
   bool Init(const std::string& fontDir, std::string* error);
   void BindInstances(uint32_t first);
-  void DrawScene(const RenderList& list, const glm::mat4& viewProjection, glm::ivec2 size);
+  void DrawScene(const RenderList& list, const glm::mat4& viewProjection, glm::ivec2 size,
+                 unsigned target);
+  /// The scene target at `size`, (re)made when the size changes; false if it cannot be made.
+  bool SceneTarget(glm::ivec2 size);
   void DrawLabel(const std::string& text, glm::vec2 origin, glm::vec2 box, glm::vec4 color,
                  float fontPx, int align, bool bold, glm::vec2 screen);
   void DrawPanel(const HudRect& rect, glm::vec2 screen);
 
   unsigned sceneProgram_ = 0, shadowProgram_ = 0, panelProgram_ = 0, textProgram_ = 0;
   unsigned shadowFbo_ = 0, shadowTexture_ = 0;
+  unsigned upscaleProgram_ = 0;
+  struct {
+    unsigned fbo = 0, color = 0, depth = 0;
+    glm::ivec2 size{0};
+    bool failed = false;  // could not be made: the scene is drawn at full size
+  } sceneTarget_;
   unsigned meshVao_ = 0, meshVbo_ = 0, meshIbo_ = 0, instanceVbo_ = 0;
   unsigned quadVao_ = 0, quadVbo_ = 0;
   size_t instanceCapacity_ = 0;
@@ -85,9 +100,17 @@ class GlRenderer {
   struct {
     int rect = -1, screen = -1, color = -1, texture = -1;
   } textUniforms_;
+  int upscaleTexture_ = -1;
   std::vector<Instance> instances_;
   std::vector<uint8_t> itemBuckets_;
-  std::vector<std::pair<float, uint32_t>> sortKeys_;  // per bucket: ground last, small first
+  struct SortKey {
+    uint8_t group;  // see the groups in gl_renderer.cpp
+    float area;
+    uint32_t index;
+  };
+  std::vector<uint8_t> itemGroups_;     // per list item
+  std::vector<uint8_t> instanceGroups_;  // per instance, in bucket order
+  std::vector<SortKey> sortKeys_;       // one bucket's, ordered by group, then small first
   std::vector<Instance> sorted_;
   std::unique_ptr<TextCache> text_;
   RenderStats stats_;

@@ -6,6 +6,8 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <utility>
 
@@ -115,6 +117,8 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
   if (SDL_GL_SetSwapInterval(options.vsync ? 1 : 0) != 0 && options.vsync) {
     SDL_LogInfo(SDL_LOG_CATEGORY_VIDEO, "vsync unavailable: %s", SDL_GetError());
   }
+  w->software_ = IsSoftwareRenderer();
+  w->sceneScale_ = options.sceneScale;
   std::string rendererError;
   w->renderer_ = GlRenderer::Create(TextCache::DefaultFontDir(), &rendererError);
   if (!w->renderer_) return fail("renderer set-up failed: " + rendererError);
@@ -230,10 +234,17 @@ bool Window::PollEvents(InputEvents& out) {
   return !out.quit;
 }
 
+float ChooseSceneScale(float asked, bool software, glm::ivec2 size) {
+  if (std::isfinite(asked) && asked > 0.0f) return std::min(asked, 1.0f);
+  const float pixels = float(std::max(size.x, 1)) * float(std::max(size.y, 1));
+  return software ? std::min(1.0f, std::sqrt(kSoftwareScenePixels / pixels)) : 1.0f;
+}
+
 void Window::Draw(const RenderList& list) {
   SDL_GL_MakeCurrent(window_, context_);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  renderer_->Draw(list, Size());
+  const glm::ivec2 size = Size();
+  renderer_->Draw(list, size, ChooseSceneScale(sceneScale_, software_, size));
   drawnSinceSwap_ = true;
 }
 

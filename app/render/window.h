@@ -29,7 +29,19 @@ struct WindowOptions {
   bool resizable = true;       ///< the player may resize it
   bool vsync = true;           ///< wait for the display on Present
   int msaaSamples = 4;         ///< multisampling; none where unavailable or rendered in software
+  /// Share of the drawable's width and height the 3D scene is drawn at before it is stretched
+  /// over the window (labels and HUD are always drawn at full size). 0: 1 on a GPU; on a
+  /// software rasteriser as much as keeps the scene within kSoftwareScenePixels.
+  float sceneScale = 0;
 };
+
+/// Scene pixels a software rasteriser is given at most when the scale is chosen for it: a
+/// 540x960 picture, which it shades within a frame.
+inline constexpr float kSoftwareScenePixels = 540.0f * 960.0f;
+
+/// The scene scale for a drawable of `size` pixels: `asked` when above 0 (at most 1), else 1
+/// on a GPU and sqrt(kSoftwareScenePixels / pixels) (at most 1) in software.
+float ChooseSceneScale(float asked, bool software, glm::ivec2 size);
 
 /// What happened since the last poll. The pointer is the first mouse button or the first
 /// finger on the screen; positions are drawable pixels with the origin bottom-left.
@@ -73,6 +85,10 @@ class Window {
   void SetFullScreen(bool on);
   /// Counters of the last drawn frame.
   const RenderStats& Stats() const { return renderer_->Stats(); }
+  /// Sets the scene scale as WindowOptions::sceneScale does (0: chosen for the renderer).
+  void SetSceneScale(float scale) { sceneScale_ = scale; }
+  /// True when GL is a software rasteriser.
+  bool Software() const { return software_; }
 
  private:
   Window() = default;
@@ -83,6 +99,8 @@ class Window {
   bool sdlVideo_ = false;
   std::unique_ptr<GlRenderer> renderer_;
   bool drawnSinceSwap_ = false;
+  bool software_ = false;
+  float sceneScale_ = 0;
   bool pointerHeld_ = false;
   long long fingerId_ = -1;  // finger that owns the pointer, -1 for the mouse or none
   bool fingerActive_ = false;

@@ -43,6 +43,9 @@ std::string UsageText() {
          "  --replay FILE              with --headless: play FILE back and check its end digest\n"
          "  --frame-times FILE         window only: write each frame's wall and CPU time (ms) to\n"
          "                             FILE as CSV\n"
+         "  --scene-scale S            window only: draw the 3D scene at S (0.25 to 1) of the\n"
+         "                             window's width and height, stretched over it (default: 1\n"
+         "                             on a GPU, at most 540x960 pixels on a software rasteriser)\n"
          "  --script FILE              window only: run the driver commands in FILE (one JSON\n"
          "                             line each) before the first frame, e.g. to set a scene up\n"
          "  --help                     this text\n";
@@ -137,6 +140,11 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string* error) {
       if (!need(1)) return false;
       o.scriptFile = argv[++i];
       if (o.scriptFile.empty()) return *error = "--script needs a file", false;
+    } else if (a == "--scene-scale") {
+      if (!need(1)) return false;
+      if (!ParseNumber(argv[++i], number) || !(number >= 0.25 && number <= 1))
+        return *error = "--scene-scale needs a share of the window from 0.25 to 1", false;
+      o.sceneScale = float(number);
     } else if (a == "--frame-times") {
       if (!need(1)) return false;
       o.frameTimesFile = argv[++i];
@@ -156,6 +164,8 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string* error) {
   if (o.recordFile && !o.autopilot && !o.driver) return *error = "--record needs --autopilot or --driver", false;
   if (o.headless && !o.scriptFile.empty())
     return *error = "--script is for the window; a headless run takes commands with --driver", false;
+  if (o.headless && o.sceneScale > 0)
+    return *error = "--scene-scale needs the window: a headless run draws nothing (drop --headless)", false;
   if (o.headless && !o.frameTimesFile.empty())
     return *error = "--frame-times needs the window: a headless run draws nothing (drop --headless)", false;
   if (o.headless && o.screenshotAfter)

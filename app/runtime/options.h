@@ -16,6 +16,7 @@ struct Options {
   std::optional<double> screenshotAfter;  ///< window: save a PNG after this many seconds, then exit
   std::string screenshotFile;
   std::string frameTimesFile;             ///< window: each frame's wall and CPU time as CSV
+  float sceneScale = 0;                   ///< window: share of its size the scene is drawn at (0: chosen)
   std::string scriptFile;                 ///< window: driver commands run before the first frame
   int width = 540, height = 960;
   std::optional<std::string> adsUrl;     ///< where the ad id document is read (http, https or file)

@@ -130,6 +130,7 @@ int RunWindow(const Options& runOptions) {
   windowOptions.height = options.height > 0 ? options.height : 960;
   windowOptions.resizable = true;
   windowOptions.vsync = !timedShot;
+  windowOptions.sceneScale = options.sceneScale;
 
   std::string error;
   game->window = fe::Window::Create(windowOptions, &error);
@@ -161,7 +162,7 @@ int RunWindow(const Options& runOptions) {
     }
     // wall: from the frame's start to its picture presented; cpu: all the program's threads
     // (the software rasteriser's too); thread: the game loop's own thread.
-    game->frameTimes << "frame,wall_ms,cpu_ms,thread_ms,items,width,height\n";
+    game->frameTimes << "frame,wall_ms,cpu_ms,thread_ms,items,width,height,scene_width,scene_height\n";
   }
   if (!options.scriptFile.empty()) {
     std::ifstream script(options.scriptFile);
@@ -222,7 +223,8 @@ int RunWindow(const Options& runOptions) {
       const double wall = std::chrono::duration<double, std::milli>(Clock::now() - frameStart).count();
       g->frameTimes << g->frameNo << ',' << wall << ',' << CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpuStart << ','
                     << CpuMs(CLOCK_THREAD_CPUTIME_ID) - threadStart << ',' << g->list.items.size() << ','
-                    << size.x << ',' << size.y << '\n';
+                    << size.x << ',' << size.y << ',' << window->Stats().sceneSize.x << ','
+                    << window->Stats().sceneSize.y << '\n';
     }
     ++g->frameNo;
     return true;

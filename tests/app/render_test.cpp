@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <tuple>
 
 namespace fe {
 namespace {
@@ -189,6 +190,138 @@ TEST_F(RenderTest, TheSunShadesTheFloorBehindACasterAndTheLightEdgeBrightensChar
   EXPECT_GT(edgedEdge.r, plainEdge.r + 0.1f) << edgedEdge.r << " vs " << plainEdge.r;
   // The middle of a sphere faces the eye: no edge light there.
   EXPECT_TRUE(Near(at({2, 1.5f, 3}), at({2, 1.5f, -3}), 0.03f));
+}
+
+TEST_F(RenderTest, OnlyFacesTowardTheEyeAreDrawnEvenOnMirroredShapes) {
+  // A green ball inside each red shape: drawing the far faces in place of the near ones
+  // (culling the wrong side, or a mirrored model turned inside out) shows the ball.
+  RenderList list = EmptyList();
+  const glm::vec4 red{0.9f, 0.1f, 0.1f, 1}, green{0.1f, 0.8f, 0.2f, 1};
+  const glm::vec3 centres[] = {{-1.2f, 0.9f, 0}, {1.2f, 0.9f, 0}, {-1.2f, -0.9f, 0}, {1.2f, -0.9f, 0}};
+  list.items.push_back(Item(Primitive::Box, centres[0], {1, 1, 1}, red));
+  list.items.push_back(Item(Primitive::Box, centres[1], {-1, 1, 1}, red));           // mirrored
+  list.items.push_back(Item(Primitive::RoundedBox, centres[2], {1, 1, -1}, red));   // mirrored
+  list.items.push_back(Item(Primitive::Cylinder, centres[3], {1, 0.5f, 1}, red));
+  for (const glm::vec3& c : centres) list.items.push_back(Item(Primitive::Sphere, c, {0.4f, 0.4f, 0.4f}, green));
+  const Image shot = Shot(list, "render_faces.png");
+  ASSERT_EQ(shot.w, 540);
+  const glm::mat4 viewProjection = ViewProjection(list.camera, {540, 960});
+  for (const glm::vec3& c : centres) {
+    glm::vec2 p;
+    ASSERT_TRUE(WorldToScreen(viewProjection, c, {540, 960}, &p));
+    const glm::vec3 seen = shot.At(int(p.x), int(p.y));
+    EXPECT_GT(seen.r, 2.5f * seen.g) << "at " << c.x << "," << c.y << ": " << seen.r << " " << seen.g;
+  }
+  int green_pixels = 0;
+  for (int y = 0; y < shot.h; ++y) {
+    for (int x = 0; x < shot.w; ++x) {
+      const glm::vec3 c = shot.At(x, y);
+      green_pixels += c.g > 0.3f && c.g > 1.5f * c.r;
+    }
+  }
+  EXPECT_EQ(green_pixels, 0);
+}
+
+TEST_F(RenderTest, AReducedSceneFillsTheWindowWhileTheHudStaysSharp) {
+  RenderList list = EmptyList();
+  list.items.push_back(Item(Primitive::Box, {0, 0, 0}, {1.5f, 1.5f, 1.5f}, {0.9f, 0.1f, 0.1f, 1}));
+  list.hud.push_back({HudRect{{40, 40, 200, 80}, {0.2f, 0.3f, 0.9f, 1}, 1, 0}});
+  // Rows and columns the red box covers, and the HUD panel's edge.
+  struct Look {
+    int left = 1 << 20, right = -1, bottom = 1 << 20, top = -1;
+    glm::vec3 inside, outside, corner;
+  };
+  auto look = [&](float scale, const char* name) {
+    window_->SetSceneScale(scale);
+    const Image shot = Shot(list, name);
+    Look l;
+    for (int y = 0; y < shot.h; ++y) {
+      for (int x = 0; x < shot.w; ++x) {
+        const glm::vec3 c = shot.At(x, y);
+        if (c.r > 0.3f && c.r > 2.5f * c.g) {
+          l.left = std::min(l.left, x), l.right = std::max(l.right, x);
+          l.bottom = std::min(l.bottom, y), l.top = std::max(l.top, y);
+        }
+      }
+    }
+    l.inside = shot.At(40, 80);
+    l.outside = shot.At(39, 80);
+    l.corner = shot.At(538, 958);
+    return l;
+  };
+  const Look full = look(1.0f, "render_scale_full.png");
+  EXPECT_EQ(window_->Stats().sceneSize, glm::ivec2(540, 960));
+  const Look half = look(0.5f, "render_scale_half.png");
+  EXPECT_EQ(window_->Stats().sceneSize, glm::ivec2(270, 480));
+  window_->SetSceneScale(0);
+  for (const auto& [what, a, b] : {std::tuple{"left", full.left, half.left}, {"right", full.right, half.right},
+                                   {"bottom", full.bottom, half.bottom}, {"top", full.top, half.top}}) {
+    EXPECT_NEAR(a, b, 2) << what;
+  }
+  EXPECT_GT(full.right - full.left, 100);
+  for (const Look& l : {full, half}) {
+    EXPECT_TRUE(Near(l.inside, {0.2f, 0.3f, 0.9f})) << "the panel's first column";
+    EXPECT_TRUE(Near(l.outside, glm::vec3(kSky))) << "the column left of the panel";
+    EXPECT_TRUE(Near(l.corner, glm::vec3(kSky))) << "the whole window shows the scene";
+  }
+}
+
+TEST(SceneScale, ASoftwareRasteriserDrawsAtMostAPhoneScreenOfScene) {
+  struct Case {
+    float asked;
+    bool software;
+    glm::ivec2 size;
+    float expected;
+  };
+  const Case cases[] = {
+      {0, true, {1080, 1920}, 0.5f},
+      {0, true, {540, 960}, 1.0f},
+      {0, true, {270, 480}, 1.0f},
+      {0, true, {1920, 1080}, 0.5f},
+      {0, false, {1080, 1920}, 1.0f},
+      {0.75f, true, {1080, 1920}, 0.75f},
+      {0.75f, false, {1080, 1920}, 0.75f},
+      {3, true, {1080, 1920}, 1.0f},
+      {std::numeric_limits<float>::quiet_NaN(), true, {1080, 1920}, 0.5f},
+      {0, true, {0, 0}, 1.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.asked) + (c.software ? " software " : " gpu ") + std::to_string(c.size.x));
+    EXPECT_NEAR(ChooseSceneScale(c.asked, c.software, c.size), c.expected, 1e-4f);
+  }
+}
+
+TEST_F(RenderTest, WhatLiesOutOfViewIsNotDrawnYetItsShadowFallsIntoIt) {
+  // Looking straight down; the sun comes in at 45 degrees from +x, so a pillar standing just
+  // past the right edge throws its shadow four units into the view.
+  RenderList list = EmptyList();
+  list.camera.position = {0, 12, 0};
+  list.camera.rotation = glm::angleAxis(glm::radians(90.0f), glm::vec3(1, 0, 0));
+  list.lightDirection = {-1, -1, 0};
+  const glm::vec4 grey{0.6f, 0.6f, 0.6f, 1};
+  list.items.push_back(Item(Primitive::Box, {0, -0.05f, 0}, {30, 0.1f, 30}, grey));
+  const glm::vec3 pillar{6.6f, 2, 0};
+  list.items.push_back(Item(Primitive::Box, pillar, {1, 4, 1}, grey));
+  list.items.push_back(Item(Primitive::Sphere, {0, 3, -40}, {1, 1, 1}, grey));  // far out, casts nowhere near
+  const glm::ivec2 size{540, 960};
+  const glm::mat4 viewProjection = ViewProjection(list.camera, size);
+  for (float dx : {-0.5f, 0.5f}) {
+    for (float dy : {-2.0f, 2.0f}) {
+      glm::vec2 p;
+      ASSERT_TRUE(WorldToScreen(viewProjection, pillar + glm::vec3(dx, dy, 0), size, &p));
+      ASSERT_GT(p.x, float(size.x)) << "the pillar must stand wholly out of view";
+    }
+  }
+  const Image shot = Shot(list, "render_out_of_view.png");
+  ASSERT_EQ(shot.w, size.x);
+  EXPECT_EQ(window_->Stats().itemsDrawn, 1) << "only the floor is in view";
+  auto at = [&](glm::vec3 world) {
+    glm::vec2 p;
+    EXPECT_TRUE(WorldToScreen(viewProjection, world, size, &p));
+    return shot.At(int(p.x), int(p.y));
+  };
+  const glm::vec3 shaded = at({3.6f, 0, 0}), lit = at({-3, 0, 0});
+  EXPECT_LT(shaded.r, 0.8f * lit.r) << shaded.r << " vs " << lit.r;
 }
 
 TEST_F(RenderTest, HudPanelsFillFromTheLeftAndTextFollowsItsAlignment) {
