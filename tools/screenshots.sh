@@ -93,7 +93,8 @@ make_script() {
   last=$("$python" - "$dir/save/prefs.sqlite3" <<'EOF'
 import os, sqlite3, sys
 if os.path.exists(sys.argv[1]):
-    row = sqlite3.connect(sys.argv[1]).execute("select value from prefs where key = 'LastScene'").fetchone()
+    query = "select value from prefs where key = 'LastScene'"
+    row = sqlite3.connect(sys.argv[1]).execute(query).fetchone()
     print(row[0] if row else "Game")
 else:
     print("Game")
@@ -128,6 +129,11 @@ take_picture() {
   if [ "$status" -ne 0 ] || [ ! -s "$out/$name.png" ]; then
     echo "screenshots.sh: $name: the window wrote no picture (status $status):" >&2
     tail -3 "$dir/shot.log" >&2
+    return 1
+  fi
+  # No ad document, so no app-open or interstitial ad can cover the picture.
+  if ! grep -q "no ads in this run" "$dir/shot.log"; then
+    echo "screenshots.sh: $name: the window did not start without ads (see $dir/shot.log)" >&2
     return 1
   fi
   if grep -q "script: " "$dir/shot.log"; then

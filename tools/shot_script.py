@@ -106,10 +106,12 @@ def stock_round(d, shelves, deadline, serving=True):
         if serving:
             serve(d)
         state = d.state()
-        now = [s for s in shelves_of(state) if s["name"] == shelf["name"] and s["position"] == shelf["position"]]
+        now = [s for s in shelves_of(state)
+               if s["name"] == shelf["name"] and s["position"] == shelf["position"]]
         if not now or now[0]["count"] >= now[0]["capacity"]:
             continue
-        sources = [p for p in state["spawners"] if p["active"] and p["food"] == shelf["shelfFoodName"]]
+        sources = [p for p in state["spawners"]
+                   if p["active"] and p["food"] == shelf["shelfFoodName"]]
         if not sources:
             continue
         d.teleport(sources[0]["position"])
