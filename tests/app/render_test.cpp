@@ -95,6 +95,25 @@ class RenderTest : public ::testing::Test {
     return list;
   }
 
+  // Looking straight down from 12 units on a grey floor `floorSize` across; the sun comes in
+  // at 45 degrees from +x, so what stands casts towards -x.
+  static constexpr glm::vec4 kGrey{0.6f, 0.6f, 0.6f, 1};
+  static RenderList SunlitFloor(float floorSize) {
+    RenderList list = EmptyList();
+    list.camera.position = {0, 12, 0};
+    list.camera.rotation = glm::angleAxis(glm::radians(90.0f), glm::vec3(1, 0, 0));
+    list.lightDirection = {-1, -1, 0};
+    list.items.push_back(Item(Primitive::Box, {0, -0.05f, 0}, {floorSize, 0.1f, floorSize}, kGrey));
+    return list;
+  }
+
+  // The colour `shot` (of the 540x960 window) shows where `world` lands.
+  static glm::vec3 Seen(const Image& shot, const RenderList& list, glm::vec3 world) {
+    glm::vec2 p;
+    EXPECT_TRUE(WorldToScreen(ViewProjection(list.camera, {540, 960}), world, {540, 960}, &p));
+    return shot.At(int(p.x), int(p.y));
+  }
+
   static Window* window_;
 };
 Window* RenderTest::window_ = nullptr;
@@ -152,13 +171,8 @@ TEST_F(RenderTest, ScreenshotShowsTheBoxTheHudAndTheLabels) {
 }
 
 TEST_F(RenderTest, TheSunShadesTheFloorBehindACasterAndTheLightEdgeBrightensCharacters) {
-  // Looking straight down on a grey floor; the sun comes in at 45 degrees from +x.
-  RenderList list = EmptyList();
-  list.camera.position = {0, 12, 0};
-  list.camera.rotation = glm::angleAxis(glm::radians(90.0f), glm::vec3(1, 0, 0));
-  list.lightDirection = {-1, -1, 0};
-  const glm::vec4 grey{0.6f, 0.6f, 0.6f, 1};
-  list.items.push_back(Item(Primitive::Box, {0, -0.05f, 0}, {20, 0.1f, 20}, grey));
+  RenderList list = SunlitFloor(20);
+  const glm::vec4 grey = kGrey;
   list.items.push_back(Item(Primitive::Box, {0, 2, 0}, {1, 4, 1}, grey));  // casts towards -x
   DrawItem plain = Item(Primitive::Sphere, {2, 0.75f, 3}, {1.5f, 1.5f, 1.5f}, grey);
   DrawItem edged = Item(Primitive::Sphere, {2, 0.75f, -3}, {1.5f, 1.5f, 1.5f}, grey);
@@ -168,12 +182,7 @@ TEST_F(RenderTest, TheSunShadesTheFloorBehindACasterAndTheLightEdgeBrightensChar
   const glm::ivec2 size{540, 960};
   const Image shot = Shot(list, "render_light.png");
   ASSERT_EQ(shot.w, size.x);
-  const glm::mat4 viewProjection = ViewProjection(list.camera, size);
-  auto at = [&](glm::vec3 world) {
-    glm::vec2 p;
-    EXPECT_TRUE(WorldToScreen(viewProjection, world, size, &p));
-    return shot.At(int(p.x), int(p.y));
-  };
+  auto at = [&](glm::vec3 world) { return Seen(shot, list, world); };
 
   const glm::vec3 shaded = at({-2.5f, 0, 0}), lit = at({2.5f, 0, 0});
   EXPECT_LT(shaded.r, 0.8f * lit.r) << shaded.r << " vs " << lit.r;
@@ -181,9 +190,7 @@ TEST_F(RenderTest, TheSunShadesTheFloorBehindACasterAndTheLightEdgeBrightensChar
 
   list.shadows = false;
   const Image unshadowed = Shot(list, "render_light_off.png");
-  glm::vec2 p;
-  ASSERT_TRUE(WorldToScreen(viewProjection, {-2.5f, 0, 0}, size, &p));
-  EXPECT_TRUE(Near(unshadowed.At(int(p.x), int(p.y)), lit, 0.02f));
+  EXPECT_TRUE(Near(Seen(unshadowed, list, {-2.5f, 0, 0}), lit, 0.02f));
 
   // Near the outline (seen from above) the edged sphere is clearly lighter than the plain one.
   const glm::vec3 plainEdge = at({2, 0.75f, 3 + 0.7f}), edgedEdge = at({2, 0.75f, -3 - 0.7f});
@@ -292,17 +299,11 @@ TEST(SceneScale, ASoftwareRasteriserDrawsAtMostAPhoneScreenOfScene) {
 }
 
 TEST_F(RenderTest, WhatLiesOutOfViewIsNotDrawnYetItsShadowFallsIntoIt) {
-  // Looking straight down; the sun comes in at 45 degrees from +x, so a pillar standing just
-  // past the right edge throws its shadow four units into the view.
-  RenderList list = EmptyList();
-  list.camera.position = {0, 12, 0};
-  list.camera.rotation = glm::angleAxis(glm::radians(90.0f), glm::vec3(1, 0, 0));
-  list.lightDirection = {-1, -1, 0};
-  const glm::vec4 grey{0.6f, 0.6f, 0.6f, 1};
-  list.items.push_back(Item(Primitive::Box, {0, -0.05f, 0}, {30, 0.1f, 30}, grey));
+  // A pillar standing just past the right edge throws its shadow four units into the view.
+  RenderList list = SunlitFloor(30);
   const glm::vec3 pillar{6.6f, 2, 0};
-  list.items.push_back(Item(Primitive::Box, pillar, {1, 4, 1}, grey));
-  list.items.push_back(Item(Primitive::Sphere, {0, 3, -40}, {1, 1, 1}, grey));  // far out, casts nowhere near
+  list.items.push_back(Item(Primitive::Box, pillar, {1, 4, 1}, kGrey));
+  list.items.push_back(Item(Primitive::Sphere, {0, 3, -40}, {1, 1, 1}, kGrey));  // far out, casts nowhere near
   const glm::ivec2 size{540, 960};
   const glm::mat4 viewProjection = ViewProjection(list.camera, size);
   for (float dx : {-0.5f, 0.5f}) {
@@ -315,12 +316,7 @@ TEST_F(RenderTest, WhatLiesOutOfViewIsNotDrawnYetItsShadowFallsIntoIt) {
   const Image shot = Shot(list, "render_out_of_view.png");
   ASSERT_EQ(shot.w, size.x);
   EXPECT_EQ(window_->Stats().itemsDrawn, 1) << "only the floor is in view";
-  auto at = [&](glm::vec3 world) {
-    glm::vec2 p;
-    EXPECT_TRUE(WorldToScreen(viewProjection, world, size, &p));
-    return shot.At(int(p.x), int(p.y));
-  };
-  const glm::vec3 shaded = at({3.6f, 0, 0}), lit = at({-3, 0, 0});
+  const glm::vec3 shaded = Seen(shot, list, {3.6f, 0, 0}), lit = Seen(shot, list, {-3, 0, 0});
   EXPECT_LT(shaded.r, 0.8f * lit.r) << shaded.r << " vs " << lit.r;
 }
 
