@@ -46,18 +46,14 @@ double DoubleRVUI::TimeLeft() const {
 
 void RegisterDoubleRVUI(eng::ComponentRegistry& r) {
   using Self = DoubleRVUI;
-  r.Register<DoubleRVUI>("DoubleRVUI")
+  auto type = r.Register<DoubleRVUI>("DoubleRVUI");
+  CountdownFields(type, &Self::timer);
+  type
       .Field("DoubleRVBtn", &Self::DoubleRVBtn)
       .Field("HolderRev", &Self::HolderRev)
       .Field("RevnueBoostEffect", &Self::RevnueBoostEffect)
       .Field("IsDoubleMoney", &Self::IsDoubleMoney)
       .Field("TotalTimer", &Self::TotalTimer)
-      .Field("timerText", [](Self& d, const nlohmann::json& j, eng::LoadContext& ctx, std::string* e) {
-        return eng::FieldCodec<eng::Ref<eng::Text>>::Read(j, d.timer.timerText, ctx, e);
-      })
-      .Field("timerFillImage", [](Self& d, const nlohmann::json& j, eng::LoadContext& ctx, std::string* e) {
-        return eng::FieldCodec<eng::Ref<eng::Image>>::Read(j, d.timer.timerFillImage, ctx, e);
-      })
       .Op("WatchAD_2x", &Self::WatchAD_2x)
       .Op("Min_5_DoubleMoney", &Self::Min_5_DoubleMoney)
       .Op("Money_2X", &Self::Money_2X)

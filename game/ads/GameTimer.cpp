@@ -41,11 +41,9 @@ void Countdown::UpdateText() const {
 }
 
 void RegisterGameTimer(eng::ComponentRegistry& r) {
-  r.Register<GameTimer>("GameTimer")
-      .Field("timerText", [](GameTimer& t, const nlohmann::json& j, eng::LoadContext& ctx, std::string* e) {
-        return eng::FieldCodec<eng::Ref<eng::Text>>::Read(j, t.timer.timerText, ctx, e);
-      })
-      .Op("StartTimer", &GameTimer::StartTimerSeconds)
+  auto type = r.Register<GameTimer>("GameTimer");
+  CountdownFields(type, &GameTimer::timer, false);
+  type.Op("StartTimer", &GameTimer::StartTimerSeconds)
       .Op("UpdateTimer", &GameTimer::UpdateTimer)
       .Op("UpdateTimerText", &GameTimer::UpdateTimerText);
 }

@@ -31,6 +31,19 @@ class Countdown {
   float total_ = 0;
 };
 
+/// Registers the scene fields "timerText" and, with `bar`, "timerFillImage" of `T`'s countdown
+/// `member`.
+template <class T>
+void CountdownFields(eng::TypeBuilder<T>& type, Countdown T::*member, bool bar = true) {
+  type.Field("timerText", [member](T& self, const nlohmann::json& j, eng::LoadContext& ctx, std::string* e) {
+    return eng::FieldCodec<eng::Ref<eng::Text>>::Read(j, (self.*member).timerText, ctx, e);
+  });
+  if (!bar) return;
+  type.Field("timerFillImage", [member](T& self, const nlohmann::json& j, eng::LoadContext& ctx, std::string* e) {
+    return eng::FieldCodec<eng::Ref<eng::Image>>::Read(j, (self.*member).timerFillImage, ctx, e);
+  });
+}
+
 class GameTimer : public eng::Component {
  public:
   Countdown timer;

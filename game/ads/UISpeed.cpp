@@ -66,7 +66,9 @@ double UISpeed::TimeLeft() const {
 
 void RegisterUISpeed(eng::ComponentRegistry& r) {
   using Self = UISpeed;
-  r.Register<UISpeed>("UISpeed")
+  auto type = r.Register<UISpeed>("UISpeed");
+  CountdownFields(type, &Self::timer);
+  type
       .Field("RVSpeedBtn", &Self::RVSpeedBtn)
       .Field("HolderPlBtn", &Self::HolderPlBtn)
       .Field("Player_Sp_panel", &Self::Player_Sp_panel)
@@ -74,12 +76,6 @@ void RegisterUISpeed(eng::ComponentRegistry& r) {
       .Field("TotalTimer", &Self::TotalTimer)
       .Field("Speed_Effect", &Self::Speed_Effect)
       .Field("isSpeed", &Self::isSpeed)
-      .Field("timerText", [](Self& u, const nlohmann::json& j, eng::LoadContext& ctx, std::string* e) {
-        return eng::FieldCodec<eng::Ref<eng::Text>>::Read(j, u.timer.timerText, ctx, e);
-      })
-      .Field("timerFillImage", [](Self& u, const nlohmann::json& j, eng::LoadContext& ctx, std::string* e) {
-        return eng::FieldCodec<eng::Ref<eng::Image>>::Read(j, u.timer.timerFillImage, ctx, e);
-      })
       .Op("WatchAD_SpeedBoost_Store1", &Self::WatchAD_SpeedBoost_Store1)
       .Op("WatchAD_SpeedBoost_Store2", &Self::WatchAD_SpeedBoost_Store2)
       .Op("WatchAD_SpeedBoost_Store3", &Self::WatchAD_SpeedBoost_Store3)
