@@ -573,7 +573,7 @@ void GlRenderer::DrawScene(const RenderList& list, const glm::mat4& viewProjecti
   // rasteriser sets up every triangle it is given, on the game's thread.
   std::array<uint32_t, kBucketCount> count{}, start{};
   itemBuckets_.resize(list.items.size());
-  itemGroups_.resize(list.items.size());
+  itemKeys_.resize(list.items.size());
   for (size_t i = 0; i < list.items.size(); ++i) {
     const DrawItem& item = list.items[i];
     itemBuckets_[i] = 255;
@@ -588,7 +588,8 @@ void GlRenderer::DrawScene(const RenderList& list, const glm::mat4& viewProjecti
     const bool ground = height < kFlatHeight || area > kGroundArea;
     const bool casts = shadows && opaque && !ground && sunBox.Touches(item.model, halfTall);
     if (!seen && !casts) continue;
-    itemGroups_[i] = !seen ? kShadowOnly : casts ? kSeenCaster : ground ? kGround : kSeenOther;
+    itemKeys_[i] = {uint8_t(!seen ? kShadowOnly : casts ? kSeenCaster : ground ? kGround : kSeenOther),
+                    std::isfinite(area) ? area : 0.0f, 0};
     itemBuckets_[i] = uint8_t(bucketOf(item));
     ++count[itemBuckets_[i]];
   }
@@ -612,13 +613,15 @@ void GlRenderer::DrawScene(const RenderList& list, const glm::mat4& viewProjecti
     return;
   }
   instances_.resize(total);
-  instanceGroups_.resize(total);
+  sortKeys_.resize(total);
   std::array<uint32_t, kBucketCount> next = start;
   for (size_t i = 0; i < list.items.size(); ++i) {
     if (itemBuckets_[i] == 255) continue;
     const DrawItem& item = list.items[i];
-    instanceGroups_[next[itemBuckets_[i]]] = itemGroups_[i];
-    Instance& inst = instances_[next[itemBuckets_[i]]++];
+    const uint32_t slot = next[itemBuckets_[i]]++;
+    sortKeys_[slot] = itemKeys_[i];
+    sortKeys_[slot].index = slot - start[itemBuckets_[i]];
+    Instance& inst = instances_[slot];
     // A mirroring model would turn its faces inside out for the back-face test; every unit
     // shape is symmetric in x, so mirroring its x axis back draws the same shape.
     glm::mat4 model = item.model;
@@ -640,22 +643,16 @@ void GlRenderer::DrawScene(const RenderList& list, const glm::mat4& viewProjecti
     const uint32_t n = count[size_t(b)];
     if (n == 0) continue;
     Instance* first = instances_.data() + start[size_t(b)];
-    const uint8_t* groups = instanceGroups_.data() + start[size_t(b)];
-    sortKeys_.clear();
+    SortKey* keys = sortKeys_.data() + start[size_t(b)];
     for (uint32_t i = 0; i < n; ++i) {
-      const float* m = first[i].model;
-      const float width = std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]);
-      const float depth = std::sqrt(m[8] * m[8] + m[9] * m[9] + m[10] * m[10]);
-      const float area = width * depth;
-      sortKeys_.push_back({groups[i], std::isfinite(area) ? area : 0.0f, i});
-      casters[size_t(b)] += groups[i] <= kSeenCaster;
-      shadowOnly[size_t(b)] += groups[i] == kShadowOnly;
+      casters[size_t(b)] += keys[i].group <= kSeenCaster;
+      shadowOnly[size_t(b)] += keys[i].group == kShadowOnly;
     }
-    std::stable_sort(sortKeys_.begin(), sortKeys_.end(), [](const SortKey& x, const SortKey& y) {
+    std::stable_sort(keys, keys + n, [](const SortKey& x, const SortKey& y) {
       return x.group != y.group ? x.group < y.group : x.area < y.area;
     });
     sorted_.resize(n);
-    for (uint32_t i = 0; i < n; ++i) sorted_[i] = first[sortKeys_[i].index];
+    for (uint32_t i = 0; i < n; ++i) sorted_[i] = first[keys[i].index];
     std::copy(sorted_.begin(), sorted_.end(), first);
   }
 

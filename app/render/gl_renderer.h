@@ -104,13 +104,12 @@ class GlRenderer {
   std::vector<Instance> instances_;
   std::vector<uint8_t> itemBuckets_;
   struct SortKey {
-    uint8_t group;  // see the groups in gl_renderer.cpp
-    float area;
-    uint32_t index;
+    uint8_t group;   // see the groups in gl_renderer.cpp
+    float area;      // across x and z
+    uint32_t index;  // the instance's place in its bucket before sorting
   };
-  std::vector<uint8_t> itemGroups_;     // per list item
-  std::vector<uint8_t> instanceGroups_;  // per instance, in bucket order
-  std::vector<SortKey> sortKeys_;       // one bucket's, ordered by group, then small first
+  std::vector<SortKey> itemKeys_;  // per list item
+  std::vector<SortKey> sortKeys_;  // per instance, each bucket's ordered by group, then small first
   std::vector<Instance> sorted_;
   std::unique_ptr<TextCache> text_;
   RenderStats stats_;

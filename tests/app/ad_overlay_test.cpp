@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "app_test_support.h"
 #include "ads/AdsTiming.h"
 #include "ads/GAdManager.h"
 #include "ads/NewUI_Manager.h"
@@ -25,9 +26,8 @@ namespace {
 class AdOverlayTest : public GameTest {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
     std::string error;
-    window_ = fe::Window::Create({.title = "ad overlay test", .width = 540, .height = 960, .vsync = false}, &error);
+    window_ = app_test::OpenOffscreenWindow("ad overlay test", 540, 960, &error);
     if (!window_) GTEST_SKIP() << error;
     LaunchIntoStore();
     app::AddAdOverlay(engine());

@@ -9,9 +9,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include <filesystem>
-#include <random>
-
+#include "app_test_support.h"
 #include "render/camera_math.h"
 #include "render/window.h"
 #include "runtime/game_runtime.h"
@@ -64,9 +62,8 @@ Box ObjectBox(eng::GameObject& root) {
 class LookTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
     std::string error;
-    window_ = fe::Window::Create({.title = "look test", .width = 400, .height = 400, .vsync = false}, &error).release();
+    window_ = app_test::OpenOffscreenWindow("look test", 400, 400, &error).release();
     ASSERT_NE(window_, nullptr) << error;
   }
   static void TearDownTestSuite() {
@@ -75,20 +72,9 @@ class LookTest : public ::testing::Test {
   }
   void SetUp() override {
     if (!window_) GTEST_SKIP() << "no window";
-    std::random_device rd;
-    save_ = std::filesystem::temp_directory_path() / ("shopgame-look-" + std::to_string(rd()));
-    Options options;
-    options.headless = true;
-    options.saveDir = save_;
-    options.seed = 1;
     std::string error;
-    runtime_ = GameRuntime::Create(options, &error);
-    ASSERT_TRUE(runtime_) << error;
-  }
-  void TearDown() override {
-    runtime_.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(save_, ec);
+    ASSERT_TRUE(game_.Start(&error)) << error;
+    runtime_ = &game_.runtime();
   }
 
   // Draws only `root`'s subtree from above and to the front-left, round `box`, and returns the
@@ -153,8 +139,8 @@ class LookTest : public ::testing::Test {
   }
 
   static fe::Window* window_;
-  std::filesystem::path save_;
-  std::unique_ptr<GameRuntime> runtime_;
+  app_test::HeadlessGame game_{"look"};
+  GameRuntime* runtime_ = nullptr;
 };
 fe::Window* LookTest::window_ = nullptr;
 

@@ -1,6 +1,7 @@
 // The desktop renderer drawn offscreen: pixels of saved screenshots, camera handedness,
 // unit meshes, the label cache and the window's pointer and key events.
 
+#include "app_test_support.h"
 #include "render/camera_math.h"
 #include "render/primitive_mesh.h"
 #include "render/text_cache.h"
@@ -51,9 +52,8 @@ DrawItem Item(Primitive shape, glm::vec3 at, glm::vec3 scale, glm::vec4 color) {
 class RenderTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
     std::string error;
-    window_ = Window::Create({.title = "render test", .vsync = false}, &error).release();
+    window_ = app_test::OpenOffscreenWindow("render test", 540, 960, &error).release();
     ASSERT_NE(window_, nullptr) << error;
   }
   static void TearDownTestSuite() {

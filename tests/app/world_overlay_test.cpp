@@ -5,9 +5,7 @@
 #include <engine/prefs.h>
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <random>
-
+#include "app_test_support.h"
 #include "render/camera_math.h"
 #include "runtime/driver.h"
 #include "runtime/game_runtime.h"
@@ -19,25 +17,12 @@ namespace {
 
 class WorldOverlayTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::random_device rd;
-    save_ = std::filesystem::temp_directory_path() / ("shopgame-overlay-" + std::to_string(rd()));
-    Launch();
-  }
-  void TearDown() override {
-    runtime_.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(save_, ec);
-  }
+  void SetUp() override { Launch(); }
+  // Starts the game on the test's save (again, after the first time) and waits for the store.
   void Launch() {
-    runtime_.reset();
-    Options options;
-    options.headless = true;
-    options.saveDir = save_;
-    options.seed = 1;
     std::string error;
-    runtime_ = GameRuntime::Create(options, &error);
-    ASSERT_TRUE(runtime_) << error;
+    ASSERT_TRUE(game_.Start(&error)) << error;
+    runtime_ = &game_.runtime();
     for (int i = 0; i < 700 && engine().ActiveSceneName() == "Loading"; ++i) runtime_->Frame(GameRuntime::kFrameSeconds);
     ASSERT_EQ(engine().ActiveSceneName(), "Game");
   }
@@ -54,8 +39,8 @@ class WorldOverlayTest : public ::testing::Test {
     overlay.Apply(engine(), list, kScreen, GameRuntime::kFrameSeconds);
   }
   static constexpr glm::ivec2 kScreen{540, 960};
-  std::filesystem::path save_;
-  std::unique_ptr<GameRuntime> runtime_;
+  app_test::HeadlessGame game_{"overlay"};
+  GameRuntime* runtime_ = nullptr;
 };
 
 glm::vec3 PositionOf(eng::Engine& engine, const char* name) {

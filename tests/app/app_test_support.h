@@ -1,0 +1,58 @@
+#pragma once
+// What the app tests share: an offscreen window, and a headless game on a save folder of its
+// own that is removed afterwards.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "render/window.h"
+#include "runtime/game_runtime.h"
+
+namespace app_test {
+
+/// A window drawn off screen (no display needed), without vsync; nullptr and `error` if none opens.
+inline std::unique_ptr<fe::Window> OpenOffscreenWindow(const std::string& title, int width, int height,
+                                                      std::string* error) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  return fe::Window::Create({.title = title, .width = width, .height = height, .vsync = false}, error);
+}
+
+/// A headless game with seed 1 on a fresh save folder, which goes when this does.
+class HeadlessGame {
+ public:
+  explicit HeadlessGame(const std::string& name) {
+    std::random_device rd;
+    save_ = std::filesystem::temp_directory_path() / ("shopgame-" + name + "-" + std::to_string(rd()));
+  }
+  ~HeadlessGame() {
+    runtime_.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(save_, ec);
+  }
+  HeadlessGame(const HeadlessGame&) = delete;
+  HeadlessGame& operator=(const HeadlessGame&) = delete;
+
+  /// Starts the game on the folder, or starts it again on what it saved; false and `error` if
+  /// it cannot start.
+  bool Start(std::string* error) {
+    runtime_.reset();
+    app::Options options;
+    options.headless = true;
+    options.saveDir = save_;
+    options.seed = 1;
+    runtime_ = app::GameRuntime::Create(options, error);
+    return runtime_ != nullptr;
+  }
+  app::GameRuntime& runtime() { return *runtime_; }
+  bool started() const { return runtime_ != nullptr; }
+
+ private:
+  std::filesystem::path save_;
+  std::unique_ptr<app::GameRuntime> runtime_;
+};
+
+}  // namespace app_test
