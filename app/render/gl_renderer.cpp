@@ -19,21 +19,32 @@
 namespace fe {
 namespace {
 
-// Round shapes come in three meshes by their radius on screen: software GL spends most of a
-// busy frame setting up triangles, and goods on shelves are only a few pixels wide.
+// Software GL spends most of a busy frame's game-thread time setting up triangles, so each
+// shape has meshes by what shows of it on screen. Round shapes come in three by their radius
+// (goods on shelves are only a few pixels wide); a rounded box whose rounding spans under a
+// pixel is a plain box; a thin tile lying flat, seen from above, is only its top face.
 struct Lod {
   int segments;
   float belowPx;  // used when the projected radius is under this
 };
 constexpr Lod kLods[] = {{20, 1e30f}, {10, 22}, {6, 9}};
-constexpr float kShadowReach = 90;  // how far along a view ray the shadowed ground may lie
+constexpr int kShadowLod = 2;       // the coarsest: the shadow pass draws every shape with it
+constexpr int kTopFaceLod = 3;      // the top face alone
+constexpr float kTopFaceBelowPx = 1.5f;  // thickness on screen under which a flat tile shows no sides
+constexpr float kRoundingBelowPx = 1.0f;  // rounding on screen under which a rounded box is plain
+constexpr float kRounding = 0.12f;  // of the unit rounded box
+constexpr float kShadowReach = 90;
+// How far the camera may move or turn (|cos| of half the turn) between frames for the eye's pass
+// to keep reading last frame's shadow map: its box has a margin of two units.
+constexpr float kShadowReuseMove = 1.0f;
+constexpr float kShadowReuseTurn = 0.9998f;  // how far along a view ray the shadowed ground may lie
 // Items this flat, or this wide (square units across x and z), are ground: they take shadows
 // but cast none.
 constexpr float kFlatHeight = 0.08f;
 constexpr float kGroundArea = 150;
 // The groups an item falls in, in the order they stand within a bucket.
 constexpr uint8_t kShadowOnly = 0, kSeenCaster = 1, kSeenOther = 2, kGround = 3;
-static_assert(std::size(kLods) == 3, "kLodCount in the header");
+static_assert(std::size(kLods) == 3 && kTopFaceLod == 3, "kLodCount in the header");
 
 constexpr const char* kSceneVs = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
@@ -317,8 +328,9 @@ bool GlRenderer::Init(const std::string& fontDir, std::string* error) {
   for (int m = 0; m < kMeshCount; ++m) {
     // A rounded box's coarse form is a plain box: the shadow pass draws that.
     Primitive shape = Primitive(m / kLodCount);
-    if (shape == Primitive::RoundedBox && m % kLodCount > 0) shape = Primitive::Box;
-    const Mesh mesh = BuildPrimitiveMesh(shape, kLods[m % kLodCount].segments);
+    const int lod = m % kLodCount;
+    if (shape == Primitive::RoundedBox && lod > 0) shape = Primitive::Box;
+    const Mesh mesh = lod == kTopFaceLod ? BuildTopFace(shape) : BuildPrimitiveMesh(shape, kLods[lod].segments);
     const auto base = uint32_t(vertices.size());
     meshes_[m] = {uint32_t(indices.size()), uint32_t(mesh.indices.size())};
     vertices.insert(vertices.end(), mesh.vertices.begin(), mesh.vertices.end());
@@ -360,42 +372,48 @@ bool GlRenderer::Init(const std::string& fontDir, std::string* error) {
 
   // The sun's shadow map: depth compared in the sampler, filtered over 2×2 texels per tap.
   // Sixteen bits of depth are plenty over the sun's box and halve what each tap reads.
-  glGenTextures(1, &shadowTexture_);
-  glBindTexture(GL_TEXTURE_2D, shadowTexture_);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT,
-               GL_UNSIGNED_SHORT, nullptr);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  // Outside the map reads as lit.
+  // Two maps, so one can be drawn while the eye's pass still reads the other (see DrawScene).
+  bool shadowOk = true;
+  for (ShadowMap& map : shadowMaps_) {
+    glGenTextures(1, &map.texture);
+    glBindTexture(GL_TEXTURE_2D, map.texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT,
+                 GL_UNSIGNED_SHORT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    // Outside the map reads as lit.
 #if defined(__EMSCRIPTEN__)
-  // WebGL 2 has no border colour: the map's edge texels stand in for what lies outside.
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    // WebGL 2 has no border colour: the map's edge texels stand in for what lies outside.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 #else
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
-  const float border[] = {1, 1, 1, 1};
-  glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+    const float border[] = {1, 1, 1, 1};
+    glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
 #endif
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-  glBindTexture(GL_TEXTURE_2D, 0);
-  glGenFramebuffers(1, &shadowFbo_);
-  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture_, 0);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glGenFramebuffers(1, &map.fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, map.fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, map.texture, 0);
 #if defined(__EMSCRIPTEN__)
-  const GLenum noColour = GL_NONE;
-  glDrawBuffers(1, &noColour);
+    const GLenum noColour = GL_NONE;
+    glDrawBuffers(1, &noColour);
 #else
-  glDrawBuffer(GL_NONE);
+    glDrawBuffer(GL_NONE);
 #endif
-  glReadBuffer(GL_NONE);
-  const bool shadowOk = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glReadBuffer(GL_NONE);
+    shadowOk = shadowOk && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  }
   if (!shadowOk) {
     SDL_LogWarn(SDL_LOG_CATEGORY_RENDER, "no shadow map framebuffer: drawing without shadows");
-    glDeleteFramebuffers(1, &shadowFbo_);
-    shadowFbo_ = 0;
+    for (ShadowMap& map : shadowMaps_) {
+      glDeleteFramebuffers(1, &map.fbo);
+      map.fbo = 0;
+    }
   }
 
   text_ = TextCache::Create(fontDir, {}, error);
@@ -416,8 +434,10 @@ GlRenderer::~GlRenderer() {
   glDeleteVertexArrays(2, arrays);
   glDeleteProgram(sceneProgram_);
   glDeleteProgram(shadowProgram_);
-  if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
-  glDeleteTextures(1, &shadowTexture_);
+  for (ShadowMap& map : shadowMaps_) {
+    if (map.fbo) glDeleteFramebuffers(1, &map.fbo);
+    glDeleteTextures(1, &map.texture);
+  }
   glDeleteProgram(panelProgram_);
   glDeleteProgram(textProgram_);
   glDeleteProgram(upscaleProgram_);
@@ -550,22 +570,30 @@ void GlRenderer::DrawScene(const RenderList& list, const glm::mat4& viewProjecti
   const float pxPerUnitAtOne = 0.5f * float(size.y) / std::tan(glm::radians(fov) * 0.5f);
   auto bucketOf = [&](const DrawItem& item) {
     const int shape = std::clamp(int(item.shape), 0, kShapeCount - 1);
+    const glm::vec3 x(item.model[0]), y(item.model[1]), z(item.model[2]), centre(item.model[3]);
+    const float depth = glm::dot(centre - camera.position, eyeForward);
+    const float width = glm::length(x), height = glm::length(y), length = glm::length(z);
     int lod = 0;
-    if (item.shape != Primitive::Box && item.shape != Primitive::RoundedBox) {
-      const float radius = 0.5f * std::max(glm::length(glm::vec3(item.model[0])),
-                                           glm::length(glm::vec3(item.model[2])));
-      const float depth = glm::dot(glm::vec3(item.model[3]) - camera.position, eyeForward);
-      while (depth > 0.0f && lod + 1 < kLodCount &&
-             radius * pxPerUnitAtOne < kLods[lod + 1].belowPx * depth) {
-        ++lod;
-      }
+    const bool flatForm = item.shape == Primitive::Box || item.shape == Primitive::RoundedBox ||
+                          item.shape == Primitive::Cylinder;
+    const float thickness = item.shape == Primitive::Cylinder ? 2.0f * height : height;
+    if (depth <= 0.0f) {
+      // Behind the eye: nothing to choose.
+    } else if (flatForm && thickness * pxPerUnitAtOne < kTopFaceBelowPx * depth &&
+               y.y > 0.9f * height && camera.position.y > centre.y) {
+      lod = kTopFaceLod;  // lying flat with its top towards the eye
+    } else if (item.shape == Primitive::RoundedBox) {
+      if (kRounding * std::min({width, height, length}) * pxPerUnitAtOne < kRoundingBelowPx * depth) lod = 1;
+    } else if (item.shape != Primitive::Box) {
+      const float radius = 0.5f * std::max(width, length);
+      while (lod + 1 < kShadowLod + 1 && radius * pxPerUnitAtOne < kLods[lod + 1].belowPx * depth) ++lod;
     }
     return shape * kLodCount + lod + (item.color.a < 0.999f ? kMeshCount : 0);
   };
   glm::vec3 toLight = -list.lightDirection;
   const float len = glm::length(toLight);
   toLight = (len > 1e-6f && std::isfinite(len)) ? toLight / len : glm::vec3(0, 1, 0);
-  const bool shadows = list.shadows && shadowFbo_ != 0;
+  const bool shadows = list.shadows && shadowMaps_[0].fbo != 0;
   const glm::mat4 lightViewProjection = shadows ? ShadowMatrix(camera, size, toLight) : glm::mat4(1.0f);
   const ClipBox eyeBox(viewProjection), sunBox(lightViewProjection);
 
@@ -677,8 +705,8 @@ void GlRenderer::DrawScene(const RenderList& list, const glm::mat4& viewProjecti
   glCullFace(GL_BACK);
 
   // Shadow pass: the opaque items' depth as the sun sees them, over the ground the eye sees.
-  if (shadows) {
-    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+  auto drawShadows = [&](int map) {
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowMaps_[map].fbo);
     glViewport(0, 0, kShadowSize, kShadowSize);
     glClear(GL_DEPTH_BUFFER_BIT);
     glFrontFace(GL_CCW);
@@ -690,25 +718,45 @@ void GlRenderer::DrawScene(const RenderList& list, const glm::mat4& viewProjecti
       if (casters[size_t(b)] == 0) continue;
       BindInstances(start[size_t(b)]);
       // Shadows are soft anyway: the coarsest mesh of the shape will do.
-      const MeshRange& mesh = meshes_[(b / kLodCount) * kLodCount + kLodCount - 1];
+      const MeshRange& mesh = meshes_[(b / kLodCount) * kLodCount + kShadowLod];
       glDrawElementsInstanced(GL_TRIANGLES, GLsizei(mesh.indexCount), GL_UNSIGNED_INT,
                               reinterpret_cast<void*>(size_t(mesh.firstIndex) * sizeof(uint32_t)),
                               GLsizei(casters[size_t(b)]));
       ++stats_.drawCalls;
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
+  };
+  // A software rasteriser runs the eye's pass only once the map it reads is finished, and the
+  // game's thread waits meanwhile. So, when allowed, the eye's pass reads the map drawn at the
+  // end of the last frame (the shadows then trail moving things by one frame), and this frame's
+  // map is drawn after the eye's pass, while the rasteriser fills the picture. A first frame, a
+  // new size or light, or a camera that jumped gets a map of its own first.
+  const bool reuse = shadows && reuseShadows_ && lastShadow_.valid && lastShadow_.size == size &&
+                     glm::length(lastShadow_.toLight - toLight) < 1e-4f &&
+                     glm::length(lastShadow_.eye - camera.position) < kShadowReuseMove &&
+                     std::abs(glm::dot(lastShadow_.turn, camera.rotation)) > kShadowReuseTurn &&
+                     lastShadow_.fovY == camera.fovYDegrees;
+  int readMap = 0;
+  glm::mat4 readMatrix = lightViewProjection;
+  if (reuse) {
+    readMap = lastShadow_.map;
+    readMatrix = lastShadow_.matrix;
+  } else if (shadows) {
+    readMap = reuseShadows_ ? 1 - lastShadow_.map : 0;
+    drawShadows(readMap);
   }
+  stats_.shadowsFromLastFrame = reuse;
   clearScreen();
   glFrontFace(GL_CW);
 
   glUseProgram(sceneProgram_);
   glUniformMatrix4fv(sceneUniforms_.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
-  glUniformMatrix4fv(sceneUniforms_.lightViewProjection, 1, GL_FALSE, glm::value_ptr(lightViewProjection));
+  glUniformMatrix4fv(sceneUniforms_.lightViewProjection, 1, GL_FALSE, glm::value_ptr(readMatrix));
   glUniform3fv(sceneUniforms_.toLight, 1, glm::value_ptr(toLight));
   glUniform3fv(sceneUniforms_.eye, 1, glm::value_ptr(camera.position));
   glUniform1f(sceneUniforms_.shadows, shadows ? 1.0f : 0.0f);
   glActiveTexture(GL_TEXTURE1);
-  glBindTexture(GL_TEXTURE_2D, shadowTexture_);
+  glBindTexture(GL_TEXTURE_2D, shadowMaps_[readMap].texture);
   glUniform1i(sceneUniforms_.shadowMap, 1);
   glActiveTexture(GL_TEXTURE0);
 
@@ -734,6 +782,17 @@ void GlRenderer::DrawScene(const RenderList& list, const glm::mat4& viewProjecti
   stats_.itemsDrawn = drawn;
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
+  lastShadow_.valid = false;
+  if (shadows && reuseShadows_) {
+    // Next frame's map, into the one this frame did not read.
+    lastShadow_ = {true, 1 - readMap, lightViewProjection, size, toLight, camera.position,
+                   camera.rotation, camera.fovYDegrees};
+    glFrontFace(GL_CCW);
+    drawShadows(lastShadow_.map);
+    // What follows (the labels and HUD, or the stretch of the scene) goes where the scene went.
+    glBindFramebuffer(GL_FRAMEBUFFER, target);
+    glViewport(0, 0, size.x, size.y);
+  }
   glDisable(GL_CULL_FACE);
   glFrontFace(GL_CCW);
   glBindVertexArray(0);

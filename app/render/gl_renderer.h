@@ -30,6 +30,7 @@ struct RenderStats {
   size_t cachedTexts = 0;       ///< label textures held by the cache
   uint64_t textUploads = 0;     ///< label textures made since start
   glm::ivec2 sceneSize{0};      ///< pixels the scene was drawn at (the drawable's or fewer)
+  bool shadowsFromLastFrame = false;  ///< the eye's pass read the shadow map made last frame
 };
 
 class GlRenderer {
@@ -43,6 +44,10 @@ class GlRenderer {
   /// Draws `list` into the default framebuffer of `size` pixels, the scene at `sceneScale`
   /// (0.1..1) of that size in each direction.
   void Draw(const RenderList& list, glm::ivec2 size, float sceneScale = 1.0f);
+  /// Lets the eye's pass read the shadow map drawn at the end of the previous frame while the
+  /// camera moves little, so a software rasteriser fills the picture while this frame's map
+  /// is set up. Off by default: shadows then always come from the frame's own items.
+  void SetReuseShadows(bool on) { reuseShadows_ = on; }
   /// Reads the back buffer as tightly packed RGB rows, bottom row first.
   bool ReadBackBuffer(glm::ivec2 size, std::vector<uint8_t>& rgb);
   /// Counters of the last frame.
@@ -61,7 +66,7 @@ class GlRenderer {
   };
   static constexpr int kShapeCount = kPrimitiveCount;
   static constexpr int kShadowSize = 1024;  // shadow map texels a side
-  static constexpr int kLodCount = 3;                     // meshes per shape, fine to coarse
+  static constexpr int kLodCount = 4;  // meshes per shape: three fine to coarse, then the top face
   static constexpr int kMeshCount = kShapeCount * kLodCount;
   static constexpr int kBucketCount = kMeshCount * 2;  // opaque, then blended
 
@@ -77,7 +82,20 @@ class GlRenderer {
   void DrawPanel(const HudRect& rect, glm::vec2 screen);
 
   unsigned sceneProgram_ = 0, shadowProgram_ = 0, panelProgram_ = 0, textProgram_ = 0;
-  unsigned shadowFbo_ = 0, shadowTexture_ = 0;
+  struct ShadowMap {
+    unsigned fbo = 0, texture = 0;
+  };
+  ShadowMap shadowMaps_[2];
+  bool reuseShadows_ = false;
+  struct {
+    bool valid = false;  // `map` holds the casters of the last frame, drawn for reuse
+    int map = 0;
+    glm::mat4 matrix{1.0f};
+    glm::ivec2 size{0};
+    glm::vec3 toLight{0.0f}, eye{0.0f};
+    glm::quat turn{1.0f, 0.0f, 0.0f, 0.0f};
+    float fovY = 0;
+  } lastShadow_;
   unsigned upscaleProgram_ = 0;
   struct {
     unsigned fbo = 0, color = 0, depth = 0;

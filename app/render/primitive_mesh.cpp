@@ -156,7 +156,8 @@ Mesh BuildRoundedBox(float r) {
 
 Mesh BuildPrimitiveMesh(Primitive shape, int segments) {
   segments = std::max(segments, 6);
-  const int rings = std::max(segments / 4, 3);  // per hemisphere
+  // Rings per hemisphere; the coarsest form (a few pixels across, or a soft shadow) has two.
+  const int rings = segments <= 6 ? 2 : std::max(segments / 4, 3);
   Mesh m;
   switch (shape) {
     case Primitive::Box:
@@ -192,6 +193,25 @@ Mesh BuildPrimitiveMesh(Primitive shape, int segments) {
     }
   }
   return m;
+}
+
+Mesh BuildTopFace(Primitive shape, int segments) {
+  Mesh m;
+  switch (shape) {
+    case Primitive::Box:
+    case Primitive::RoundedBox: {
+      const glm::vec3 up(0, 1, 0);
+      for (auto [x, z] : {std::pair{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}})
+        m.vertices.push_back({glm::vec3(x, 0.5f, z), up});
+      AddQuad(m, 0, 1, 2, 3, up);
+      return m;
+    }
+    case Primitive::Cylinder:
+      AddDisc(m, 1.0f, 1.0f, std::max(segments, 6));
+      return m;
+    default:
+      return BuildPrimitiveMesh(shape, segments);
+  }
 }
 
 }  // namespace fe

@@ -24,4 +24,9 @@ struct Mesh {
 /// The unit mesh of `shape`; `segments` is the number of sides around round shapes (min 6).
 Mesh BuildPrimitiveMesh(Primitive shape, int segments = 24);
 
+/// Only the upward face of a box, rounded box (as a plain square) or cylinder (its top disc of
+/// `segments` sides): what shows of a thin tile lying flat seen from above. Other shapes get
+/// their whole mesh.
+Mesh BuildTopFace(Primitive shape, int segments = 16);
+
 }  // namespace fe

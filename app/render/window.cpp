@@ -122,6 +122,8 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
   std::string rendererError;
   w->renderer_ = GlRenderer::Create(TextCache::DefaultFontDir(), &rendererError);
   if (!w->renderer_) return fail("renderer set-up failed: " + rendererError);
+  // A software rasteriser draws the shadow map while it fills the picture: see GlRenderer.
+  w->renderer_->SetReuseShadows(w->software_);
   w->readback_.reserve(size_t(width) * size_t(height) * 3);
   gWindowOpen = true;
   return w;
