@@ -778,6 +778,7 @@ void GlRenderer::DrawScene(const RenderList& list, const glm::mat4& viewProjecti
                             GLsizei(n));
     ++stats_.drawCalls;
     drawn += int(n);
+    stats_.trianglesDrawn += int(mesh.indexCount / 3 * n);
   }
   stats_.itemsDrawn = drawn;
   glDepthMask(GL_TRUE);

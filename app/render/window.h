@@ -87,6 +87,9 @@ class Window {
   const RenderStats& Stats() const { return renderer_->Stats(); }
   /// Sets the scene scale as WindowOptions::sceneScale does (0: chosen for the renderer).
   void SetSceneScale(float scale) { sceneScale_ = scale; }
+  /// Whether the eye's pass may read last frame's shadow map (GlRenderer::SetReuseShadows);
+  /// on from the start on a software rasteriser.
+  void SetReuseShadows(bool on) { renderer_->SetReuseShadows(on); }
   /// True when GL is a software rasteriser.
   bool Software() const { return software_; }
 

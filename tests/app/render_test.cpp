@@ -62,6 +62,8 @@ class RenderTest : public ::testing::Test {
   }
   void SetUp() override {
     if (!window_) GTEST_SKIP() << "no window";
+    // Each picture shows its own list's shadows; the reuse of last frame's map has its test.
+    window_->SetReuseShadows(false);
     if (window_->Size() != glm::ivec2(540, 960)) {
       window_->SetWindowSize(540, 960);
       InputEvents events;
@@ -320,6 +322,86 @@ TEST_F(RenderTest, WhatLiesOutOfViewIsNotDrawnYetItsShadowFallsIntoIt) {
   EXPECT_LT(shaded.r, 0.8f * lit.r) << shaded.r << " vs " << lit.r;
 }
 
+TEST_F(RenderTest, WithReuseShadowsTrailOneFrameWhileTheCameraHoldsStill) {
+  window_->SetReuseShadows(true);
+  RenderList list = SunlitFloor(30);
+  list.items.push_back(Item(Primitive::Box, {0, 2, 0}, {1, 4, 1}, kGrey));  // casts towards -x
+  const glm::vec3 firstShadow{-2.5f, 0, 0}, secondShadow{-2.5f, 0, 6};
+  auto shadedAt = [&](const Image& shot, glm::vec3 world) {
+    return Seen(shot, list, world).r < 0.8f * Seen(shot, list, {4, 0, -6}).r;
+  };
+
+  Image shot = Shot(list, "render_reuse_1.png");
+  ASSERT_EQ(shot.w, 540);
+  EXPECT_FALSE(window_->Stats().shadowsFromLastFrame) << "a first frame has a map of its own";
+  EXPECT_TRUE(shadedAt(shot, firstShadow));
+
+  // The caster moves six units: for one frame its shadow stays where it was.
+  list.items[1].model[3] = glm::vec4(0, 2, 6, 1);
+  shot = Shot(list, "render_reuse_2.png");
+  EXPECT_TRUE(window_->Stats().shadowsFromLastFrame);
+  EXPECT_TRUE(shadedAt(shot, firstShadow));
+  EXPECT_FALSE(shadedAt(shot, secondShadow));
+  shot = Shot(list, "render_reuse_3.png");
+  EXPECT_TRUE(shadedAt(shot, secondShadow));
+  EXPECT_FALSE(shadedAt(shot, firstShadow));
+
+  // A camera that jumps (here two units) or a new light gets this frame's shadows at once.
+  list.items[1].model[3] = glm::vec4(0, 2, 0, 1);
+  list.camera.position.z += 2;
+  shot = Shot(list, "render_reuse_jump.png");
+  EXPECT_FALSE(window_->Stats().shadowsFromLastFrame);
+  EXPECT_TRUE(shadedAt(shot, firstShadow));
+  EXPECT_FALSE(shadedAt(shot, secondShadow));
+  list.items[1].model[3] = glm::vec4(0, 2, 6, 1);
+  list.lightDirection = {-1, -1, 0.05f};
+  shot = Shot(list, "render_reuse_light.png");
+  EXPECT_FALSE(window_->Stats().shadowsFromLastFrame);
+  EXPECT_TRUE(shadedAt(shot, secondShadow));
+
+  // A small step keeps reading last frame's map.
+  list.camera.position.z += 0.2f;
+  Shot(list, "render_reuse_step.png");
+  EXPECT_TRUE(window_->Stats().shadowsFromLastFrame);
+}
+
+TEST_F(RenderTest, EachShapeIsDrawnWithAsFewTrianglesAsItsSizeOnScreenAllows) {
+  // The eye at (0, 0, -5) looks along +z; 540x960 is drawn at full size.
+  const glm::mat4 upright = glm::rotate(glm::mat4(1.0f), glm::radians(90.0f), glm::vec3(1, 0, 0));
+  struct Case {
+    const char* what;
+    Primitive shape;
+    glm::vec3 at, scale;
+    glm::mat4 turn;
+    int triangles;
+  };
+  const Case cases[] = {
+      {"box", Primitive::Box, {0, 0, 0}, {1, 1, 1}, glm::mat4(1.0f), 12},
+      {"far thin tile below the eye: its top", Primitive::Box, {0, -1, 20}, {1, 0.02f, 1}, glm::mat4(1.0f), 2},
+      {"near thin tile: its edges show", Primitive::Box, {0, -1, 0}, {1, 0.02f, 1}, glm::mat4(1.0f), 12},
+      {"thin tile above the eye", Primitive::Box, {0, 1, 20}, {1, 0.02f, 1}, glm::mat4(1.0f), 12},
+      {"thin sign standing upright below the eye", Primitive::Box, {0, -1, 20}, {1, 0.02f, 1}, upright, 12},
+      {"far thin disc below the eye", Primitive::Cylinder, {0, -1, 20}, {0.6f, 0.01f, 0.6f}, glm::mat4(1.0f), 16},
+      {"near rounded box", Primitive::RoundedBox, {0, 0, 0}, {1, 1, 1}, glm::mat4(1.0f), 108},
+      {"far small rounded box", Primitive::RoundedBox, {0, 0, 40}, {0.3f, 0.3f, 0.3f}, glm::mat4(1.0f), 12},
+      {"near sphere", Primitive::Sphere, {0, 0, 0}, {1, 1, 1}, glm::mat4(1.0f), 360},
+      {"sphere 15 px across", Primitive::Sphere, {0, 0, 20}, {0.9f, 0.9f, 0.9f}, glm::mat4(1.0f), 100},
+      {"sphere 3 px across", Primitive::Sphere, {0, 0, 20}, {0.2f, 0.2f, 0.2f}, glm::mat4(1.0f), 36},
+      {"capsule 3 px across", Primitive::Capsule, {0, 0, 20}, {0.2f, 0.2f, 0.2f}, glm::mat4(1.0f), 48},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RenderList list = EmptyList();
+    DrawItem item = Item(c.shape, c.at, c.scale, {0.8f, 0.3f, 0.2f, 1});
+    item.model = glm::scale(glm::translate(glm::mat4(1.0f), c.at) * c.turn, c.scale);
+    list.items.push_back(item);
+    window_->Draw(list);
+    window_->Present();
+    EXPECT_EQ(window_->Stats().itemsDrawn, 1);
+    EXPECT_EQ(window_->Stats().trianglesDrawn, c.triangles);
+  }
+}
+
 TEST_F(RenderTest, HudPanelsFillFromTheLeftAndTextFollowsItsAlignment) {
   RenderList list = EmptyList();
   const glm::vec4 bar{100, 400, 300, 40};
@@ -573,8 +655,9 @@ TEST(PrimitiveMesh, UnitShapesHaveTheirDocumentedSizeAndFaceOutward) {
                         Case{Primitive::Capsule, {0.5f, 1, 0.5f}},
                         Case{Primitive::RoundedBox, {0.5f, 0.5f, 0.5f}},
                         Case{Primitive::Cone, {0.5f, 0.5f, 0.5f}}}) {
-    SCOPED_TRACE(int(c.shape));
-    const Mesh mesh = BuildPrimitiveMesh(c.shape);
+   for (int segments : {24, 6}) {  // the finest and the coarsest (two rings a hemisphere)
+    SCOPED_TRACE(std::to_string(int(c.shape)) + " with " + std::to_string(segments) + " segments");
+    const Mesh mesh = BuildPrimitiveMesh(c.shape, segments);
     ASSERT_EQ(mesh.indices.size() % 3, 0u);
     glm::vec3 lo(1e9f), hi(-1e9f);
     for (const MeshVertex& v : mesh.vertices) {
@@ -582,8 +665,10 @@ TEST(PrimitiveMesh, UnitShapesHaveTheirDocumentedSizeAndFaceOutward) {
       hi = glm::max(hi, v.position);
       EXPECT_NEAR(glm::length(v.normal), 1.0f, 1e-4f);
     }
-    EXPECT_NEAR(glm::distance(hi, c.extent), 0.0f, 1e-4f);
-    EXPECT_NEAR(glm::distance(lo, -c.extent), 0.0f, 1e-4f);
+    // Six sides reach the full radius along x but fall short of it across z.
+    const float sag = segments == 6 ? 0.5f * (1.0f - std::cos(3.14159265f / 6)) : 0.0f;
+    EXPECT_NEAR(glm::distance(hi, c.extent), 0.0f, sag + 1e-4f);
+    EXPECT_NEAR(glm::distance(lo, -c.extent), 0.0f, sag + 1e-4f);
     int inward = 0;
     for (size_t i = 0; i < mesh.indices.size(); i += 3) {
       const glm::vec3 a = mesh.vertices[mesh.indices[i]].position;
@@ -594,6 +679,36 @@ TEST(PrimitiveMesh, UnitShapesHaveTheirDocumentedSizeAndFaceOutward) {
       inward += glm::dot(face, (a + b + d) / 3.0f) <= 0.0f;
     }
     EXPECT_EQ(inward, 0);
+   }
+  }
+}
+
+TEST(PrimitiveMesh, TheTopFaceIsTheUpperSideAloneFacingUp) {
+  struct Case {
+    Primitive shape;
+    float top;
+    size_t triangles;
+  };
+  for (const Case& c : {Case{Primitive::Box, 0.5f, 2}, Case{Primitive::RoundedBox, 0.5f, 2},
+                        Case{Primitive::Cylinder, 1.0f, 16}}) {
+    SCOPED_TRACE(int(c.shape));
+    const Mesh mesh = BuildTopFace(c.shape, 16);
+    ASSERT_EQ(mesh.indices.size(), 3 * c.triangles);
+    float lo = 1e9f, hi = -1e9f;
+    for (const MeshVertex& v : mesh.vertices) {
+      EXPECT_NEAR(v.position.y, c.top, 1e-6f);
+      EXPECT_NEAR(glm::distance(v.normal, glm::vec3(0, 1, 0)), 0.0f, 1e-6f);
+      lo = std::min(lo, v.position.x);
+      hi = std::max(hi, v.position.x);
+    }
+    EXPECT_NEAR(lo, -0.5f, 1e-4f);
+    EXPECT_NEAR(hi, 0.5f, 1e-4f);
+    for (size_t i = 0; i < mesh.indices.size(); i += 3) {
+      const glm::vec3 a = mesh.vertices[mesh.indices[i]].position;
+      const glm::vec3 b = mesh.vertices[mesh.indices[i + 1]].position;
+      const glm::vec3 d = mesh.vertices[mesh.indices[i + 2]].position;
+      EXPECT_GT(glm::cross(b - a, d - a).y, 0.0f) << "triangle " << i / 3 << " faces down";
+    }
   }
 }
 
