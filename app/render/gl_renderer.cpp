@@ -20,16 +20,16 @@ namespace fe {
 namespace {
 
 // Software GL spends most of a busy frame's game-thread time setting up triangles, so each
-// shape has meshes by what shows of it on screen. Round shapes come in three by their radius
+// shape has meshes by what shows of it on screen. Round shapes come in four by their radius
 // (goods on shelves are only a few pixels wide); a rounded box whose rounding spans under a
 // pixel is a plain box; a thin tile lying flat, seen from above, is only its top face.
 struct Lod {
   int segments;
   float belowPx;  // used when the projected radius is under this
 };
-constexpr Lod kLods[] = {{20, 1e30f}, {10, 22}, {6, 9}};
-constexpr int kShadowLod = 2;       // the coarsest: the shadow pass draws every shape with it
-constexpr int kTopFaceLod = 3;      // the top face alone
+constexpr Lod kLods[] = {{20, 1e30f}, {10, 22}, {8, 14}, {6, 9}};
+constexpr int kShadowLod = 3;       // the coarsest: the shadow pass draws every shape with it
+constexpr int kTopFaceLod = 4;      // the top face alone
 constexpr float kTopFaceBelowPx = 1.5f;  // thickness on screen under which a flat tile shows no sides
 constexpr float kRoundingBelowPx = 1.0f;  // rounding on screen under which a rounded box is plain
 constexpr float kRounding = 0.12f;  // of the unit rounded box
@@ -44,7 +44,7 @@ constexpr float kFlatHeight = 0.08f;
 constexpr float kGroundArea = 150;
 // The groups an item falls in, in the order they stand within a bucket.
 constexpr uint8_t kShadowOnly = 0, kSeenCaster = 1, kSeenOther = 2, kGround = 3;
-static_assert(std::size(kLods) == 3 && kTopFaceLod == 3, "kLodCount in the header");
+static_assert(std::size(kLods) == 4 && kTopFaceLod == 4, "kLodCount in the header");
 
 constexpr const char* kSceneVs = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;

@@ -67,7 +67,7 @@ class GlRenderer {
   };
   static constexpr int kShapeCount = kPrimitiveCount;
   static constexpr int kShadowSize = 1024;  // shadow map texels a side
-  static constexpr int kLodCount = 4;  // meshes per shape: three fine to coarse, then the top face
+  static constexpr int kLodCount = 5;  // meshes per shape: four fine to coarse, then the top face
   static constexpr int kMeshCount = kShapeCount * kLodCount;
   static constexpr int kBucketCount = kMeshCount * 2;  // opaque, then blended
 

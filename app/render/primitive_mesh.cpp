@@ -156,8 +156,8 @@ Mesh BuildRoundedBox(float r) {
 
 Mesh BuildPrimitiveMesh(Primitive shape, int segments) {
   segments = std::max(segments, 6);
-  // Rings per hemisphere; the coarsest form (a few pixels across, or a soft shadow) has two.
-  const int rings = segments <= 6 ? 2 : std::max(segments / 4, 3);
+  // Rings per hemisphere; the coarse forms (a few pixels across, or a soft shadow) have two.
+  const int rings = segments <= 8 ? 2 : std::max(segments / 4, 3);
   Mesh m;
   switch (shape) {
     case Primitive::Box:
