@@ -574,8 +574,11 @@ void GlRenderer::DrawScene(const RenderList& list, const glm::mat4& viewProjecti
     const float depth = glm::dot(centre - camera.position, eyeForward);
     const float width = glm::length(x), height = glm::length(y), length = glm::length(z);
     int lod = 0;
-    const bool flatForm = item.shape == Primitive::Box || item.shape == Primitive::RoundedBox ||
-                          item.shape == Primitive::Cylinder;
+    // A rounded box by its widest rounding: a slab seen from above shows that of its long sides.
+    const bool plainRounded =
+        item.shape == Primitive::RoundedBox &&
+        kRounding * std::max({width, height, length}) * pxPerUnitAtOne < kRoundingBelowPx * depth;
+    const bool flatForm = item.shape == Primitive::Box || item.shape == Primitive::Cylinder || plainRounded;
     const float thickness = item.shape == Primitive::Cylinder ? 2.0f * height : height;
     if (depth <= 0.0f) {
       // Behind the eye: nothing to choose.
@@ -583,7 +586,7 @@ void GlRenderer::DrawScene(const RenderList& list, const glm::mat4& viewProjecti
                y.y > 0.9f * height && camera.position.y > centre.y) {
       lod = kTopFaceLod;  // lying flat with its top towards the eye
     } else if (item.shape == Primitive::RoundedBox) {
-      if (kRounding * std::min({width, height, length}) * pxPerUnitAtOne < kRoundingBelowPx * depth) lod = 1;
+      if (plainRounded) lod = 1;
     } else if (item.shape != Primitive::Box) {
       const float radius = 0.5f * std::max(width, length);
       while (lod + 1 < kShadowLod + 1 && radius * pxPerUnitAtOne < kLods[lod + 1].belowPx * depth) ++lod;

@@ -383,6 +383,8 @@ TEST_F(RenderTest, EachShapeIsDrawnWithAsFewTrianglesAsItsSizeOnScreenAllows) {
       {"thin sign standing upright below the eye", Primitive::Box, {0, -1, 20}, {1, 0.02f, 1}, upright, 12},
       {"far thin disc below the eye", Primitive::Cylinder, {0, -1, 20}, {0.6f, 0.01f, 0.6f}, glm::mat4(1.0f), 16},
       {"near rounded box", Primitive::RoundedBox, {0, 0, 0}, {1, 1, 1}, glm::mat4(1.0f), 108},
+      {"counter top, thin but long", Primitive::RoundedBox, {0, -1, 10}, {1.3f, 0.05f, 3.5f}, glm::mat4(1.0f), 108},
+      {"far thin rounded tile keeps its corners", Primitive::RoundedBox, {0, -1, 20}, {1, 0.02f, 1}, glm::mat4(1.0f), 108},
       {"far small rounded box", Primitive::RoundedBox, {0, 0, 40}, {0.3f, 0.3f, 0.3f}, glm::mat4(1.0f), 12},
       {"near sphere", Primitive::Sphere, {0, 0, 0}, {1, 1, 1}, glm::mat4(1.0f), 360},
       {"sphere 15 px across", Primitive::Sphere, {0, 0, 20}, {0.9f, 0.9f, 0.9f}, glm::mat4(1.0f), 100},
