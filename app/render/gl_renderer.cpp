@@ -21,8 +21,9 @@ namespace {
 
 // Software GL spends most of a busy frame's game-thread time setting up triangles, so each
 // shape has meshes by what shows of it on screen. Round shapes come in four by their radius
-// (goods on shelves are only a few pixels wide); a rounded box whose rounding spans under a
-// pixel is a plain box; a thin tile lying flat, seen from above, is only its top face.
+// (goods on shelves are only a few pixels wide); a rounded box whose rounding spans a few
+// pixels has one flat bevel an edge, and under a pixel it is a plain box; a thin tile lying
+// flat, seen from above, is only its top face.
 struct Lod {
   int segments;
   float belowPx;  // used when the projected radius is under this
@@ -32,6 +33,7 @@ constexpr int kShadowLod = 3;       // the coarsest: the shadow pass draws every
 constexpr int kTopFaceLod = 4;      // the top face alone
 constexpr float kTopFaceBelowPx = 1.5f;  // thickness on screen under which a flat tile shows no sides
 constexpr float kRoundingBelowPx = 1.0f;  // rounding on screen under which a rounded box is plain
+constexpr float kBevelBelowPx = 5.0f;     // ... and under which one flat bevel shows it
 constexpr float kRounding = 0.12f;  // of the unit rounded box
 constexpr float kShadowReach = 90;
 // How far the camera may move or turn (|cos| of half the turn) between frames for the eye's pass
@@ -326,11 +328,13 @@ bool GlRenderer::Init(const std::string& fontDir, std::string* error) {
   std::vector<MeshVertex> vertices;
   std::vector<uint32_t> indices;
   for (int m = 0; m < kMeshCount; ++m) {
-    // A rounded box's coarse form is a plain box: the shadow pass draws that.
+    // A rounded box's coarse forms are a bevelled box, then a plain box (the shadow pass draws that).
     Primitive shape = Primitive(m / kLodCount);
     const int lod = m % kLodCount;
-    if (shape == Primitive::RoundedBox && lod > 0) shape = Primitive::Box;
-    const Mesh mesh = lod == kTopFaceLod ? BuildTopFace(shape) : BuildPrimitiveMesh(shape, kLods[lod].segments);
+    if (shape == Primitive::RoundedBox && lod > 1) shape = Primitive::Box;
+    const Mesh mesh = lod == kTopFaceLod                          ? BuildTopFace(shape)
+                      : shape == Primitive::RoundedBox && lod == 1 ? BuildChamferedBox(kRounding)
+                                                                   : BuildPrimitiveMesh(shape, kLods[lod].segments);
     const auto base = uint32_t(vertices.size());
     meshes_[m] = {uint32_t(indices.size()), uint32_t(mesh.indices.size())};
     vertices.insert(vertices.end(), mesh.vertices.begin(), mesh.vertices.end());
@@ -575,9 +579,8 @@ void GlRenderer::DrawScene(const RenderList& list, const glm::mat4& viewProjecti
     const float width = glm::length(x), height = glm::length(y), length = glm::length(z);
     int lod = 0;
     // A rounded box by its widest rounding: a slab seen from above shows that of its long sides.
-    const bool plainRounded =
-        item.shape == Primitive::RoundedBox &&
-        kRounding * std::max({width, height, length}) * pxPerUnitAtOne < kRoundingBelowPx * depth;
+    const float rounding = kRounding * std::max({width, height, length}) * pxPerUnitAtOne;
+    const bool plainRounded = item.shape == Primitive::RoundedBox && rounding < kRoundingBelowPx * depth;
     const bool flatForm = item.shape == Primitive::Box || item.shape == Primitive::Cylinder || plainRounded;
     const float thickness = item.shape == Primitive::Cylinder ? 2.0f * height : height;
     if (depth <= 0.0f) {
@@ -586,7 +589,7 @@ void GlRenderer::DrawScene(const RenderList& list, const glm::mat4& viewProjecti
                y.y > 0.9f * height && camera.position.y > centre.y) {
       lod = kTopFaceLod;  // lying flat with its top towards the eye
     } else if (item.shape == Primitive::RoundedBox) {
-      if (plainRounded) lod = 1;
+      lod = plainRounded ? 2 : rounding < kBevelBelowPx * depth ? 1 : 0;
     } else if (item.shape != Primitive::Box) {
       const float radius = 0.5f * std::max(width, length);
       while (lod + 1 < kShadowLod + 1 && radius * pxPerUnitAtOne < kLods[lod + 1].belowPx * depth) ++lod;

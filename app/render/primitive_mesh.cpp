@@ -154,6 +154,79 @@ Mesh BuildRoundedBox(float r) {
 
 }  // namespace
 
+Mesh BuildChamferedBox(float r) {
+  Mesh m;
+  const float inner = 0.5f - r;
+  // Each face's inner square, at the face; corner (su, sv) of face (axis, sign) has index
+  // Corner(axis, sign, su, sv). Normals are the face's, so light turns smoothly over a bevel.
+  auto corner = [](int axis, int sign, int su, int sv) {
+    return uint32_t(((axis * 2 + (sign > 0)) * 2 + (su > 0)) * 2 + (sv > 0));
+  };
+  for (int axis = 0; axis < 3; ++axis) {
+    for (int sign : {-1, 1}) {
+      const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+      glm::vec3 n(0.0f);
+      n[axis] = float(sign);
+      for (int su : {-1, 1}) {
+        for (int sv : {-1, 1}) {
+          glm::vec3 p = n * 0.5f;
+          p[u] = inner * float(su);
+          p[v] = inner * float(sv);
+          m.vertices.push_back({p, n});
+        }
+      }
+    }
+  }
+  // Where face (axis, sign) has its corner nearest the point with signs `s` on every axis.
+  auto at = [&](int axis, int sign, glm::ivec3 s) {
+    return corner(axis, sign, s[(axis + 1) % 3], s[(axis + 2) % 3]);
+  };
+  auto outward = [&](std::initializer_list<uint32_t> ids) {
+    glm::vec3 c(0.0f);
+    for (uint32_t i : ids) c += m.vertices[i].position;
+    return c;
+  };
+  for (int axis = 0; axis < 3; ++axis) {
+    for (int sign : {-1, 1}) {
+      const uint32_t a = corner(axis, sign, -1, -1), b = corner(axis, sign, 1, -1),
+                     c = corner(axis, sign, 1, 1), d = corner(axis, sign, -1, 1);
+      glm::vec3 n(0.0f);
+      n[axis] = float(sign);
+      AddQuad(m, a, b, c, d, n);
+    }
+  }
+  // A bevel along each edge, between the two faces that meet there.
+  for (int a = 0; a < 3; ++a) {
+    for (int b = a + 1; b < 3; ++b) {
+      const int c = 3 - a - b;
+      for (int sa : {-1, 1}) {
+        for (int sb : {-1, 1}) {
+          glm::ivec3 lo(0), hi(0);
+          lo[a] = hi[a] = sa;
+          lo[b] = hi[b] = sb;
+          lo[c] = -1;
+          hi[c] = 1;
+          const uint32_t q0 = at(a, sa, lo), q1 = at(a, sa, hi), q2 = at(b, sb, hi), q3 = at(b, sb, lo);
+          AddQuad(m, q0, q1, q2, q3, outward({q0, q1, q2, q3}));
+        }
+      }
+    }
+  }
+  // A triangle at each corner, between its three faces.
+  for (int sx : {-1, 1}) {
+    for (int sy : {-1, 1}) {
+      for (int sz : {-1, 1}) {
+        const glm::ivec3 s(sx, sy, sz);
+        const uint32_t i = at(0, sx, s), j = at(1, sy, s), k = at(2, sz, s);
+        const glm::vec3 pi = m.vertices[i].position, pj = m.vertices[j].position, pk = m.vertices[k].position;
+        if (glm::dot(glm::cross(pj - pi, pk - pi), pi + pj + pk) >= 0.0f) AddTriangle(m, i, j, k);
+        else AddTriangle(m, i, k, j);
+      }
+    }
+  }
+  return m;
+}
+
 Mesh BuildPrimitiveMesh(Primitive shape, int segments) {
   segments = std::max(segments, 6);
   // Rings per hemisphere; the coarse forms (a few pixels across, or a soft shadow) have two.

@@ -24,6 +24,10 @@ struct Mesh {
 /// The unit mesh of `shape`; `segments` is the number of sides around round shapes (min 6).
 Mesh BuildPrimitiveMesh(Primitive shape, int segments = 24);
 
+/// The rounded box with each rounded edge one flat bevel `r` wide and each corner one
+/// triangle: 44 triangles for a rounding a few pixels across, where the full one has 108.
+Mesh BuildChamferedBox(float r = 0.12f);
+
 /// Only the upward face of a box, rounded box (as a plain square) or cylinder (its top disc of
 /// `segments` sides): what shows of a thin tile lying flat seen from above. Other shapes get
 /// their whole mesh.

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <map>
 #include <tuple>
 
 namespace fe {
@@ -384,7 +385,8 @@ TEST_F(RenderTest, EachShapeIsDrawnWithAsFewTrianglesAsItsSizeOnScreenAllows) {
       {"far thin disc below the eye", Primitive::Cylinder, {0, -1, 20}, {0.6f, 0.01f, 0.6f}, glm::mat4(1.0f), 16},
       {"near rounded box", Primitive::RoundedBox, {0, 0, 0}, {1, 1, 1}, glm::mat4(1.0f), 108},
       {"counter top, thin but long", Primitive::RoundedBox, {0, -1, 10}, {1.3f, 0.05f, 3.5f}, glm::mat4(1.0f), 108},
-      {"far thin rounded tile keeps its corners", Primitive::RoundedBox, {0, -1, 20}, {1, 0.02f, 1}, glm::mat4(1.0f), 108},
+      {"far thin rounded tile keeps its corners", Primitive::RoundedBox, {0, -1, 20}, {1, 0.02f, 1}, glm::mat4(1.0f), 44},
+      {"rounded box whose rounding is 4 px: one bevel", Primitive::RoundedBox, {0, 0, 20}, {1, 1, 1}, glm::mat4(1.0f), 44},
       {"far small rounded box", Primitive::RoundedBox, {0, 0, 40}, {0.3f, 0.3f, 0.3f}, glm::mat4(1.0f), 12},
       {"near sphere", Primitive::Sphere, {0, 0, 0}, {1, 1, 1}, glm::mat4(1.0f), 360},
       {"sphere 15 px across", Primitive::Sphere, {0, 0, 20}, {0.9f, 0.9f, 0.9f}, glm::mat4(1.0f), 100},
@@ -683,6 +685,33 @@ TEST(PrimitiveMesh, UnitShapesHaveTheirDocumentedSizeAndFaceOutward) {
     }
     EXPECT_EQ(inward, 0);
    }
+  }
+}
+
+TEST(PrimitiveMesh, TheBevelledBoxIsClosedFacesOutwardAndFillsTheUnitBox) {
+  const Mesh mesh = BuildChamferedBox(0.12f);
+  ASSERT_EQ(mesh.indices.size(), 3u * 44);
+  glm::vec3 lo(1e9f), hi(-1e9f);
+  for (const MeshVertex& v : mesh.vertices) {
+    lo = glm::min(lo, v.position);
+    hi = glm::max(hi, v.position);
+  }
+  EXPECT_NEAR(glm::distance(hi, glm::vec3(0.5f)), 0.0f, 1e-6f);
+  EXPECT_NEAR(glm::distance(lo, glm::vec3(-0.5f)), 0.0f, 1e-6f);
+  // Closed: every edge between two corners is used once each way.
+  std::map<std::pair<uint32_t, uint32_t>, int> edges;
+  for (size_t i = 0; i < mesh.indices.size(); i += 3) {
+    const glm::vec3 a = mesh.vertices[mesh.indices[i]].position;
+    const glm::vec3 b = mesh.vertices[mesh.indices[i + 1]].position;
+    const glm::vec3 d = mesh.vertices[mesh.indices[i + 2]].position;
+    const glm::vec3 face = glm::cross(b - a, d - a);
+    ASSERT_GT(glm::length(face), 0.0f) << "degenerate triangle " << i / 3;
+    EXPECT_GT(glm::dot(face, (a + b + d) / 3.0f), 0.0f) << "triangle " << i / 3 << " faces inward";
+    for (int k = 0; k < 3; ++k) ++edges[{mesh.indices[i + k], mesh.indices[i + (k + 1) % 3]}];
+  }
+  for (const auto& [edge, uses] : edges) {
+    EXPECT_EQ(uses, 1);
+    EXPECT_EQ(edges.count({edge.second, edge.first}), 1u) << edge.first << "-" << edge.second;
   }
 }
 
