@@ -389,10 +389,10 @@ TEST_F(RenderTest, EachShapeIsDrawnWithAsFewTrianglesAsItsSizeOnScreenAllows) {
       {"rounded box whose rounding is 4 px: one bevel", Primitive::RoundedBox, {0, 0, 20}, {1, 1, 1}, glm::mat4(1.0f), 44},
       {"far small rounded box", Primitive::RoundedBox, {0, 0, 40}, {0.3f, 0.3f, 0.3f}, glm::mat4(1.0f), 12},
       {"near sphere", Primitive::Sphere, {0, 0, 0}, {1, 1, 1}, glm::mat4(1.0f), 360},
-      {"sphere 15 px across", Primitive::Sphere, {0, 0, 20}, {0.9f, 0.9f, 0.9f}, glm::mat4(1.0f), 100},
-      {"sphere 12 px across", Primitive::Sphere, {0, 0, 20}, {0.7f, 0.7f, 0.7f}, glm::mat4(1.0f), 48},
-      {"sphere 3 px across", Primitive::Sphere, {0, 0, 20}, {0.2f, 0.2f, 0.2f}, glm::mat4(1.0f), 36},
-      {"capsule 3 px across", Primitive::Capsule, {0, 0, 20}, {0.2f, 0.2f, 0.2f}, glm::mat4(1.0f), 48},
+      {"sphere of radius 15 px", Primitive::Sphere, {0, 0, 20}, {0.9f, 0.9f, 0.9f}, glm::mat4(1.0f), 100},
+      {"sphere of radius 12 px", Primitive::Sphere, {0, 0, 20}, {0.7f, 0.7f, 0.7f}, glm::mat4(1.0f), 48},
+      {"sphere of radius 3 px", Primitive::Sphere, {0, 0, 20}, {0.2f, 0.2f, 0.2f}, glm::mat4(1.0f), 36},
+      {"capsule of radius 3 px", Primitive::Capsule, {0, 0, 20}, {0.2f, 0.2f, 0.2f}, glm::mat4(1.0f), 48},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
