@@ -114,7 +114,9 @@ class RenderTest : public ::testing::Test {
   static glm::vec3 Seen(const Image& shot, const RenderList& list, glm::vec3 world) {
     glm::vec2 p;
     EXPECT_TRUE(WorldToScreen(ViewProjection(list.camera, {540, 960}), world, {540, 960}, &p));
-    return shot.At(int(p.x), int(p.y));
+    const bool inside = p.x >= 0 && p.x < float(shot.w) && p.y >= 0 && p.y < float(shot.h);
+    EXPECT_TRUE(inside) << "(" << world.x << ", " << world.y << ", " << world.z << ") is out of the picture";
+    return inside ? shot.At(int(p.x), int(p.y)) : glm::vec3(-1.0f);
   }
 
   static Window* window_;
@@ -329,7 +331,7 @@ TEST_F(RenderTest, WithReuseShadowsTrailOneFrameWhileTheCameraHoldsStill) {
   list.items.push_back(Item(Primitive::Box, {0, 2, 0}, {1, 4, 1}, kGrey));  // casts towards -x
   const glm::vec3 firstShadow{-2.5f, 0, 0}, secondShadow{-2.5f, 0, 6};
   auto shadedAt = [&](const Image& shot, glm::vec3 world) {
-    return Seen(shot, list, world).r < 0.8f * Seen(shot, list, {4, 0, -6}).r;
+    return Seen(shot, list, world).r < 0.8f * Seen(shot, list, {2.5f, 0, 2}).r;  // lit side
   };
 
   Image shot = Shot(list, "render_reuse_1.png");
