@@ -651,6 +651,25 @@ TEST(CameraMath, NormalsStayOutwardForFlatAndMirroredShapes) {
   }
 }
 
+// The face of the triangle whose indices start at `i`, by its winding (not normalised).
+glm::vec3 FaceOf(const Mesh& mesh, size_t i) {
+  const glm::vec3 a = mesh.vertices[mesh.indices[i]].position;
+  return glm::cross(mesh.vertices[mesh.indices[i + 1]].position - a,
+                    mesh.vertices[mesh.indices[i + 2]].position - a);
+}
+
+// How many triangles of a shape round the origin have no area or face the origin.
+int FlatOrInward(const Mesh& mesh) {
+  int bad = 0;
+  for (size_t i = 0; i < mesh.indices.size(); i += 3) {
+    const glm::vec3 centre = (mesh.vertices[mesh.indices[i]].position + mesh.vertices[mesh.indices[i + 1]].position +
+                              mesh.vertices[mesh.indices[i + 2]].position) / 3.0f;
+    const glm::vec3 face = FaceOf(mesh, i);
+    bad += !(glm::length(face) > 0.0f) || glm::dot(face, centre) <= 0.0f;
+  }
+  return bad;
+}
+
 TEST(PrimitiveMesh, UnitShapesHaveTheirDocumentedSizeAndFaceOutward) {
   struct Case {
     Primitive shape;
@@ -676,16 +695,7 @@ TEST(PrimitiveMesh, UnitShapesHaveTheirDocumentedSizeAndFaceOutward) {
     const float sag = segments == 6 ? 0.5f * (1.0f - std::cos(3.14159265f / 6)) : 0.0f;
     EXPECT_NEAR(glm::distance(hi, c.extent), 0.0f, sag + 1e-4f);
     EXPECT_NEAR(glm::distance(lo, -c.extent), 0.0f, sag + 1e-4f);
-    int inward = 0;
-    for (size_t i = 0; i < mesh.indices.size(); i += 3) {
-      const glm::vec3 a = mesh.vertices[mesh.indices[i]].position;
-      const glm::vec3 b = mesh.vertices[mesh.indices[i + 1]].position;
-      const glm::vec3 d = mesh.vertices[mesh.indices[i + 2]].position;
-      const glm::vec3 face = glm::cross(b - a, d - a);
-      ASSERT_GT(glm::length(face), 0.0f) << "degenerate triangle " << i / 3;
-      inward += glm::dot(face, (a + b + d) / 3.0f) <= 0.0f;
-    }
-    EXPECT_EQ(inward, 0);
+    EXPECT_EQ(FlatOrInward(mesh), 0);
    }
   }
 }
@@ -701,14 +711,9 @@ TEST(PrimitiveMesh, TheBevelledBoxIsClosedFacesOutwardAndFillsTheUnitBox) {
   EXPECT_NEAR(glm::distance(hi, glm::vec3(0.5f)), 0.0f, 1e-6f);
   EXPECT_NEAR(glm::distance(lo, glm::vec3(-0.5f)), 0.0f, 1e-6f);
   // Closed: every edge between two corners is used once each way.
+  EXPECT_EQ(FlatOrInward(mesh), 0);
   std::map<std::pair<uint32_t, uint32_t>, int> edges;
   for (size_t i = 0; i < mesh.indices.size(); i += 3) {
-    const glm::vec3 a = mesh.vertices[mesh.indices[i]].position;
-    const glm::vec3 b = mesh.vertices[mesh.indices[i + 1]].position;
-    const glm::vec3 d = mesh.vertices[mesh.indices[i + 2]].position;
-    const glm::vec3 face = glm::cross(b - a, d - a);
-    ASSERT_GT(glm::length(face), 0.0f) << "degenerate triangle " << i / 3;
-    EXPECT_GT(glm::dot(face, (a + b + d) / 3.0f), 0.0f) << "triangle " << i / 3 << " faces inward";
     for (int k = 0; k < 3; ++k) ++edges[{mesh.indices[i + k], mesh.indices[i + (k + 1) % 3]}];
   }
   for (const auto& [edge, uses] : edges) {
@@ -737,12 +742,8 @@ TEST(PrimitiveMesh, TheTopFaceIsTheUpperSideAloneFacingUp) {
     }
     EXPECT_NEAR(lo, -0.5f, 1e-4f);
     EXPECT_NEAR(hi, 0.5f, 1e-4f);
-    for (size_t i = 0; i < mesh.indices.size(); i += 3) {
-      const glm::vec3 a = mesh.vertices[mesh.indices[i]].position;
-      const glm::vec3 b = mesh.vertices[mesh.indices[i + 1]].position;
-      const glm::vec3 d = mesh.vertices[mesh.indices[i + 2]].position;
-      EXPECT_GT(glm::cross(b - a, d - a).y, 0.0f) << "triangle " << i / 3 << " faces down";
-    }
+    for (size_t i = 0; i < mesh.indices.size(); i += 3)
+      EXPECT_GT(FaceOf(mesh, i).y, 0.0f) << "triangle " << i / 3 << " faces down";
   }
 }
 
