@@ -35,11 +35,11 @@ constexpr float kTopFaceBelowPx = 1.5f;  // thickness on screen under which a fl
 constexpr float kRoundingBelowPx = 1.0f;  // rounding on screen under which a rounded box is plain
 constexpr float kBevelBelowPx = 5.0f;     // ... and under which one flat bevel shows it
 constexpr float kRounding = 0.12f;  // of the unit rounded box
-constexpr float kShadowReach = 90;
+constexpr float kShadowReach = 90;  // how far along a view ray the shadowed ground may lie
 // How far the camera may move or turn (|cos| of half the turn) between frames for the eye's pass
 // to keep reading last frame's shadow map: its box has a margin of two units.
 constexpr float kShadowReuseMove = 1.0f;
-constexpr float kShadowReuseTurn = 0.9998f;  // how far along a view ray the shadowed ground may lie
+constexpr float kShadowReuseTurn = 0.9998f;
 // Items this flat, or this wide (square units across x and z), are ground: they take shadows
 // but cast none.
 constexpr float kFlatHeight = 0.08f;
@@ -572,11 +572,11 @@ void GlRenderer::DrawScene(const RenderList& list, const glm::mat4& viewProjecti
   const float fov =
       std::isfinite(camera.fovYDegrees) ? std::clamp(camera.fovYDegrees, 1.0f, 179.0f) : 60.0f;
   const float pxPerUnitAtOne = 0.5f * float(size.y) / std::tan(glm::radians(fov) * 0.5f);
-  auto bucketOf = [&](const DrawItem& item) {
+  // `width`, `height` and `length`: the lengths of the model's x, y and z axes.
+  auto bucketOf = [&](const DrawItem& item, float width, float height, float length) {
     const int shape = std::clamp(int(item.shape), 0, kShapeCount - 1);
-    const glm::vec3 x(item.model[0]), y(item.model[1]), z(item.model[2]), centre(item.model[3]);
+    const glm::vec3 y(item.model[1]), centre(item.model[3]);
     const float depth = glm::dot(centre - camera.position, eyeForward);
-    const float width = glm::length(x), height = glm::length(y), length = glm::length(z);
     int lod = 0;
     // A rounded box by its widest rounding: a slab seen from above shows that of its long sides.
     const float rounding = kRounding * std::max({width, height, length}) * pxPerUnitAtOne;
@@ -592,7 +592,7 @@ void GlRenderer::DrawScene(const RenderList& list, const glm::mat4& viewProjecti
       lod = plainRounded ? 2 : rounding < kBevelBelowPx * depth ? 1 : 0;
     } else if (item.shape != Primitive::Box) {
       const float radius = 0.5f * std::max(width, length);
-      while (lod + 1 < kShadowLod + 1 && radius * pxPerUnitAtOne < kLods[lod + 1].belowPx * depth) ++lod;
+      while (lod < kShadowLod && radius * pxPerUnitAtOne < kLods[lod + 1].belowPx * depth) ++lod;
     }
     return shape * kLodCount + lod + (item.color.a < 0.999f ? kMeshCount : 0);
   };
@@ -616,15 +616,16 @@ void GlRenderer::DrawScene(const RenderList& list, const glm::mat4& viewProjecti
     const float halfTall = item.shape == Primitive::Cylinder || item.shape == Primitive::Capsule ? 1.0f : 0.5f;
     const bool seen = eyeBox.Touches(item.model, halfTall);
     const bool opaque = item.color.a >= 0.999f;
-    const float width = glm::length(glm::vec3(item.model[0])), height = glm::length(glm::vec3(item.model[1]));
-    const float area = width * glm::length(glm::vec3(item.model[2]));
+    const float width = glm::length(glm::vec3(item.model[0])), height = glm::length(glm::vec3(item.model[1])),
+                length = glm::length(glm::vec3(item.model[2]));
+    const float area = width * length;
     // Flat or very wide items are ground: they take shadows but cast none.
     const bool ground = height < kFlatHeight || area > kGroundArea;
     const bool casts = shadows && opaque && !ground && sunBox.Touches(item.model, halfTall);
     if (!seen && !casts) continue;
     itemKeys_[i] = {uint8_t(!seen ? kShadowOnly : casts ? kSeenCaster : ground ? kGround : kSeenOther),
                     std::isfinite(area) ? area : 0.0f, 0};
-    itemBuckets_[i] = uint8_t(bucketOf(item));
+    itemBuckets_[i] = uint8_t(bucketOf(item, width, height, length));
     ++count[itemBuckets_[i]];
   }
   uint32_t total = 0;
@@ -794,7 +795,6 @@ void GlRenderer::DrawScene(const RenderList& list, const glm::mat4& viewProjecti
     // Next frame's map, into the one this frame did not read.
     lastShadow_ = {true, 1 - readMap, lightViewProjection, size, toLight, camera.position,
                    camera.rotation, camera.fovYDegrees};
-    glFrontFace(GL_CCW);
     drawShadows(lastShadow_.map);
     // What follows (the labels and HUD, or the stretch of the scene) goes where the scene went.
     glBindFramebuffer(GL_FRAMEBUFFER, target);
