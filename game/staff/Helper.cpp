@@ -171,28 +171,9 @@ void Helper::OnTriggerStay(eng::Collider& other) {
 }
 
 void Helper::StockAt(FoodPlaceManager& shelf) {
-  PlayerManager* carrier = _PlayerManager.get();
-  if (!carrier || shelf.IsFull() || carrier->collectedFood.empty()) return;
-  eng::GameObject* top = shelf.shelfTopTransform.get();
-  if (!top) return;
-  auto& stack = carrier->collectedFood;
-  for (std::size_t i = stack.size(); i-- > 0;) {
-    Food* item = stack[i].get();
-    if (!item || item->foodName != shelf.shelfFoodName || item->PickupInFlight()) continue;
-    removedAnyFood = true;
-    item->PlaceFood(top->transform());
-    PlaySound("PlaceFood");
-    shelf.collectedFoods.emplace_back(item);
-    item->transform().SetParent(&shelf.transform(), true);
-    shelf.MoveShelfTopTransform();
-    item->goToCustomer = true;
-    stack.erase(stack.begin() + std::ptrdiff_t(i));
-    break;
-  }
-  if (removedAnyFood) {
-    carrier->ResetFoodCollectPos();
-    removedAnyFood = false;
-  }
+  // A helper lays down only what has landed on its stack, and passes a shelf without a top by.
+  if (PlayerManager* carrier = _PlayerManager.get())
+    carrier->StockShelf(shelf, {.sound = "PlaceFood", .skipPickupInFlight = true, .warnWithoutTop = false});
 }
 
 // ---- HelperSpawner -------------------------------------------------------------------------------

@@ -28,7 +28,6 @@ class Helper : public eng::Component {
  public:
   eng::Ref<eng::GameObject> foodCollectPos;   ///< the carry anchor (the carrier's anchor too)
   glm::vec3 initialFoodCollectPos{0.0f};
-  bool removedAnyFood = false;
   bool canCheck = true;                       ///< on the way to, or waiting at, a production point
   eng::Ref<eng::Animator> anim;               ///< "Run"
   bool checkReachedShelf = false;             ///< on the way to the shelf or the trash bin
