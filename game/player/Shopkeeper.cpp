@@ -153,12 +153,7 @@ bool Player::TouchBuyPoint(eng::GameObject& volume, bool enter) {
   return TouchPoint<BuyPoint>(volume, enter) || TouchPoint<BuyPoint_Part2>(volume, enter);
 }
 bool Player_Store1::TouchBuyPoint(eng::GameObject& volume, bool enter) {
-  if (volume.tag != BuyPoint_Store1::Rule().tag) return false;
-  auto* point = volume.GetComponent<BuyPoint_Store1>();
-  if (!point) return false;
-  if (enter) point->StartSpend_Store1();
-  else point->StopSpend_Store1();
-  return true;
+  return TouchPoint<BuyPoint_Store1>(volume, enter);  // its _Store1 operations are the same steps
 }
 bool Player_Store3::TouchBuyPoint(eng::GameObject& volume, bool enter) {
   return TouchPoint<BuyPoint_Part3>(volume, enter);
@@ -208,24 +203,27 @@ void Player::FindDesks() {
   _BillingDesk2 = eng::Ref<BillingDesk_Part2>(engine().FindObjectOfType<BillingDesk_Part2>());
 }
 
-void Player::HandleFoodPlacement(FoodPlaceManager* placeManager) {
-  if (!placeManager) {
-    eng::Log::Error("placeManager or placeManager.collectedFoods is null");
+namespace {
+/// Store 2's shopkeeper at a shelf of either section: one step, then its own restack.
+template <class Shelf>
+void StockStore2Shelf(Player& keeper, Shelf* shelf, const char* missingShelfLog, const char* stepLog) {
+  if (!shelf) {
+    eng::Log::Error(missingShelfLog);
     return;
   }
   StockStep step = kShopkeeperStock;
-  step.stepLog = "HandleFoodPlacement+++++++++++";
-  if (placeManager->TakeOneFrom(collectedFood, step)) ResetFoodCollectPos();
+  step.stepLog = stepLog;
+  if (shelf->TakeOneFrom(keeper.collectedFood, step)) keeper.ResetFoodCollectPos();
+}
+}  // namespace
+
+void Player::HandleFoodPlacement(FoodPlaceManager* placeManager) {
+  StockStore2Shelf(*this, placeManager, "placeManager or placeManager.collectedFoods is null", "HandleFoodPlacement+++++++++++");
 }
 
 void Player::HandleFoodPlacement2(FoodPlaceManager_Part2* placeManager) {
-  if (!placeManager) {
-    eng::Log::Error("placeManager is null or placeManager.collectedFoods is null");
-    return;
-  }
-  StockStep step = kShopkeeperStock;
-  step.stepLog = "HandleFoodPlacement2+++++++++++++++++++++";
-  if (placeManager->TakeOneFrom(collectedFood, step)) ResetFoodCollectPos();
+  StockStore2Shelf(*this, placeManager, "placeManager is null or placeManager.collectedFoods is null",
+                   "HandleFoodPlacement2+++++++++++++++++++++");
 }
 
 void Player::ResetFoodCollectPos() {

@@ -115,6 +115,9 @@ class HelperSpawner : public eng::Component {
   void Update() override;
 
  private:
+  /// One of the hired helper's two upgrades: its price and the mark where it is full.
+  struct UpgradeLine;
+  void BuyUpgrade(const UpgradeLine& line);
   void FindLedger();
   void MarkCapacityFull();
   void MarkSpeedFull();
