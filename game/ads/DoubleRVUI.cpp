@@ -15,34 +15,20 @@ void DoubleRVUI::WatchAD_2x() { WatchAdFor(engine(), 2); }
 
 void DoubleRVUI::Min_5_DoubleMoney() {
   IsDoubleMoney = true;
-  eng::SetActive(RevnueBoostEffect, true);
-  eng::SetActive(HolderRev, true);
-  StartTimer();
-  // A boost started while one runs gets its full length: the earlier end must not cut it short,
-  // and a button still waiting to return must not show during it.
-  if (endRoutine_) StopCoroutine(endRoutine_);
+  run_.Start(*this, timer, TotalTimer, true, RevnueBoostEffect, HolderRev, [this] { End(); });
+  // A button still waiting to return must not show during the boost.
   if (buttonRoutine_) StopCoroutine(buttonRoutine_);
   buttonRoutine_ = {};
-  endsAt_ = engine().time().time + TotalTimer;
-  endRoutine_ = StartCoroutine(EndRoutine());
   eng::SetActive(DoubleRVBtn, false);
 }
 
-eng::Routine DoubleRVUI::EndRoutine() {
-  co_await eng::Wait(TotalTimer);
+void DoubleRVUI::End() {
   IsDoubleMoney = false;
-  eng::SetActive(RevnueBoostEffect, false);
   eng::SetActive(DoubleRVBtn, false);
-  eng::SetActive(HolderRev, false);
-  endRoutine_ = {};
   buttonRoutine_ = StartCoroutine(ButtonRoutine());
 }
 
-double DoubleRVUI::TimeLeft() const {
-  if (!IsDoubleMoney) return 0;
-  const double left = endsAt_ - engine().time().time;
-  return left > 0 ? left : 0;
-}
+double DoubleRVUI::TimeLeft() const { return IsDoubleMoney ? run_.TimeLeft(*this) : 0; }
 
 void RegisterDoubleRVUI(eng::ComponentRegistry& r) {
   using Self = DoubleRVUI;

@@ -35,9 +35,10 @@ class DoubleRVUI : public eng::Component {
 
  private:
   eng::Routine ButtonRoutine();
-  eng::Routine EndRoutine();
-  eng::RoutineId buttonRoutine_, endRoutine_;
-  double endsAt_ = 0;
+  /// The boost is over: its button comes back after the delay.
+  void End();
+  eng::RoutineId buttonRoutine_;
+  BoostRun run_;
 };
 
 void RegisterDoubleRVUI(eng::ComponentRegistry& r);

@@ -40,6 +40,31 @@ void Countdown::UpdateText() const {
   if (eng::Image* bar = timerFillImage.get(); bar && total_ > 0) bar->fillAmount = currentTime / total_;
 }
 
+void BoostRun::Start(eng::Component& owner, Countdown& timer, float total, bool fillBar,
+                     const eng::Ref<eng::GameObject>& effect, const eng::Ref<eng::GameObject>& holder,
+                     std::function<void()> onEnd) {
+  eng::SetActive(effect, true);
+  eng::SetActive(holder, true);
+  timer.Start(owner, total, fillBar);
+  if (end_) owner.StopCoroutine(end_);
+  endsAt_ = owner.engine().time().time + total;
+  end_ = owner.StartCoroutine(EndAfter(total, &effect, &holder, std::move(onEnd)));
+}
+
+eng::Routine BoostRun::EndAfter(double seconds, const eng::Ref<eng::GameObject>* effect,
+                                const eng::Ref<eng::GameObject>* holder, std::function<void()> onEnd) {
+  co_await eng::Wait(seconds);
+  end_ = {};
+  eng::SetActive(*effect, false);
+  eng::SetActive(*holder, false);
+  onEnd();
+}
+
+double BoostRun::TimeLeft(const eng::Component& owner) const {
+  const double left = endsAt_ - owner.engine().time().time;
+  return left > 0 ? left : 0;
+}
+
 void RegisterGameTimer(eng::ComponentRegistry& r) {
   auto type = r.Register<GameTimer>("GameTimer");
   CountdownFields(type, &GameTimer::timer, false);

@@ -1,10 +1,12 @@
 #pragma once
 // Minutes-and-seconds countdowns on the HUD ("05m:00s"), ticking once a second of game time. The
-// boosts keep one each; GameTimer is a stand-alone one a control may start.
+// boosts keep one each and run it through BoostRun; GameTimer is a stand-alone one a control may
+// start.
 #include <engine/engine.h>
 #include <engine/hud.h>
 #include <engine/registry.h>
 
+#include <functional>
 #include <string>
 
 namespace game {
@@ -29,6 +31,26 @@ class Countdown {
 
  private:
   float total_ = 0;
+};
+
+/// The run of a timed boost (double money, walking speed): while it runs its effect and its
+/// countdown's holder show and the countdown ticks; it ends `total` seconds after its latest
+/// start. A start while one runs gives the full length again: the earlier end is called off.
+class BoostRun {
+ public:
+  /// Shows `effect` and `holder` and starts `timer` from `total`; at the end both are hidden and
+  /// `onEnd` runs. The Refs and the countdown are the owner's members: they outlive the run, which
+  /// stops with the owner.
+  void Start(eng::Component& owner, Countdown& timer, float total, bool fillBar, const eng::Ref<eng::GameObject>& effect,
+             const eng::Ref<eng::GameObject>& holder, std::function<void()> onEnd);
+  /// Seconds left of the latest run (0 once it is over).
+  double TimeLeft(const eng::Component& owner) const;
+
+ private:
+  eng::Routine EndAfter(double seconds, const eng::Ref<eng::GameObject>* effect, const eng::Ref<eng::GameObject>* holder,
+                        std::function<void()> onEnd);
+  eng::RoutineId end_;
+  double endsAt_ = 0;
 };
 
 /// Registers the scene fields "timerText" and, with `bar`, "timerFillImage" of `T`'s countdown

@@ -30,25 +30,15 @@ void UISpeed::StartBoost(int store) {
   PlayerControllerBase* walker = ControllerOfStore(engine(), store);
   if (walker) walker->speed = Max_Speed;
   if (GameManager* ledger = engine().FindObjectOfType<GameManager>()) eng::SetActive(ledger->RVPlayerSpeed, false);
-  eng::SetActive(Speed_Effect, true);
-  eng::SetActive(HolderPlBtn, true);
-  StartTimer();
   isSpeed = true;
   boosted_ = store;
-  // A boost started while one runs gets its full length: the earlier end must not cut it short.
-  if (endRoutine_) StopCoroutine(endRoutine_);
-  endsAt_ = engine().time().time + TotalTimer;
-  endRoutine_ = StartCoroutine(EndRoutine(store));
+  run_.Start(*this, timer, TotalTimer, false, Speed_Effect, HolderPlBtn, [this, store] { End(store); });
   eng::SetActive(RVSpeedBtn, false);
 }
 
-eng::Routine UISpeed::EndRoutine(int store) {
-  co_await eng::Wait(TotalTimer);
+void UISpeed::End(int store) {
   isSpeed = false;
   boosted_ = 0;
-  endRoutine_ = {};
-  eng::SetActive(Speed_Effect, false);
-  eng::SetActive(HolderPlBtn, false);
   float& normal = NormalSpeed(store);
   normal = engine().prefs().GetFloat(SpeedKeyOfStore(store), PlayerControllerBase::kDefaultSpeed);
   PlayerControllerBase* walker = ControllerOfStore(engine(), store);
@@ -58,11 +48,7 @@ eng::Routine UISpeed::EndRoutine(int store) {
   eng::Log::Info(fmt::format("Speed reset to normal and saved: {}", normal));
 }
 
-double UISpeed::TimeLeft() const {
-  if (!isSpeed) return 0;
-  const double left = endsAt_ - engine().time().time;
-  return left > 0 ? left : 0;
-}
+double UISpeed::TimeLeft() const { return isSpeed ? run_.TimeLeft(*this) : 0; }
 
 void RegisterUISpeed(eng::ComponentRegistry& r) {
   using Self = UISpeed;

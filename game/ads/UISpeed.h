@@ -45,11 +45,11 @@ class UISpeed : public eng::Component {
 
  private:
   void StartBoost(int store);
-  eng::Routine EndRoutine(int store);
+  /// The boost of `store` is over: its shopkeeper walks at the saved speed again.
+  void End(int store);
   float& NormalSpeed(int store) { return store == 1 ? Normal_Speed1 : store == 2 ? Normal_Speed2 : Normal_Speed3; }
-  eng::RoutineId endRoutine_;
+  BoostRun run_;
   int boosted_ = 0;
-  double endsAt_ = 0;
 };
 
 void RegisterUISpeed(eng::ComponentRegistry& r);

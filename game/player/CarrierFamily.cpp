@@ -52,6 +52,11 @@ void PlayerManagerT<S>::ResetFoodCollectPos() {
 }
 
 template <class S>
+void PlayerManagerT<S>::StockShelf(FoodPlaceManagerT<S>& shelf, const StockStep& step) {
+  if (shelf.TakeOneFrom(collectedFood, step)) ResetFoodCollectPos();
+}
+
+template <class S>
 void PlayerManagerT<S>::OnTriggerEnter(eng::Collider& other) {
   if (other.gameObject().tag != "TrashBin") return;
   eng::Transform& bin = other.gameObject().transform();

@@ -17,6 +17,9 @@
 namespace game {
 
 class Player;
+struct StockStep;
+template <class S>
+class FoodPlaceManagerT;
 
 template <class S>
 class PlayerManagerT : public eng::Component {
@@ -44,6 +47,8 @@ class PlayerManagerT : public eng::Component {
   void Restack(const std::vector<eng::GameObject*>& stackBottomFirst);
   /// Anchor back to its resting local position.
   void ResetAnchor();
+  /// One stocking step at a shelf of this section; the stack is laid out again when an item left.
+  void StockShelf(FoodPlaceManagerT<S>& shelf, const StockStep& step);
 
   void Start() override;
   /// Trash bin: the stack, top down, jumps into the bin; the anchor goes back to rest.

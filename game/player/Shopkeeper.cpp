@@ -24,44 +24,8 @@ namespace {
 constexpr int kNoteValue = 5;
 constexpr float kMoneyPileBaseHeight = 2;
 
-/// One stocking step at a shelf: the topmost item of the shelf's good leaves the stack for the
-/// shelf top. `itemOf` reads the item of a stack entry (none for a dead entry or another
-/// section's item). True when an item moved.
-template <class Entry, class Shelf, class ItemOf>
-bool StockOneItem(std::vector<Entry>& stack, Shelf& shelf, bool& removedAnyFood, const char* stepLog, ItemOf itemOf) {
-  if (shelf.IsFull() || stack.empty()) return false;
-  if (stepLog) eng::Log::Info(stepLog);
-  eng::GameObject* top = shelf.shelfTopTransform.get();
-  if (!top) {
-    eng::Log::Warning("Shelf '" + shelf.gameObject().name + "' has no shelfTopTransform; nothing is placed");
-    return false;
-  }
-  for (std::size_t i = stack.size(); i-- > 0;) {
-    auto* item = itemOf(stack[i]);
-    if (!item || item->foodName != shelf.shelfFoodName) continue;
-    removedAnyFood = true;
-    item->PlaceFood(top->transform());
-    PlaySound("FoodPlace");
-    shelf.collectedFoods.emplace_back(item);
-    item->transform().SetParent(&shelf.transform(), true);
-    shelf.MoveShelfTopTransform();
-    item->goToCustomer = true;
-    stack.erase(stack.begin() + std::ptrdiff_t(i));
-    return true;
-  }
-  return false;
-}
-
-/// Stores 1 and 3: the stack is the carrier's own list.
-template <class Carrier, class Shelf>
-void StockFromCarrier(Carrier* carrier, Shelf& shelf, bool& removedAnyFood) {
-  if (!carrier) return;
-  StockOneItem(carrier->collectedFood, shelf, removedAnyFood, nullptr, [](auto& entry) { return entry.get(); });
-  if (removedAnyFood) {
-    carrier->ResetFoodCollectPos();
-    removedAnyFood = false;
-  }
-}
+/// The shopkeepers' stocking step: any item of the shelf's good, even one still flying up.
+constexpr StockStep kShopkeeperStock{.sound = "FoodPlace"};
 
 /// Every note on the desk's pile flies to the shopkeeper and adds 5 when it lands; the pile starts
 /// again at its bottom layer at once.
@@ -189,12 +153,7 @@ bool Player::TouchBuyPoint(eng::GameObject& volume, bool enter) {
   return TouchPoint<BuyPoint>(volume, enter) || TouchPoint<BuyPoint_Part2>(volume, enter);
 }
 bool Player_Store1::TouchBuyPoint(eng::GameObject& volume, bool enter) {
-  if (volume.tag != BuyPoint_Store1::Rule().tag) return false;
-  auto* point = volume.GetComponent<BuyPoint_Store1>();
-  if (!point) return false;
-  if (enter) point->StartSpend_Store1();
-  else point->StopSpend_Store1();
-  return true;
+  return TouchPoint<BuyPoint_Store1>(volume, enter);  // its _Store1 operations are the same steps
 }
 bool Player_Store3::TouchBuyPoint(eng::GameObject& volume, bool enter) {
   return TouchPoint<BuyPoint_Part3>(volume, enter);
@@ -244,30 +203,27 @@ void Player::FindDesks() {
   _BillingDesk2 = eng::Ref<BillingDesk_Part2>(engine().FindObjectOfType<BillingDesk_Part2>());
 }
 
-void Player::HandleFoodPlacement(FoodPlaceManager* placeManager) {
-  if (!placeManager) {
-    eng::Log::Error("placeManager or placeManager.collectedFoods is null");
+namespace {
+/// Store 2's shopkeeper at a shelf of either section: one step, then its own restack.
+template <class Shelf>
+void StockStore2Shelf(Player& keeper, Shelf* shelf, const char* missingShelfLog, const char* stepLog) {
+  if (!shelf) {
+    eng::Log::Error(missingShelfLog);
     return;
   }
-  StockOneItem(collectedFood, *placeManager, removedAnyFood, "HandleFoodPlacement+++++++++++",
-               [](const eng::Ref<eng::GameObject>& e) { return e ? e->GetComponent<Food>() : nullptr; });
-  if (removedAnyFood) {
-    ResetFoodCollectPos();
-    removedAnyFood = false;
-  }
+  StockStep step = kShopkeeperStock;
+  step.stepLog = stepLog;
+  if (shelf->TakeOneFrom(keeper.collectedFood, step)) keeper.ResetFoodCollectPos();
+}
+}  // namespace
+
+void Player::HandleFoodPlacement(FoodPlaceManager* placeManager) {
+  StockStore2Shelf(*this, placeManager, "placeManager or placeManager.collectedFoods is null", "HandleFoodPlacement+++++++++++");
 }
 
 void Player::HandleFoodPlacement2(FoodPlaceManager_Part2* placeManager) {
-  if (!placeManager) {
-    eng::Log::Error("placeManager is null or placeManager.collectedFoods is null");
-    return;
-  }
-  StockOneItem(collectedFood, *placeManager, removedAnyFood, "HandleFoodPlacement2+++++++++++++++++++++",
-               [](const eng::Ref<eng::GameObject>& e) { return e ? e->GetComponent<Food_Part2>() : nullptr; });
-  if (removedAnyFood) {
-    ResetFoodCollectPos();
-    removedAnyFood = false;
-  }
+  StockStore2Shelf(*this, placeManager, "placeManager is null or placeManager.collectedFoods is null",
+                   "HandleFoodPlacement2+++++++++++++++++++++");
 }
 
 void Player::ResetFoodCollectPos() {
@@ -311,7 +267,7 @@ void Player_Store1::FindDesks() {
 void Player_Store1::OnTriggerStay(eng::Collider& other) {
   eng::GameObject& o = other.gameObject();
   if (auto* shelf = o.GetComponent<FoodPlaceManager_Store1>())
-    StockFromCarrier(CarrierOf(_PlayerManager, gameObject()), *shelf, removedAnyFood);
+    if (PlayerManager_Store1* carrier = CarrierOf(_PlayerManager, gameObject())) carrier->StockShelf(*shelf, kShopkeeperStock);
   if (o.tag == Section1::info.moneyTag) {
     if (BillingDesk_Store1* desk = _BillingDesk.get()) CollectDeskMoney(*this, *desk, Section1::info.moneySound, true);
   }
@@ -327,7 +283,7 @@ int* Player_Store3::CapacityField() {
 void Player_Store3::OnTriggerStay(eng::Collider& other) {
   eng::GameObject& o = other.gameObject();
   if (auto* shelf = o.GetComponent<FoodPlaceManager_Part3>())
-    StockFromCarrier(CarrierOf(_PlayerManager, gameObject()), *shelf, removedAnyFood);
+    if (PlayerManager_Store3* carrier = CarrierOf(_PlayerManager, gameObject())) carrier->StockShelf(*shelf, kShopkeeperStock);
   if (o.tag == Section3::info.moneyTag) {
     if (BillingDesk_Part3* desk = BillingDesk_Part3::ins.get())
       CollectDeskMoney(*this, *desk, Section3::info.moneySound, true);

@@ -35,7 +35,6 @@ inline constexpr ShopkeeperRule kShopkeeperStore3{"PlayerCapacity1", true, 4, fa
 class ShopkeeperBase : public eng::Component {
  public:
   eng::Ref<GameManager> _GameManager;
-  bool removedAnyFood = false;
   int playerCapacityBuyAmount = 0;         ///< price shown on the capacity label
   eng::Ref<eng::Text> playerCapaciyTest;   ///< the capacity price label
   eng::Ref<eng::GameObject> Up_Player_Effect;  ///< holds the upgrade's particle effect

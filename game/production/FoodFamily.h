@@ -86,6 +86,17 @@ class CustomerPointsT : public eng::Component {
   bool fill = false;  ///< claimed by a customer
 };
 
+/// How a carrier lays items on a shelf. The shelf side of the step is the same for everyone; what
+/// differs by carrier is only this.
+struct StockStep {
+  const char* sound = "PlaceFood";
+  /// Leave items whose pickup jump is still in the air (a helper waits for them to land).
+  bool skipPickupInFlight = false;
+  /// Warn when the shelf has no shelf top (a helper passes such a shelf by in silence).
+  bool warnWithoutTop = true;
+  const char* stepLog = nullptr;  ///< logged at every step, if set
+};
+
 template <class S>
 class FoodPlaceManagerT : public eng::Component {
  public:
@@ -107,8 +118,18 @@ class FoodPlaceManagerT : public eng::Component {
   void MoveShelfTopTransform();
   int Count() const { return int(collectedFoods.size()); }
   bool IsFull() const { return Count() >= collectFoodCapacity; }
+  /// One stocking step: the topmost item of this shelf's good leaves the carrier's `stack` for the
+  /// shelf top, joins this shelf and waits there for customers. True when an item moved; the
+  /// carrier then lays its stack out again.
+  bool TakeOneFrom(std::vector<eng::Ref<FoodType>>& stack, const StockStep& step);
+  /// The same over a stack of objects (store 2's shopkeeper carries both sections' goods in one).
+  bool TakeOneFrom(std::vector<eng::Ref<eng::GameObject>>& stack, const StockStep& step);
 
   void Start() override;
+
+ private:
+  template <class Entry, class ItemOf>
+  bool TakeOne(std::vector<Entry>& stack, const StockStep& step, ItemOf itemOf);
 };
 
 /// Registers the four copies of each production family.

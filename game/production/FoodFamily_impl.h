@@ -238,4 +238,44 @@ void FoodPlaceManagerT<S>::MoveShelfTopTransform() {
   top->transform().SetPosition(slot->transform().Position());
 }
 
+template <class S>
+template <class Entry, class ItemOf>
+bool FoodPlaceManagerT<S>::TakeOne(std::vector<Entry>& stack, const StockStep& step, ItemOf itemOf) {
+  if (IsFull() || stack.empty()) return false;
+  if (step.stepLog) eng::Log::Info(step.stepLog);
+  eng::GameObject* top = shelfTopTransform.get();
+  if (!top) {
+    if (step.warnWithoutTop)
+      eng::Log::Warning("Shelf '" + gameObject().name + "' has no shelfTopTransform; nothing is placed");
+    return false;
+  }
+  for (std::size_t i = stack.size(); i-- > 0;) {
+    FoodType* item = itemOf(stack[i]);
+    if (!item || item->foodName != shelfFoodName) continue;
+    if (step.skipPickupInFlight && item->PickupInFlight()) continue;
+    item->PlaceFood(top->transform());
+    PlaySound(step.sound);
+    collectedFoods.emplace_back(item);
+    item->transform().SetParent(&transform(), true);
+    MoveShelfTopTransform();
+    item->goToCustomer = true;
+    stack.erase(stack.begin() + std::ptrdiff_t(i));
+    return true;
+  }
+  return false;
+}
+
+template <class S>
+bool FoodPlaceManagerT<S>::TakeOneFrom(std::vector<eng::Ref<FoodType>>& stack, const StockStep& step) {
+  return TakeOne(stack, step, [](const eng::Ref<FoodType>& entry) { return entry.get(); });
+}
+
+template <class S>
+bool FoodPlaceManagerT<S>::TakeOneFrom(std::vector<eng::Ref<eng::GameObject>>& stack, const StockStep& step) {
+  // Another section's item in the same stack is not this shelf's to take.
+  return TakeOne(stack, step, [](const eng::Ref<eng::GameObject>& entry) {
+    return entry ? entry->GetComponent<FoodType>() : nullptr;
+  });
+}
+
 }  // namespace game

@@ -179,31 +179,7 @@ void Farmer::OnTriggerStay(eng::Collider& other) {
 }
 
 void Farmer::Feed(FoodPlaceManager_Store1& shelf) {
-  PlayerManager_Store1* carrier = _PlayerManager.get();
-  if (!carrier || carrier->collectedFood.empty()) return;
-  eng::GameObject* top = shelf.shelfTopTransform.get();
-  if (!top) {
-    eng::Log::Warning("Shelf '" + shelf.gameObject().name + "' has no shelfTopTransform; nothing is placed");
-    return;
-  }
-  auto& stack = carrier->collectedFood;
-  for (std::size_t i = stack.size(); i-- > 0;) {
-    Food_Store1* item = static_cast<Food_Store1*>(stack[i].get());
-    if (!item || item->foodName != shelf.shelfFoodName) continue;
-    removedAnyFood = true;
-    item->PlaceFood_Store1(top->transform());
-    PlaySound("PlaceFood");
-    shelf.collectedFoods.emplace_back(item);
-    item->transform().SetParent(&shelf.transform(), true);
-    shelf.MoveShelfTopTransform_Store1();
-    item->goToCustomer = true;
-    stack.erase(stack.begin() + std::ptrdiff_t(i));
-    break;
-  }
-  if (removedAnyFood) {
-    carrier->ResetFoodCollectPos();
-    removedAnyFood = false;
-  }
+  if (PlayerManager_Store1* carrier = _PlayerManager.get()) carrier->StockShelf(shelf, {.sound = "PlaceFood"});
 }
 
 namespace {

@@ -42,7 +42,6 @@ class Farmer : public eng::Component {
   bool canCheck = true;                             ///< on its way to, or waiting at, a point or the stand
   bool reachedShelf = false;                        ///< entered a station since the last frame
   eng::Ref<eng::Animator> anim;                     ///< "Run" while walking; may be empty
-  bool removedAnyFood = false;                      ///< a feeding step handed an item over
   eng::Ref<PlayerManager_Store1> _PlayerManager;    ///< its carry stack and capacity
   eng::SystemRandom _random;                        ///< seeded from the run's seed at start; shuffles production points
   std::vector<eng::Ref<eng::GameObject>> chickens;  ///< the stations found at the last search

@@ -171,28 +171,9 @@ void Helper::OnTriggerStay(eng::Collider& other) {
 }
 
 void Helper::StockAt(FoodPlaceManager& shelf) {
-  PlayerManager* carrier = _PlayerManager.get();
-  if (!carrier || shelf.IsFull() || carrier->collectedFood.empty()) return;
-  eng::GameObject* top = shelf.shelfTopTransform.get();
-  if (!top) return;
-  auto& stack = carrier->collectedFood;
-  for (std::size_t i = stack.size(); i-- > 0;) {
-    Food* item = stack[i].get();
-    if (!item || item->foodName != shelf.shelfFoodName || item->PickupInFlight()) continue;
-    removedAnyFood = true;
-    item->PlaceFood(top->transform());
-    PlaySound("PlaceFood");
-    shelf.collectedFoods.emplace_back(item);
-    item->transform().SetParent(&shelf.transform(), true);
-    shelf.MoveShelfTopTransform();
-    item->goToCustomer = true;
-    stack.erase(stack.begin() + std::ptrdiff_t(i));
-    break;
-  }
-  if (removedAnyFood) {
-    carrier->ResetFoodCollectPos();
-    removedAnyFood = false;
-  }
+  // A helper lays down only what has landed on its stack, and passes a shelf without a top by.
+  if (PlayerManager* carrier = _PlayerManager.get())
+    carrier->StockShelf(shelf, {.sound = "PlaceFood", .skipPickupInFlight = true, .warnWithoutTop = false});
 }
 
 // ---- HelperSpawner -------------------------------------------------------------------------------
@@ -319,50 +300,54 @@ void HelperSpawner::BuyHelper() {
   CheckButtonsActive();
 }
 
-void HelperSpawner::BuyCapacity() {
+struct HelperSpawner::UpgradeLine {
+  const char* name;  ///< in the refusal warning
+  int HelperSpawner::*price;
+  const char* priceKey;  ///< the saved price, after the desk's number
+  bool (HelperSpawner::*full)() const;
+  void (HelperSpawner::*markFull)();
+  bool (*atMark)(const Helper&);
+  void (*raise)(HelperSpawner&, Helper&);
+};
+
+void HelperSpawner::BuyUpgrade(const UpgradeLine& line) {
   if (!_GameManager) FindLedger();
   UpdateBuyAmountsText();
   Helper* h = helper.get();
-  if (h && !CapacityFull() && h->Capacity() >= kCapacityFullMark) MarkCapacityFull();
-  if (!Hired() || !h || CapacityFull() || Balance() < capacityBuyVal) {
-    eng::Log::Warning("Hiring desk " + std::to_string(srNo) + ": capacity purchase refused");
+  int& price = this->*line.price;
+  // A helper already at the mark (a save from before the mark was kept) is full without a purchase.
+  if (h && !(this->*line.full)() && line.atMark(*h)) (this->*line.markFull)();
+  if (!Hired() || !h || (this->*line.full)() || Balance() < price) {
+    eng::Log::Warning("Hiring desk " + std::to_string(srNo) + ": " + line.name + " purchase refused");
     CheckButtonsActive();
     return;
   }
   RequestInterstitial();
   PlaySound("Upgrade");
-  _GameManager->LessMoneyinBulk(capacityBuyVal);
-  capacityBuyVal += moneyIncreaseVal;
-  engine().prefs().SetInt(Key("CapacityBuyVal"), capacityBuyVal);
-  eng::Log::Info("capacity" + std::to_string(capacityBuyVal));
-  eng::Log::Info("no" + std::to_string(srNo));
-  h->IncreaseCapacity(increaseCapacityVal);
-  if (h->Capacity() >= kCapacityFullMark) MarkCapacityFull();
+  _GameManager->LessMoneyinBulk(price);
+  price += moneyIncreaseVal;
+  engine().prefs().SetInt(Key(line.priceKey), price);
+  line.raise(*this, *h);
+  if (line.atMark(*h)) (this->*line.markFull)();
   UpdateBuyAmountsText();
   CheckButtonsActive();
   if (eng::ParticleEffect* p = h->upgradeParticle.get()) p->Play();
 }
 
+void HelperSpawner::BuyCapacity() {
+  BuyUpgrade({"capacity", &HelperSpawner::capacityBuyVal, "CapacityBuyVal", &HelperSpawner::CapacityFull,
+              &HelperSpawner::MarkCapacityFull, [](const Helper& h) { return h.Capacity() >= kCapacityFullMark; },
+              [](HelperSpawner& desk, Helper& h) {
+                eng::Log::Info("capacity" + std::to_string(desk.capacityBuyVal));
+                eng::Log::Info("no" + std::to_string(desk.srNo));
+                h.IncreaseCapacity(desk.increaseCapacityVal);
+              }});
+}
+
 void HelperSpawner::BuySpeed() {
-  if (!_GameManager) FindLedger();
-  UpdateBuyAmountsText();
-  Helper* h = helper.get();
-  if (h && !SpeedFull() && h->Speed() >= kSpeedFullMark) MarkSpeedFull();
-  if (!Hired() || !h || SpeedFull() || Balance() < speedBuyValue) {
-    eng::Log::Warning("Hiring desk " + std::to_string(srNo) + ": speed purchase refused");
-    CheckButtonsActive();
-    return;
-  }
-  RequestInterstitial();
-  PlaySound("Upgrade");
-  _GameManager->LessMoneyinBulk(speedBuyValue);
-  speedBuyValue += moneyIncreaseVal;
-  engine().prefs().SetInt(Key("SpeedBuyVal"), speedBuyValue);
-  h->IncreaseSpeed(increaseSpeedVal);
-  if (h->Speed() >= kSpeedFullMark) MarkSpeedFull();
-  UpdateBuyAmountsText();
-  CheckButtonsActive();
-  if (eng::ParticleEffect* p = h->upgradeParticle.get()) p->Play();
+  BuyUpgrade({"speed", &HelperSpawner::speedBuyValue, "SpeedBuyVal", &HelperSpawner::SpeedFull,
+              &HelperSpawner::MarkSpeedFull, [](const Helper& h) { return h.Speed() >= kSpeedFullMark; },
+              [](HelperSpawner& desk, Helper& h) { h.IncreaseSpeed(desk.increaseSpeedVal); }});
 }
 
 // ---- HelperBuy_UpgradePoint ----------------------------------------------------------------------

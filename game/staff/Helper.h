@@ -28,7 +28,6 @@ class Helper : public eng::Component {
  public:
   eng::Ref<eng::GameObject> foodCollectPos;   ///< the carry anchor (the carrier's anchor too)
   glm::vec3 initialFoodCollectPos{0.0f};
-  bool removedAnyFood = false;
   bool canCheck = true;                       ///< on the way to, or waiting at, a production point
   eng::Ref<eng::Animator> anim;               ///< "Run"
   bool checkReachedShelf = false;             ///< on the way to the shelf or the trash bin
@@ -116,6 +115,9 @@ class HelperSpawner : public eng::Component {
   void Update() override;
 
  private:
+  /// One of the hired helper's two upgrades: its price and the mark where it is full.
+  struct UpgradeLine;
+  void BuyUpgrade(const UpgradeLine& line);
   void FindLedger();
   void MarkCapacityFull();
   void MarkSpeedFull();

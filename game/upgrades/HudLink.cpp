@@ -19,11 +19,27 @@ void HudLink::RefreshStrips() {
   for (HudLink* link : engine().FindObjectsOfType<HudLink>(true)) link->Refresh();
 }
 
+const NewUI_Manager* HudLink::ActiveHud() {
+  // Objects join the scene at the end of the engine's list, so a different last object means
+  // newcomers (a departed last one is only a Ref gone null: a harmless extra look).
+  const std::vector<eng::GameObject*>& objects = engine().Objects();
+  eng::GameObject* newest = objects.empty() ? nullptr : objects.back();
+  if (!looked_ || newest != newestAtLook_.get()) {
+    huds_.clear();
+    for (NewUI_Manager* hud : engine().FindObjectsOfType<NewUI_Manager>(true)) huds_.emplace_back(hud);
+    newestAtLook_ = eng::Ref<eng::GameObject>(newest);
+    looked_ = true;
+  }
+  for (const eng::Ref<NewUI_Manager>& ref : huds_)
+    if (const NewUI_Manager* hud = ref.get(); hud && hud->gameObject().ActiveInHierarchy()) return hud;
+  return nullptr;
+}
+
 void HudLink::Refresh() {
   eng::GameObject* strip = hideWhilePanelOpen.get();
   if (!strip) return;
   bool open = false;
-  if (const NewUI_Manager* hud = engine().FindObjectOfType<NewUI_Manager>()) {
+  if (const NewUI_Manager* hud = ActiveHud()) {
     for (const eng::Ref<eng::GameObject>* panel :
          {&hud->SceneLoadPanel, &hud->UpgradeMenuPanel, &hud->CUSTOMIZE_CANVAS_Panel, &hud->DailySpinScreenPanel,
           &hud->PopUp_PlayerSpeedRV_Panel, &hud->PopUp_CashBriefcaseRV_Panel, &hud->WatchAdsPanel, &hud->NoAdsPanel})

@@ -5,7 +5,11 @@
 #include <engine/engine.h>
 #include <engine/registry.h>
 
+#include <vector>
+
 namespace game {
+
+class NewUI_Manager;
 
 class HudLink : public eng::Component {
  public:
@@ -29,6 +33,14 @@ class HudLink : public eng::Component {
 
  private:
   void RefreshStrips();
+  /// The HUD in charge now: the first active one, as a search of the scene would answer, from the
+  /// HUDs kept at the last look. The scene is looked through again only once objects joined it
+  /// since (a HUD loaded or made later), never each frame.
+  const NewUI_Manager* ActiveHud();
+
+  std::vector<eng::Ref<NewUI_Manager>> huds_;  ///< every HUD at the last look, active or not
+  eng::Ref<eng::GameObject> newestAtLook_;     ///< the newest object then
+  bool looked_ = false;
 };
 
 void RegisterHudLink(eng::ComponentRegistry& registry);

@@ -143,6 +143,32 @@ TEST(Helper, AnOutputThatStopsSendingIsLeftAfterABoundedWait) {
   EXPECT_TRUE(w.RunUntil(h->maxIdleWait + 10, [&] { return shelf->Count() == 1; })) << h->Phase();
 }
 
+TEST(Helper, LaysDownOnlyItemsThatHaveLandedOnItsStack) {
+  // One milk landed, a second still in the air (its jump takes 0.3 s) when the shelf is reached:
+  // the landed one goes, the flying one lands on the stack.
+  StaffFloor w;
+  w.AddItemTemplate<Food>("milk");
+  auto* shelf = w.Shelf("milk", 6, {0, 0, 20}, {});
+  Helper* h = w.SpawnHelper({0, 0, 0});
+  h->_PlayerManager->currentFoodName = "milk";
+  w.Tick();
+  Food* landed = w.engine().Instantiate("milk", {0, 0, 0}, glm::quat(1, 0, 0, 0))->GetComponent<Food>();
+  w.Simulate(1);
+  ASSERT_EQ(h->Carried(), 1);
+  ASSERT_FALSE(landed->PickupInFlight());
+  Food* flying = w.engine().Instantiate("milk", {0, 0, 0}, glm::quat(1, 0, 0, 0))->GetComponent<Food>();
+  w.Tick();
+  ASSERT_EQ(h->Carried(), 2);
+  ASSERT_TRUE(flying->PickupInFlight());
+
+  shelf->transform().SetPosition(h->transform().Position());
+  w.Tick();
+  ASSERT_EQ(shelf->Count(), 1);
+  EXPECT_EQ(shelf->collectedFoods[0].get(), landed);
+  ASSERT_EQ(h->Carried(), 1);
+  EXPECT_EQ(h->_PlayerManager->collectedFood[0].get(), flying);
+}
+
 TEST(Helper, LeftoversGoToTheBinBeforeTheNextSearch) {
   StaffFloor w([](StaffFloor& f) { f.minimumLoad = 4; f.editorCapacity = 4; });
   w.AddItemTemplate<Food>("milk");

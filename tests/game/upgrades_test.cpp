@@ -20,6 +20,7 @@
 #include "game_test_context.h"
 #include "player/PlayerController.h"
 #include "player/Shopkeeper.h"
+#include "upgrades/HudLink.h"
 #include "upgrades/UpgradeMenus.h"
 
 namespace testing_game {
@@ -297,6 +298,39 @@ TEST_F(UpgradesTest, DoubleMoneyRunsItsLengthWithItsCountdownAndASecondBoostIsNo
   EXPECT_FALSE(Shown("DoubleMoneyButton"));
   Simulate(3);
   EXPECT_TRUE(Shown("DoubleMoneyButton")) << "offered again 60 s after the end";
+}
+
+TEST_F(UpgradesTest, TheBoostStripHidesWhileAHudPanelIsOpenWhicheverHudIsInChargeAndWhenItCame) {
+  Enter("Game");
+  GameObject* strip = engine().Find("BoostStrip");
+  ASSERT_NE(strip, nullptr);
+  ASSERT_TRUE(strip->ActiveSelf());
+  OpenUpgrades();
+  EXPECT_FALSE(strip->ActiveSelf()) << "the upgrade menu is open";
+  hud_->UpgradeMenuPanel->SetActive(false);
+  Frames(1);
+  EXPECT_TRUE(strip->ActiveSelf());
+
+  // The store's HUD switched off and another made later with a panel open: the later one rules.
+  hud_->gameObject().SetActive(false);
+  Frames(1);
+  EXPECT_TRUE(strip->ActiveSelf()) << "no HUD is active";
+  GameObject* later = engine().CreateObject("LaterHud");
+  GameObject* panel = engine().CreateObject("LaterPanel");
+  auto* laterHud = later->AddComponent<game::NewUI_Manager>();
+  laterHud->NoAdsPanel = eng::Ref<GameObject>(panel);
+  Frames(1);
+  EXPECT_FALSE(strip->ActiveSelf()) << "a HUD made after the scene loaded is found";
+  panel->SetActive(false);
+  Frames(1);
+  EXPECT_TRUE(strip->ActiveSelf());
+
+  // The first HUD switched back on with its menu open: the first active one in the scene rules.
+  engine().Destroy(later);
+  hud_->UpgradeMenuPanel->SetActive(true);
+  hud_->gameObject().SetActive(true);
+  Frames(1);
+  EXPECT_FALSE(strip->ActiveSelf()) << "a kept HUD that comes back on is seen at once";
 }
 
 TEST_F(UpgradesTest, AStandAloneTimerCountsDownOnceASecondAndStopsAtZero) {
