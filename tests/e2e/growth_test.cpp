@@ -4,8 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "driver_process.h"
-#include "state_json.h"
+#include "shop.h"
 
 namespace e2e {
 namespace {
@@ -19,26 +18,10 @@ int CountOfType(const json& list, const std::string& type) {
 }
 
 /// A driver session on a save folder.
-class Session {
+class Session : public Shop {
  public:
-  explicit Session(const std::string& save) : game_(save) {}
-  DriverProcess& game() { return game_; }
-  json State() { return game_.Send(R"({"cmd":"state"})"); }
-  void Frames(int n) { game_.SendJson({{"cmd", "frames"}, {"n", n}}); }
-  void Step(double s) { game_.SendJson({{"cmd", "step"}, {"seconds", s}}); }
-  json Teleport(const json& position) {
-    return game_.SendJson({{"cmd", "teleport"}, {"x", position[0]}, {"z", position[2]}});
-  }
+  using Shop::Shop;
   json Point(const std::string& name) { return Named(State()["unlockPoints"], name); }
-  /// Out of the loading screen into `scene`.
-  void Open(const std::string& scene) {
-    Step(9.1);
-    if (scene != "Game") game_.SendJson({{"cmd", "load"}, {"scene", scene}});
-    Step(0.5);
-  }
-
- private:
-  DriverProcess game_;
 };
 
 struct Store {

@@ -6,45 +6,18 @@
 #include <string>
 #include <vector>
 
-#include "driver_process.h"
-#include "state_json.h"
+#include "shop.h"
 
 namespace e2e {
 namespace {
 
 using nlohmann::json;
 
-class Shop {
+/// The shop with the shopkeeper's rounds between production points and stocking spots.
+class MachineShop : public Shop {
  public:
-  explicit Shop(const std::string& save) : game_(save) {}
-  DriverProcess& game() { return game_; }
-  json State() { return game_.Send(R"({"cmd":"state"})"); }
-  void Frames(int n) { game_.SendJson({{"cmd", "frames"}, {"n", n}}); }
-  void Teleport(const json& p) { game_.SendJson({{"cmd", "teleport"}, {"x", X(p)}, {"z", Z(p)}}); }
-  bool Active(const std::string& name) {
-    return game_.SendJson({{"cmd", "inspect"}, {"name", name}})["active"] == true;
-  }
-  int Carried(const std::string& good) {
-    const json s = State();
-    int n = 0;
-    for (const auto& g : s["player"]["carry"]) n += g == good;
-    return n;
-  }
-  /// Stands on an unlock point until it is paid and gone; false if it is still there after its price.
-  bool Pay(const std::string& point) {
-    const json p = Named(State()["unlockPoints"], point);
-    if (p.is_null()) return false;
-    Teleport(p["position"]);
-    for (int i = 0; i <= p["remaining"].get<int>() / 5 + 10; i += 10) {
-      Frames(10);
-      if (Named(State()["unlockPoints"], point).is_null()) {
-        Teleport(At(X(p["position"]) + 3, Z(p["position"]) - 3.5));  // off the floor it opened
-        Frames(2);
-        return true;
-      }
-    }
-    return false;
-  }
+  using Shop::Shop;
+  bool Active(const std::string& name) { return Inspect(name)["active"] == true; }
   /// Stands at an open production point of `good` until one is carried, then steps off it.
   bool Fetch(const std::string& good) {
     const json s = State();
@@ -64,9 +37,6 @@ class Shop {
     for (int i = 0; i < 60 && Carried(good) > 0; ++i) Frames(2);
     return Carried(good) == 0;
   }
-
- private:
-  DriverProcess game_;
 };
 
 struct Case {
@@ -98,7 +68,7 @@ TEST(MachineGrowth, AMachineBoughtOnTheShopFloorIsFedAndACustomerBuysWhatItMakes
     SCOPED_TRACE(std::string(c.scene) + " " + c.machine);
     const std::string save = FreshDir();
     {
-      Shop shop(save);
+      MachineShop shop(save);
       shop.game().SendJson({{"cmd", "step"}, {"seconds", 9.1}});
       if (std::string(c.scene) != "Game") shop.game().SendJson({{"cmd", "load"}, {"scene", c.scene}});
       shop.game().SendJson({{"cmd", "step"}, {"seconds", 0.5}});
@@ -181,7 +151,7 @@ TEST(MachineGrowth, AMachineBoughtOnTheShopFloorIsFedAndACustomerBuysWhatItMakes
       EXPECT_EQ(shop.game().Quit(), 0);
     }
     {  // after a restart the machine and its shelf are open from the first frame
-      Shop shop(save);
+      MachineShop shop(save);
       shop.game().SendJson({{"cmd", "step"}, {"seconds", 9.1}});
       if (std::string(c.scene) != "Game") shop.game().SendJson({{"cmd", "load"}, {"scene", c.scene}});
       shop.Frames(1);

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "driver_process.h"
+#include "shop.h"
 #include "runtime/game_runtime.h"
 
 namespace e2e {
@@ -59,22 +59,11 @@ struct Station {
   const char* output;
 };
 
-class Session {
+class Session : public Shop {
  public:
-  Session(const std::string& save, const std::string& data) : game_(save, {"--data-dir", data}) {}
+  Session(const std::string& save, const std::string& data) : Shop(save, {"--data-dir", data}) {}
 
-  json State() { return game_.Send(R"({"cmd":"state"})"); }
-  void Frames(int n) { game_.SendJson({{"cmd", "frames"}, {"n", n}}); }
-  void Teleport(const json& p) {
-    game_.SendJson({{"cmd", "teleport"}, {"x", p[0].get<double>()}, {"z", p[2].get<double>()}});
-  }
   json Machine(const std::string& name) { return Named(State()["machines"], name); }
-  int Carried(const std::string& good) {
-    const json s = State();  // kept: a loop over a temporary's member would read freed memory
-    int n = 0;
-    for (const auto& g : s["player"]["carry"]) n += g == good;
-    return n;
-  }
   /// Stands at a production point of `good` until `n` of them are carried.
   void Fetch(const std::string& good, int n) {
     const json s = State();
@@ -123,11 +112,6 @@ class Session {
     ADD_FAILURE() << machine << ": not within " << limit << " frames";
     return -1;
   }
-
-  DriverProcess& game() { return game_; }
-
- private:
-  DriverProcess game_;
 };
 
 bool Waiting(const json& machine, int tray) { return machine["outputs"][tray]["waiting"].get<bool>(); }
