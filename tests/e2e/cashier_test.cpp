@@ -75,7 +75,7 @@ TEST(Cashier, EveryDesksCashierUnlockBringsACashierWhoWalksToTheDeskAndStaysAfte
       ASSERT_EQ(c["atDesk"], true) << c.dump();
       EXPECT_LT(Flat(c["position"], spot), 0.9);
       EXPECT_EQ(c["running"], false);
-      const json look = shop.game().SendJson({{"cmd", "inspect"}, {"name", d.cashier}});
+      const json look = shop.Inspect(d.cashier);
       ASSERT_TRUE(look.contains("rotation")) << look.dump();
       EXPECT_NEAR(look["rotation"][1].get<double>(), d.facing, 0.5) << look.dump();
       EXPECT_EQ(shop.game().Quit(), 0);

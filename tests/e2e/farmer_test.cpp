@@ -19,7 +19,7 @@ TEST(Farmer, KeepsTheChickenFedAndEggsAreLaidWithTheShopkeeperIdle) {
     shop.Step(9.1);
     shop.Step(0.5);
     for (int i = 0; i < 6; ++i) {
-      shop.game().Send(R"({"cmd":"key","key":"M"})");
+      shop.Key("M");
       shop.Frames(2);
     }
     EXPECT_TRUE(shop.State()["farmer"].is_null()) << "no farmer before its corner is bought";

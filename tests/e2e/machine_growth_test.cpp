@@ -69,11 +69,9 @@ TEST(MachineGrowth, AMachineBoughtOnTheShopFloorIsFedAndACustomerBuysWhatItMakes
     const std::string save = FreshDir();
     {
       MachineShop shop(save);
-      shop.game().SendJson({{"cmd", "step"}, {"seconds", 9.1}});
-      if (std::string(c.scene) != "Game") shop.game().SendJson({{"cmd", "load"}, {"scene", c.scene}});
-      shop.game().SendJson({{"cmd", "step"}, {"seconds", 0.5}});
+      shop.Open(c.scene);
       for (int i = 0; i < 6; ++i) {  // 3000 coins, more than any of these paths costs
-        shop.game().Send(R"({"cmd":"key","key":"M"})");
+        shop.Key("M");
         shop.Frames(2);
       }
       ASSERT_EQ(shop.State()["money"], 3100);
@@ -132,7 +130,7 @@ TEST(MachineGrowth, AMachineBoughtOnTheShopFloorIsFedAndACustomerBuysWhatItMakes
       shop.Teleport(At(X(shelf["helperPos"]), Z(shelf["helperPos"]) + 3));
       for (int round = 0; round < 30 && !bought; ++round) {
         for (int i = 0; i < 20 && !bought; ++i) {
-          shop.game().SendJson({{"cmd", "step"}, {"seconds", 0.5}});
+          shop.Step(0.5);
           look();
         }
         if (bought) break;
@@ -152,8 +150,8 @@ TEST(MachineGrowth, AMachineBoughtOnTheShopFloorIsFedAndACustomerBuysWhatItMakes
     }
     {  // after a restart the machine and its shelf are open from the first frame
       MachineShop shop(save);
-      shop.game().SendJson({{"cmd", "step"}, {"seconds", 9.1}});
-      if (std::string(c.scene) != "Game") shop.game().SendJson({{"cmd", "load"}, {"scene", c.scene}});
+      shop.Step(9.1);
+      if (std::string(c.scene) != "Game") shop.Send({{"cmd", "load"}, {"scene", c.scene}});
       shop.Frames(1);
       EXPECT_TRUE(shop.Active(c.machine));
       EXPECT_TRUE(shop.Active(c.shelf));

@@ -124,9 +124,7 @@ void PlayStation(const Station& st, const std::set<std::string>& alsoOpen) {
   const std::string save = FreshDir();
   {
     Session run(save, data.path());
-    run.game().SendJson({{"cmd", "step"}, {"seconds", 9.1}});  // the loading screen resumes the grocer
-    if (std::string(st.scene) != "Game") run.game().SendJson({{"cmd", "load"}, {"scene", st.scene}});
-    run.game().SendJson({{"cmd", "step"}, {"seconds", 1.5}});
+    run.Open(st.scene, 1.5);  // the loading screen resumes the grocer
 
     json m = run.Machine(st.machine);
     ASSERT_EQ(m["class"], st.machineClass);
@@ -202,11 +200,11 @@ TEST(MachineStation, EveryStationsFeedSpotsAndTraysAreOnOpenFloor) {
   const std::string save = FreshDir();
   {
     Session run(save, data.path());
-    run.game().SendJson({{"cmd", "step"}, {"seconds", 9.1}});
+    run.Step(9.1);
     for (const auto& [scene, names] : stations) {
       SCOPED_TRACE(scene);
-      run.game().SendJson({{"cmd", "load"}, {"scene", scene}});
-      run.game().SendJson({{"cmd", "step"}, {"seconds", 0.5}});
+      run.Send({{"cmd", "load"}, {"scene", scene}});
+      run.Step(0.5);
       // The output shelves that open with the stations: their stocking spots too.
       const json opened = run.State();
       for (const auto& shelf : opened["shelves"])

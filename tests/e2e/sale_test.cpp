@@ -57,7 +57,7 @@ class WalkingShop : public Shop {
       const Point from = Where();
       const double d = Distance(from, to);
       if (d < 0.3) return;
-      Send({{"cmd", "walk"}, {"dx", (to.x - from.x) / d * 100}, {"dy", (to.z - from.z) / d * 100}, {"seconds", d / 17}});
+      Walk((to.x - from.x) / d * 100, (to.z - from.z) / d * 100, d / 17);
     }
   }
   /// Along the current aisle, over the cross row if the target's aisle differs, then in along z.
@@ -172,7 +172,7 @@ void SellOnce(WalkingShop& shop, const Section& sec) {
   s = shop.WaitFor(2, [&](const json& st) { return st["money"] == money + 5 * bought; });
   EXPECT_EQ(s["money"], money + 5 * bought);
   EXPECT_EQ(Named(s["desks"], sec.desk)["pile"], 0);
-  EXPECT_EQ(shop.game().Send(R"({"cmd":"prefs"})")["prefs"]["MoneyAmount"],
+  EXPECT_EQ(shop.Prefs()["MoneyAmount"],
             (json{{"type", "int"}, {"value", money + 5 * bought}}));
 }
 

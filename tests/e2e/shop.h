@@ -29,6 +29,13 @@ class Shop {
     return Send({{"cmd", "call"}, {"type", type}, {"op", op}});
   }
   nlohmann::json Inspect(const std::string& name) { return Send({{"cmd", "inspect"}, {"name", name}}); }
+  nlohmann::json Key(const std::string& key) { return Send({{"cmd", "key"}, {"key", key}}); }
+  /// A joystick gesture (`dx`, `dy` in -100..100) held for `seconds`.
+  nlohmann::json Walk(double dx, double dy, double seconds) {
+    return Send({{"cmd", "walk"}, {"dx", dx}, {"dy", dy}, {"seconds", seconds}});
+  }
+  /// The saved values.
+  nlohmann::json Prefs() { return Send({{"cmd", "prefs"}})["prefs"]; }
 
   /// Out of the loading screen (it resumes into store 1) into `scene`, then `settle` seconds more.
   void Open(const std::string& scene, double settle = 0.5) {
@@ -39,7 +46,7 @@ class Shop {
   /// Development money: +500 a press of M, one press a frame.
   void AddCoins(int presses) {
     for (int i = 0; i < presses; ++i) {
-      Send({{"cmd", "key"}, {"key", "M"}});
+      Key("M");
       Step(0.05);
     }
   }
