@@ -4,14 +4,14 @@
 #include <iostream>
 
 #include "autopilot/autopilot.h"
-#include "runtime/driver.h"
+#include "driver/driver.h"
 #include "runtime/game_runtime.h"
 #include "runtime/options.h"
-#include "runtime/window_runner.h"
+#include "window/window_runner.h"
 #if defined(__EMSCRIPTEN__)
 #include <emscripten.h>
 
-#include "runtime/web_session.h"
+#include "web/web_session.h"
 #endif
 
 int main(int argc, char** argv) {

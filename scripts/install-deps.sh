@@ -2,14 +2,15 @@
 # Installs every Debian package the game, its tests, its benchmarks and scripts/check.sh (clang,
 # its sanitizer and fuzzer run-times, llvm-symbolizer for readable reports) need.
 # Skips apt entirely when everything is already there. Also makes sure a comma-decimal locale
-# (de_DE.UTF-8) exists, so the test that the game's texts ignore the C locale really runs.
+# (de_DE.UTF-8) exists, so the test that the game's texts ignore the C locale really runs; that
+# step edits /etc/locale.gen and says so before it does.
 set -euo pipefail
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 
 ensure_locale() {
   locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$' && return 0
-  echo "Generating the de_DE.UTF-8 locale"
+  echo "Adding de_DE.UTF-8 to /etc/locale.gen and running locale-gen (a test needs a comma-decimal locale)"
   if [ -f /etc/locale.gen ] && grep -q '^# *de_DE.UTF-8 UTF-8' /etc/locale.gen; then
     $SUDO sed -i 's/^# *\(de_DE.UTF-8 UTF-8\)/\1/' /etc/locale.gen
   elif ! grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null; then

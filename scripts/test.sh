@@ -4,4 +4,4 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build.sh
 export SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=offscreen
-ctest --test-dir build --output-on-failure -j"$(nproc)" --timeout 300
+ctest --test-dir build --output-on-failure -j"${JOBS:-$(nproc)}" --timeout 300

@@ -13,7 +13,7 @@ SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 cache=${SHOPGAME_WEB_CACHE:-$HOME/.cache/shopgame-web}
 prefix=$cache/prefix
-jobs=${JOBS:-5}
+jobs=${JOBS:-$(nproc)}
 
 packages=(emscripten chromium tcl dpkg-dev cmake make fonts-dejavu-core
           nlohmann-json3-dev libspdlog-dev libfmt-dev libglm-dev libstb-dev googletest)

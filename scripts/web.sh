@@ -7,6 +7,7 @@
 #   --browser-test  run tests/web/browser_test.js (puppeteer-core from npm, Debian's chromium):
 #                   screenshots and measurements go to build-web/browser-test/
 #   --serve   afterwards serve build-web/ on http://127.0.0.1:PORT/ (default 8080) until stopped
+# JOBS sets the build's parallel jobs (default: the cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 serve=0
@@ -29,7 +30,7 @@ scripts/web-deps.sh
 # Debian's emscripten runs its JS tools (acorn, terser) from the Debian node modules.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 cache=${SHOPGAME_WEB_CACHE:-$HOME/.cache/shopgame-web}
-jobs=${JOBS:-5}
+jobs=${JOBS:-$(nproc)}  # the build's parallel jobs
 # Recast/Detour: fetched from upstream by the build, or taken from a local copy of the same
 # commit where there is no network (SHOPGAME_RECAST_DIR, default the shared third_party folder).
 recast=${SHOPGAME_RECAST_DIR:-}

@@ -13,7 +13,7 @@
 #include "autopilot/report.h"
 #include "autopilot/world.h"
 #include "core/GameManager.h"
-#include "runtime/driver.h"
+#include "driver/driver.h"
 
 namespace app {
 

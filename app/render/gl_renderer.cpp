@@ -1,6 +1,7 @@
 #include "render/gl_renderer.h"
 
 #include "render/camera_math.h"
+#include "render/gl_shaders.h"
 #include "render/primitive_mesh.h"
 #include "render/text_cache.h"
 
@@ -35,7 +36,6 @@ constexpr float kTopFaceBelowPx = 1.5f;  // thickness on screen under which a fl
 constexpr float kRoundingBelowPx = 1.0f;  // rounding on screen under which a rounded box is plain
 constexpr float kBevelBelowPx = 5.0f;     // ... and under which one flat bevel shows it
 constexpr float kRounding = 0.12f;  // of the unit rounded box
-constexpr float kShadowReach = 90;  // how far along a view ray the shadowed ground may lie
 // How far the camera may move or turn (|cos| of half the turn) between frames for the eye's pass
 // to keep reading last frame's shadow map: its box has a margin of two units.
 constexpr float kShadowReuseMove = 1.0f;
@@ -48,249 +48,56 @@ constexpr float kGroundArea = 150;
 constexpr uint8_t kShadowOnly = 0, kSeenCaster = 1, kSeenOther = 2, kGround = 3;
 static_assert(std::size(kLods) == 4 && kTopFaceLod == 4, "kLodCount in the header");
 
-constexpr const char* kSceneVs = R"(#version 330 core
-layout(location = 0) in vec3 aPosition;
-layout(location = 1) in vec3 aNormal;
-layout(location = 2) in vec4 iModel0;
-layout(location = 3) in vec4 iModel1;
-layout(location = 4) in vec4 iModel2;
-layout(location = 5) in vec4 iModel3;
-layout(location = 6) in vec3 iNormal0;
-layout(location = 7) in vec3 iNormal1;
-layout(location = 8) in vec3 iNormal2;
-layout(location = 9) in vec4 iColor;
-layout(location = 10) in float iRim;
-uniform mat4 uViewProjection;
-uniform mat4 uLightViewProjection;
-uniform vec3 uToLight;
-uniform vec3 uEye;
-out vec4 vBase;
-out vec3 vSun;
-out vec3 vLight;
-// Lit per vertex: a hemisphere ambient so faces turned away from the sun keep their colour, the
-// sun's share (the fragment shader scales it by the shadow), and a light edge on characters.
-// Faces of boxes are flat and round shapes have no highlight, so per-vertex light looks the same
-// as per-pixel and spares the software rasteriser most of its shading work.
-void main() {
-  vec4 world = mat4(iModel0, iModel1, iModel2, iModel3) * vec4(aPosition, 1.0);
-  gl_Position = uViewProjection * world;
-  vec3 n = normalize(mat3(iNormal0, iNormal1, iNormal2) * aNormal + vec3(0.0, 1e-6, 0.0));
-  float sun = max(dot(n, uToLight), 0.0);
-  vec3 ambient = mix(vec3(0.36, 0.34, 0.36), vec3(0.56, 0.60, 0.68), 0.5 + 0.5 * n.y);
-  float edge = 1.0 - max(dot(n, normalize(uEye - world.xyz)), 0.0);
-  vBase = vec4(iColor.rgb * ambient + vec3(0.55, 0.53, 0.5) * (edge * edge * iRim), iColor.a);
-  vSun = iColor.rgb * vec3(0.50, 0.47, 0.41) * sun;
-  vLight = (uLightViewProjection * world).xyz * 0.5 + 0.5;  // orthographic: w is 1
-}
-)";
-
-// Depth from the sun, for the shadow map.
-constexpr const char* kShadowVs = R"(#version 330 core
-layout(location = 0) in vec3 aPosition;
-layout(location = 2) in vec4 iModel0;
-layout(location = 3) in vec4 iModel1;
-layout(location = 4) in vec4 iModel2;
-layout(location = 5) in vec4 iModel3;
-uniform mat4 uViewProjection;
-void main() {
-  gl_Position = uViewProjection * (mat4(iModel0, iModel1, iModel2, iModel3) * vec4(aPosition, 1.0));
-}
-)";
-
-constexpr const char* kShadowFs = R"(#version 330 core
-void main() {}
-)";
-
-// The sun's share dimmed by soft shadows: one filtered tap of the shadow map (the sampler
-// compares and blends 2×2 texels). No branches: the software rasteriser runs both sides.
-constexpr const char* kSceneFs = R"(#version 330 core
-in vec4 vBase;
-in vec3 vSun;
-in vec3 vLight;
-uniform float uShadows;
-uniform sampler2DShadow uShadowMap;
-out vec4 fragColor;
-void main() {
-  float lit = mix(1.0, texture(uShadowMap, vLight), uShadows);
-  fragColor = vec4(min(vBase.rgb + vSun * lit, vec3(1.0)), vBase.a);
-}
-)";
-
-// The scene drawn at a reduced size, stretched over the whole drawable.
-constexpr const char* kUpscaleVs = R"(#version 330 core
-layout(location = 0) in vec2 aCorner;
-out vec2 vUv;
-void main() {
-  gl_Position = vec4(aCorner * 2.0 - 1.0, 0.0, 1.0);
-  vUv = aCorner;
-}
-)";
-
-constexpr const char* kUpscaleFs = R"(#version 330 core
-in vec2 vUv;
-uniform sampler2D uScene;
-out vec4 fragColor;
-void main() {
-  fragColor = texture(uScene, vUv);
-}
-)";
-
-constexpr const char* kHudVs = R"(#version 330 core
-layout(location = 0) in vec2 aCorner;
-uniform vec4 uRect;
-uniform vec2 uScreen;
-out vec2 vLocal;
-out vec2 vUv;
-void main() {
-  vec2 p = uRect.xy + aCorner * uRect.zw;
-  gl_Position = vec4(p / uScreen * 2.0 - 1.0, 0.0, 1.0);
-  vLocal = aCorner * uRect.zw;
-  vUv = vec2(aCorner.x, 1.0 - aCorner.y);
-}
-)";
-
-// Rounded box by signed distance, anti-aliased over one pixel, cut at the fill width.
-constexpr const char* kPanelFs = R"(#version 330 core
-in vec2 vLocal;
-uniform vec2 uSize;
-uniform float uRadius;
-uniform float uFillWidth;
-uniform vec4 uColor;
-out vec4 fragColor;
-void main() {
-  vec2 halfSize = uSize * 0.5;
-  vec2 q = abs(vLocal - halfSize) - (halfSize - vec2(uRadius));
-  float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - uRadius;
-  float a = clamp(0.5 - d, 0.0, 1.0) * clamp(uFillWidth - vLocal.x + 0.5, 0.0, 1.0);
-  fragColor = vec4(uColor.rgb, uColor.a * a);
-}
-)";
-
-constexpr const char* kTextFs = R"(#version 330 core
-in vec2 vUv;
-uniform sampler2D uTexture;
-uniform vec4 uColor;
-out vec4 fragColor;
-void main() {
-  fragColor = vec4(uColor.rgb, uColor.a * texture(uTexture, vUv).a);
-}
-)";
-
-unsigned Compile(GLenum type, const char* source, std::string* error) {
-  const GLuint shader = glCreateShader(type);
-#if defined(__EMSCRIPTEN__)
-  // WebGL 2 speaks GLSL ES 3.00: the same shaders under its version line, with precisions.
-  std::string es = source;
-  const std::string desktop = "#version 330 core";
-  if (es.compare(0, desktop.size(), desktop) == 0)
-    es.replace(0, desktop.size(), "#version 300 es\nprecision highp float;\nprecision highp int;\nprecision highp sampler2DShadow;");
-  source = es.c_str();
-#endif
-  glShaderSource(shader, 1, &source, nullptr);
-  glCompileShader(shader);
-  GLint ok = 0;
-  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[1024] = {};
-    glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-    if (error) *error = std::string("shader does not compile: ") + log;
-    glDeleteShader(shader);
-    return 0;
-  }
-  return shader;
-}
-
-unsigned Link(const char* vs, const char* fs, std::string* error) {
-  const GLuint v = Compile(GL_VERTEX_SHADER, vs, error);
-  if (!v) return 0;
-  const GLuint f = Compile(GL_FRAGMENT_SHADER, fs, error);
-  if (!f) {
-    glDeleteShader(v);
-    return 0;
-  }
-  const GLuint program = glCreateProgram();
-  glAttachShader(program, v);
-  glAttachShader(program, f);
-  glLinkProgram(program);
-  glDeleteShader(v);
-  glDeleteShader(f);
-  GLint ok = 0;
-  glGetProgramiv(program, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    char log[1024] = {};
-    glGetProgramInfoLog(program, sizeof log, nullptr, log);
-    if (error) *error = std::string("shader program does not link: ") + log;
-    glDeleteProgram(program);
-    return 0;
-  }
-  return program;
-}
-
 bool Finite(const glm::vec4& v) {
   return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && std::isfinite(v.w);
 }
 
-/// The six planes of a view-projection's clip box, to drop what lies wholly outside it.
-struct ClipBox {
-  glm::vec4 planes[6];
-  explicit ClipBox(const glm::mat4& m) {
-    const glm::vec4 row0(m[0][0], m[1][0], m[2][0], m[3][0]), row1(m[0][1], m[1][1], m[2][1], m[3][1]),
-        row2(m[0][2], m[1][2], m[2][2], m[3][2]), row3(m[0][3], m[1][3], m[2][3], m[3][3]);
-    const glm::vec4 raw[6] = {row3 + row0, row3 - row0, row3 + row1, row3 - row1, row3 + row2, row3 - row2};
-    for (int i = 0; i < 6; ++i) {
-      const float len = glm::length(glm::vec3(raw[i]));
-      planes[i] = len > 0.0f ? raw[i] / len : glm::vec4(0, 0, 0, 1);
-    }
+/// Which of a shape's meshes an item gets, by what shows of it on screen from this camera.
+class MeshChoice {
+ public:
+  MeshChoice(const CameraView& camera, glm::ivec2 size) : camera_(camera) {
+    const glm::mat4 view = ViewMatrix(camera);
+    eyeForward_ = glm::vec3(-view[0][2], -view[1][2], -view[2][2]);  // third row, negated
+    const float fov =
+        std::isfinite(camera.fovYDegrees) ? std::clamp(camera.fovYDegrees, 1.0f, 179.0f) : 60.0f;
+    pxPerUnitAtOne_ = 0.5f * float(size.y) / std::tan(glm::radians(fov) * 0.5f);
   }
-  /// False only when the box `model` makes of the unit shape's box (±0.5 across, ±`halfTall`
-  /// up) lies wholly outside; a bad value keeps the item.
-  bool Touches(const glm::mat4& model, float halfTall) const {
-    const glm::vec3 centre(model[3]), x(model[0]), y(model[1]), z(model[2]);
-    for (const glm::vec4& p : planes) {
-      const glm::vec3 n(p);
-      const float reach = 0.5f * std::abs(glm::dot(n, x)) + halfTall * std::abs(glm::dot(n, y)) +
-                          0.5f * std::abs(glm::dot(n, z));
-      if (glm::dot(n, centre) + p.w < -reach) return false;
+  /// The item's shape, and its level among the shape's meshes; `width`, `height` and `length`:
+  /// the lengths of the model's x, y and z axes.
+  struct Pick {
+    int shape, lod;
+  };
+  Pick Mesh(const DrawItem& item, float width, float height, float length) const {
+    const int shape = std::clamp(int(item.shape), 0, kPrimitiveCount - 1);
+    const glm::vec3 y(item.model[1]), centre(item.model[3]);
+    const float depth = glm::dot(centre - camera_.position, eyeForward_);
+    int lod = 0;
+    // A rounded box by its widest rounding: a slab seen from above shows that of its long sides.
+    const float rounding = kRounding * std::max({width, height, length}) * pxPerUnitAtOne_;
+    const bool plainRounded = item.shape == Primitive::RoundedBox && rounding < kRoundingBelowPx * depth;
+    const bool flatForm = item.shape == Primitive::Box || item.shape == Primitive::Cylinder || plainRounded;
+    const float thickness = item.shape == Primitive::Cylinder ? 2.0f * height : height;
+    if (depth <= 0.0f) {
+      // Behind the eye: nothing to choose.
+    } else if (flatForm && thickness * pxPerUnitAtOne_ < kTopFaceBelowPx * depth &&
+               y.y > 0.9f * height && camera_.position.y > centre.y) {
+      lod = kTopFaceLod;  // lying flat with its top towards the eye
+    } else if (item.shape == Primitive::RoundedBox) {
+      lod = plainRounded ? 2 : rounding < kBevelBelowPx * depth ? 1 : 0;
+    } else if (item.shape != Primitive::Box) {
+      const float radius = 0.5f * std::max(width, length);
+      while (lod < kShadowLod && radius * pxPerUnitAtOne_ < kLods[lod + 1].belowPx * depth) ++lod;
     }
-    return true;
+    return {shape, lod};
   }
+
+ private:
+  const CameraView& camera_;
+  glm::vec3 eyeForward_;
+  float pxPerUnitAtOne_;
 };
 
 }  // namespace
-
-glm::mat4 ShadowMatrix(const CameraView& camera, glm::ivec2 size, glm::vec3 toLight) {
-  // The ground the eye sees: the view's corner rays cut at the floor (or at a far limit),
-  // plus head room above it for what casts onto it.
-  const glm::mat4 inverse = glm::inverse(ViewProjection(camera, size));
-  glm::vec3 points[8];
-  int n = 0;
-  for (float x : {-1.0f, 1.0f}) {
-    for (float y : {-1.0f, 1.0f}) {
-      const glm::vec4 nearH = inverse * glm::vec4(x, y, -1, 1), farH = inverse * glm::vec4(x, y, 1, 1);
-      const glm::vec3 a = glm::vec3(nearH) / nearH.w, b = glm::vec3(farH) / farH.w;
-      glm::vec3 dir = b - a;
-      float t = kShadowReach;
-      if (dir.y < -1e-4f) t = std::min(t, (0.0f - a.y) / dir.y * glm::length(dir));
-      dir = glm::normalize(dir);
-      const glm::vec3 ground = a + dir * std::max(t, 0.0f);
-      points[n++] = ground;
-      points[n++] = ground + glm::vec3(0, 3.5f, 0);
-    }
-  }
-  const glm::vec3 up = std::abs(toLight.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
-  glm::vec3 centre(0.0f);
-  for (const glm::vec3& p : points) centre += p / 8.0f;
-  const glm::mat4 view = glm::lookAt(centre + toLight * 60.0f, centre, up);
-  glm::vec3 lo(1e30f), hi(-1e30f);
-  for (const glm::vec3& p : points) {
-    const glm::vec3 q = glm::vec3(view * glm::vec4(p, 1.0f));
-    lo = glm::min(lo, q);
-    hi = glm::max(hi, q);
-  }
-  // Casters up to 60 units towards the sun; a margin so shadows do not clip at the edges.
-  const float margin = 2.0f;
-  return glm::ortho(lo.x - margin, hi.x + margin, lo.y - margin, hi.y + margin, 1.0f, -lo.z + 10.0f) * view;
-}
 
 std::unique_ptr<GlRenderer> GlRenderer::Create(const std::string& fontDir, std::string* error) {
   std::unique_ptr<GlRenderer> r(new GlRenderer());
@@ -299,11 +106,11 @@ std::unique_ptr<GlRenderer> GlRenderer::Create(const std::string& fontDir, std::
 }
 
 bool GlRenderer::Init(const std::string& fontDir, std::string* error) {
-  sceneProgram_ = Link(kSceneVs, kSceneFs, error);
-  shadowProgram_ = sceneProgram_ ? Link(kShadowVs, kShadowFs, error) : 0;
-  panelProgram_ = shadowProgram_ ? Link(kHudVs, kPanelFs, error) : 0;
-  textProgram_ = panelProgram_ ? Link(kHudVs, kTextFs, error) : 0;
-  upscaleProgram_ = textProgram_ ? Link(kUpscaleVs, kUpscaleFs, error) : 0;
+  sceneProgram_ = LinkProgram(ShaderProgram::Scene, error);
+  shadowProgram_ = sceneProgram_ ? LinkProgram(ShaderProgram::Shadow, error) : 0;
+  panelProgram_ = shadowProgram_ ? LinkProgram(ShaderProgram::Panel, error) : 0;
+  textProgram_ = panelProgram_ ? LinkProgram(ShaderProgram::Text, error) : 0;
+  upscaleProgram_ = textProgram_ ? LinkProgram(ShaderProgram::Upscale, error) : 0;
   if (!upscaleProgram_) return false;
   upscaleTexture_ = glGetUniformLocation(upscaleProgram_, "uScene");
   sceneUniforms_.viewProjection = glGetUniformLocation(sceneProgram_, "uViewProjection");
@@ -563,49 +370,71 @@ void GlRenderer::Draw(const RenderList& list, glm::ivec2 size, float sceneScale)
   stats_.textUploads = text_->UploadCount();
 }
 
+// The frame's scene in steps: the sun, the items sorted into buckets (what is out of view and
+// casts no shadow into it is left out), their instances in drawing order, then the shadow map,
+// the eye's pass and, when maps are reused, next frame's map.
 void GlRenderer::DrawScene(const RenderList& list, const glm::mat4& viewProjection,
                            glm::ivec2 size, unsigned target) {
+  const Sun sun = SunOf(list, size);
+  BucketItems(list, viewProjection, sun, size);
+  if (buckets_.total == 0) {
+    ClearScreen(list, size, target);
+    return;
+  }
+  PlaceInstances(list);
+  SortBuckets();
+  UploadInstances();
+
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  // Faces turned away are dropped before the rasteriser sets them up, in both passes. The
+  // unit shapes wind counter-clockwise seen from outside. The sun's view keeps that; the eye's
+  // view turns the world's left-handed axes into GL's right-handed ones, so on screen the
+  // faces towards the eye run clockwise.
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+
+  glm::mat4 readMatrix;
+  const int readMap = ShadowMapToRead(list.camera, sun, size, &readMatrix);
+  ClearScreen(list, size, target);
+  glFrontFace(GL_CW);
+  DrawEyePass(list, viewProjection, sun, readMap, readMatrix);
+
+  lastShadow_.valid = false;
+  if (sun.shadows && reuseShadows_) {
+    // Next frame's map, into the one this frame did not read.
+    const CameraView& camera = list.camera;
+    lastShadow_ = {true, 1 - readMap, sun.viewProjection, size, sun.toLight, camera.position,
+                   camera.rotation, camera.fovYDegrees};
+    DrawShadowMap(lastShadow_.map, sun.viewProjection);
+    // What follows (the labels and HUD, or the stretch of the scene) goes where the scene went.
+    glBindFramebuffer(GL_FRAMEBUFFER, target);
+    glViewport(0, 0, size.x, size.y);
+  }
+  glDisable(GL_CULL_FACE);
+  glFrontFace(GL_CCW);
+  glBindVertexArray(0);
+}
+
+GlRenderer::Sun GlRenderer::SunOf(const RenderList& list, glm::ivec2 size) const {
+  Sun sun;
+  sun.toLight = -list.lightDirection;
+  const float len = glm::length(sun.toLight);
+  sun.toLight = (len > 1e-6f && std::isfinite(len)) ? sun.toLight / len : glm::vec3(0, 1, 0);
+  sun.shadows = list.shadows && shadowMaps_[0].fbo != 0;
+  sun.viewProjection = sun.shadows ? ShadowMatrix(list.camera, size, sun.toLight) : glm::mat4(1.0f);
+  return sun;
+}
+
+void GlRenderer::BucketItems(const RenderList& list, const glm::mat4& viewProjection, const Sun& sun,
+                             glm::ivec2 size) {
   // Bucket the items by mesh and by opacity without sorting: count, then place.
-  const CameraView& camera = list.camera;
-  const glm::mat4 view = ViewMatrix(camera);
-  const glm::vec3 eyeForward(-view[0][2], -view[1][2], -view[2][2]);  // third row, negated
-  const float fov =
-      std::isfinite(camera.fovYDegrees) ? std::clamp(camera.fovYDegrees, 1.0f, 179.0f) : 60.0f;
-  const float pxPerUnitAtOne = 0.5f * float(size.y) / std::tan(glm::radians(fov) * 0.5f);
-  // `width`, `height` and `length`: the lengths of the model's x, y and z axes.
-  auto bucketOf = [&](const DrawItem& item, float width, float height, float length) {
-    const int shape = std::clamp(int(item.shape), 0, kShapeCount - 1);
-    const glm::vec3 y(item.model[1]), centre(item.model[3]);
-    const float depth = glm::dot(centre - camera.position, eyeForward);
-    int lod = 0;
-    // A rounded box by its widest rounding: a slab seen from above shows that of its long sides.
-    const float rounding = kRounding * std::max({width, height, length}) * pxPerUnitAtOne;
-    const bool plainRounded = item.shape == Primitive::RoundedBox && rounding < kRoundingBelowPx * depth;
-    const bool flatForm = item.shape == Primitive::Box || item.shape == Primitive::Cylinder || plainRounded;
-    const float thickness = item.shape == Primitive::Cylinder ? 2.0f * height : height;
-    if (depth <= 0.0f) {
-      // Behind the eye: nothing to choose.
-    } else if (flatForm && thickness * pxPerUnitAtOne < kTopFaceBelowPx * depth &&
-               y.y > 0.9f * height && camera.position.y > centre.y) {
-      lod = kTopFaceLod;  // lying flat with its top towards the eye
-    } else if (item.shape == Primitive::RoundedBox) {
-      lod = plainRounded ? 2 : rounding < kBevelBelowPx * depth ? 1 : 0;
-    } else if (item.shape != Primitive::Box) {
-      const float radius = 0.5f * std::max(width, length);
-      while (lod < kShadowLod && radius * pxPerUnitAtOne < kLods[lod + 1].belowPx * depth) ++lod;
-    }
-    return shape * kLodCount + lod + (item.color.a < 0.999f ? kMeshCount : 0);
-  };
-  glm::vec3 toLight = -list.lightDirection;
-  const float len = glm::length(toLight);
-  toLight = (len > 1e-6f && std::isfinite(len)) ? toLight / len : glm::vec3(0, 1, 0);
-  const bool shadows = list.shadows && shadowMaps_[0].fbo != 0;
-  const glm::mat4 lightViewProjection = shadows ? ShadowMatrix(camera, size, toLight) : glm::mat4(1.0f);
-  const ClipBox eyeBox(viewProjection), sunBox(lightViewProjection);
+  const MeshChoice choose(list.camera, size);
+  const ClipBox eyeBox(viewProjection), sunBox(sun.viewProjection);
 
   // What lies outside the view is left out, unless it casts a shadow into it: the software
   // rasteriser sets up every triangle it is given, on the game's thread.
-  std::array<uint32_t, kBucketCount> count{}, start{};
+  buckets_ = {};
   itemBuckets_.resize(list.items.size());
   itemKeys_.resize(list.items.size());
   for (size_t i = 0; i < list.items.size(); ++i) {
@@ -621,41 +450,30 @@ void GlRenderer::DrawScene(const RenderList& list, const glm::mat4& viewProjecti
     const float area = width * length;
     // Flat or very wide items are ground: they take shadows but cast none.
     const bool ground = height < kFlatHeight || area > kGroundArea;
-    const bool casts = shadows && opaque && !ground && sunBox.Touches(item.model, halfTall);
+    const bool casts = sun.shadows && opaque && !ground && sunBox.Touches(item.model, halfTall);
     if (!seen && !casts) continue;
     itemKeys_[i] = {uint8_t(!seen ? kShadowOnly : casts ? kSeenCaster : ground ? kGround : kSeenOther),
                     std::isfinite(area) ? area : 0.0f, 0};
-    itemBuckets_[i] = uint8_t(bucketOf(item, width, height, length));
-    ++count[itemBuckets_[i]];
+    const MeshChoice::Pick mesh = choose.Mesh(item, width, height, length);
+    itemBuckets_[i] = uint8_t(mesh.shape * kLodCount + mesh.lod + (item.color.a < 0.999f ? kMeshCount : 0));
+    ++buckets_.count[itemBuckets_[i]];
   }
-  uint32_t total = 0;
   for (int b = 0; b < kBucketCount; ++b) {
-    start[size_t(b)] = total;
-    total += count[size_t(b)];
+    buckets_.start[size_t(b)] = buckets_.total;
+    buckets_.total += buckets_.count[size_t(b)];
   }
-  // The screen is cleared after the shadow pass: the software rasteriser then need not store the
-  // cleared frame and load it back when drawing returns to it.
-  auto clearScreen = [&] {
-    glBindFramebuffer(GL_FRAMEBUFFER, target);
-    glViewport(0, 0, size.x, size.y);
-    const glm::vec4 clear = Finite(list.clearColor) ? list.clearColor : glm::vec4(0, 0, 0, 1);
-    glClearColor(clear.r, clear.g, clear.b, clear.a);
-    glDepthMask(GL_TRUE);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  };
-  if (total == 0) {
-    clearScreen();
-    return;
-  }
-  instances_.resize(total);
-  sortKeys_.resize(total);
-  std::array<uint32_t, kBucketCount> next = start;
+}
+
+void GlRenderer::PlaceInstances(const RenderList& list) {
+  instances_.resize(buckets_.total);
+  sortKeys_.resize(buckets_.total);
+  std::array<uint32_t, kBucketCount> next = buckets_.start;
   for (size_t i = 0; i < list.items.size(); ++i) {
     if (itemBuckets_[i] == 255) continue;
     const DrawItem& item = list.items[i];
     const uint32_t slot = next[itemBuckets_[i]]++;
     sortKeys_[slot] = itemKeys_[i];
-    sortKeys_[slot].index = slot - start[itemBuckets_[i]];
+    sortKeys_[slot].index = slot - buckets_.start[itemBuckets_[i]];
     Instance& inst = instances_[slot];
     // A mirroring model would turn its faces inside out for the back-face test; every unit
     // shape is symmetric in x, so mirroring its x axis back draws the same shape.
@@ -668,20 +486,21 @@ void GlRenderer::DrawScene(const RenderList& list, const glm::mat4& viewProjecti
     std::memcpy(inst.color, glm::value_ptr(color), sizeof inst.color);
     inst.rim = std::isfinite(item.rim) ? std::clamp(item.rim, 0.0f, 1.0f) : 0.0f;
   }
+}
 
+void GlRenderer::SortBuckets() {
   // Each opaque bucket in its groups: casters out of view, casters in view, the rest in view,
   // the ground; smallest first within a group. The shadow pass draws the first two groups, the
   // eye's pass the last three, so the ground comes last and the rasteriser's early depth test
   // skips shading the floor hidden under things.
-  std::array<uint32_t, kBucketCount> casters{}, shadowOnly{};
   for (int b = 0; b < kMeshCount; ++b) {
-    const uint32_t n = count[size_t(b)];
+    const uint32_t n = buckets_.count[size_t(b)];
     if (n == 0) continue;
-    Instance* first = instances_.data() + start[size_t(b)];
-    SortKey* keys = sortKeys_.data() + start[size_t(b)];
+    Instance* first = instances_.data() + buckets_.start[size_t(b)];
+    SortKey* keys = sortKeys_.data() + buckets_.start[size_t(b)];
     for (uint32_t i = 0; i < n; ++i) {
-      casters[size_t(b)] += keys[i].group <= kSeenCaster;
-      shadowOnly[size_t(b)] += keys[i].group == kShadowOnly;
+      buckets_.casters[size_t(b)] += keys[i].group <= kSeenCaster;
+      buckets_.shadowOnly[size_t(b)] += keys[i].group == kShadowOnly;
     }
     std::stable_sort(keys, keys + n, [](const SortKey& x, const SortKey& y) {
       return x.group != y.group ? x.group < y.group : x.area < y.area;
@@ -690,78 +509,88 @@ void GlRenderer::DrawScene(const RenderList& list, const glm::mat4& viewProjecti
     for (uint32_t i = 0; i < n; ++i) sorted_[i] = first[keys[i].index];
     std::copy(sorted_.begin(), sorted_.end(), first);
   }
+}
 
+void GlRenderer::UploadInstances() {
   glBindVertexArray(meshVao_);
   glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
-  const size_t bytes = size_t(total) * sizeof(Instance);
-  if (total > instanceCapacity_) {
-    instanceCapacity_ = std::max<size_t>(total, instanceCapacity_ * 2);
+  const size_t bytes = size_t(buckets_.total) * sizeof(Instance);
+  if (buckets_.total > instanceCapacity_) {
+    instanceCapacity_ = std::max<size_t>(buckets_.total, instanceCapacity_ * 2);
   }
   // Fresh storage each frame, so the driver need not wait for last frame's draws.
   glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instanceCapacity_ * sizeof(Instance)), nullptr,
                GL_STREAM_DRAW);
   glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), instances_.data());
+}
 
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LESS);
-  // Faces turned away are dropped before the rasteriser sets them up, in both passes. The
-  // unit shapes wind counter-clockwise seen from outside. The sun's view keeps that; the eye's
-  // view turns the world's left-handed axes into GL's right-handed ones, so on screen the
-  // faces towards the eye run clockwise.
-  glEnable(GL_CULL_FACE);
-  glCullFace(GL_BACK);
+// Shadow pass: the opaque items' depth as the sun sees them, over the ground the eye sees.
+void GlRenderer::DrawShadowMap(int map, const glm::mat4& lightViewProjection) {
+  glBindFramebuffer(GL_FRAMEBUFFER, shadowMaps_[map].fbo);
+  glViewport(0, 0, kShadowSize, kShadowSize);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  glFrontFace(GL_CCW);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(2.0f, 4.0f);
+  glUseProgram(shadowProgram_);
+  glUniformMatrix4fv(shadowUniforms_.viewProjection, 1, GL_FALSE, glm::value_ptr(lightViewProjection));
+  for (int b = 0; b < kMeshCount; ++b) {
+    if (buckets_.casters[size_t(b)] == 0) continue;
+    BindInstances(buckets_.start[size_t(b)]);
+    // Shadows are soft anyway: the coarsest mesh of the shape will do.
+    const MeshRange& mesh = meshes_[(b / kLodCount) * kLodCount + kShadowLod];
+    glDrawElementsInstanced(GL_TRIANGLES, GLsizei(mesh.indexCount), GL_UNSIGNED_INT,
+                            reinterpret_cast<void*>(size_t(mesh.firstIndex) * sizeof(uint32_t)),
+                            GLsizei(buckets_.casters[size_t(b)]));
+    ++stats_.drawCalls;
+  }
+  glDisable(GL_POLYGON_OFFSET_FILL);
+}
 
-  // Shadow pass: the opaque items' depth as the sun sees them, over the ground the eye sees.
-  auto drawShadows = [&](int map) {
-    glBindFramebuffer(GL_FRAMEBUFFER, shadowMaps_[map].fbo);
-    glViewport(0, 0, kShadowSize, kShadowSize);
-    glClear(GL_DEPTH_BUFFER_BIT);
-    glFrontFace(GL_CCW);
-    glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(2.0f, 4.0f);
-    glUseProgram(shadowProgram_);
-    glUniformMatrix4fv(shadowUniforms_.viewProjection, 1, GL_FALSE, glm::value_ptr(lightViewProjection));
-    for (int b = 0; b < kMeshCount; ++b) {
-      if (casters[size_t(b)] == 0) continue;
-      BindInstances(start[size_t(b)]);
-      // Shadows are soft anyway: the coarsest mesh of the shape will do.
-      const MeshRange& mesh = meshes_[(b / kLodCount) * kLodCount + kShadowLod];
-      glDrawElementsInstanced(GL_TRIANGLES, GLsizei(mesh.indexCount), GL_UNSIGNED_INT,
-                              reinterpret_cast<void*>(size_t(mesh.firstIndex) * sizeof(uint32_t)),
-                              GLsizei(casters[size_t(b)]));
-      ++stats_.drawCalls;
-    }
-    glDisable(GL_POLYGON_OFFSET_FILL);
-  };
+int GlRenderer::ShadowMapToRead(const CameraView& camera, const Sun& sun, glm::ivec2 size,
+                                glm::mat4* matrix) {
   // A software rasteriser runs the eye's pass only once the map it reads is finished, and the
   // game's thread waits meanwhile. So, when allowed, the eye's pass reads the map drawn at the
   // end of the last frame (the shadows then trail moving things by one frame), and this frame's
   // map is drawn after the eye's pass, while the rasteriser fills the picture. A first frame, a
   // new size or light, or a camera that jumped gets a map of its own first.
-  const bool reuse = shadows && reuseShadows_ && lastShadow_.valid && lastShadow_.size == size &&
-                     glm::length(lastShadow_.toLight - toLight) < 1e-4f &&
+  const bool reuse = sun.shadows && reuseShadows_ && lastShadow_.valid && lastShadow_.size == size &&
+                     glm::length(lastShadow_.toLight - sun.toLight) < 1e-4f &&
                      glm::length(lastShadow_.eye - camera.position) < kShadowReuseMove &&
                      std::abs(glm::dot(lastShadow_.turn, camera.rotation)) > kShadowReuseTurn &&
                      lastShadow_.fovY == camera.fovYDegrees;
   int readMap = 0;
-  glm::mat4 readMatrix = lightViewProjection;
+  *matrix = sun.viewProjection;
   if (reuse) {
     readMap = lastShadow_.map;
-    readMatrix = lastShadow_.matrix;
-  } else if (shadows) {
+    *matrix = lastShadow_.matrix;
+  } else if (sun.shadows) {
     readMap = reuseShadows_ ? 1 - lastShadow_.map : 0;
-    drawShadows(readMap);
+    DrawShadowMap(readMap, sun.viewProjection);
   }
   stats_.shadowsFromLastFrame = reuse;
-  clearScreen();
-  glFrontFace(GL_CW);
+  return readMap;
+}
 
+// The screen is cleared after the shadow pass: the software rasteriser then need not store the
+// cleared frame and load it back when drawing returns to it.
+void GlRenderer::ClearScreen(const RenderList& list, glm::ivec2 size, unsigned target) {
+  glBindFramebuffer(GL_FRAMEBUFFER, target);
+  glViewport(0, 0, size.x, size.y);
+  const glm::vec4 clear = Finite(list.clearColor) ? list.clearColor : glm::vec4(0, 0, 0, 1);
+  glClearColor(clear.r, clear.g, clear.b, clear.a);
+  glDepthMask(GL_TRUE);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+void GlRenderer::DrawEyePass(const RenderList& list, const glm::mat4& viewProjection, const Sun& sun,
+                             int readMap, const glm::mat4& readMatrix) {
   glUseProgram(sceneProgram_);
   glUniformMatrix4fv(sceneUniforms_.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
   glUniformMatrix4fv(sceneUniforms_.lightViewProjection, 1, GL_FALSE, glm::value_ptr(readMatrix));
-  glUniform3fv(sceneUniforms_.toLight, 1, glm::value_ptr(toLight));
-  glUniform3fv(sceneUniforms_.eye, 1, glm::value_ptr(camera.position));
-  glUniform1f(sceneUniforms_.shadows, shadows ? 1.0f : 0.0f);
+  glUniform3fv(sceneUniforms_.toLight, 1, glm::value_ptr(sun.toLight));
+  glUniform3fv(sceneUniforms_.eye, 1, glm::value_ptr(list.camera.position));
+  glUniform1f(sceneUniforms_.shadows, sun.shadows ? 1.0f : 0.0f);
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, shadowMaps_[readMap].texture);
   glUniform1i(sceneUniforms_.shadowMap, 1);
@@ -770,7 +599,7 @@ void GlRenderer::DrawScene(const RenderList& list, const glm::mat4& viewProjecti
   bool blending = false;
   int drawn = 0;
   for (int b = 0; b < kBucketCount; ++b) {
-    const uint32_t n = count[size_t(b)] - shadowOnly[size_t(b)];
+    const uint32_t n = buckets_.count[size_t(b)] - buckets_.shadowOnly[size_t(b)];
     if (n == 0) continue;
     if (b >= kMeshCount && !blending) {  // first blended bucket
       blending = true;
@@ -778,7 +607,7 @@ void GlRenderer::DrawScene(const RenderList& list, const glm::mat4& viewProjecti
       glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
       glDepthMask(GL_FALSE);
     }
-    BindInstances(start[size_t(b)] + shadowOnly[size_t(b)]);
+    BindInstances(buckets_.start[size_t(b)] + buckets_.shadowOnly[size_t(b)]);
     const MeshRange& mesh = meshes_[b % kMeshCount];
     glDrawElementsInstanced(GL_TRIANGLES, GLsizei(mesh.indexCount), GL_UNSIGNED_INT,
                             reinterpret_cast<void*>(size_t(mesh.firstIndex) * sizeof(uint32_t)),
@@ -790,19 +619,6 @@ void GlRenderer::DrawScene(const RenderList& list, const glm::mat4& viewProjecti
   stats_.itemsDrawn = drawn;
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
-  lastShadow_.valid = false;
-  if (shadows && reuseShadows_) {
-    // Next frame's map, into the one this frame did not read.
-    lastShadow_ = {true, 1 - readMap, lightViewProjection, size, toLight, camera.position,
-                   camera.rotation, camera.fovYDegrees};
-    drawShadows(lastShadow_.map);
-    // What follows (the labels and HUD, or the stretch of the scene) goes where the scene went.
-    glBindFramebuffer(GL_FRAMEBUFFER, target);
-    glViewport(0, 0, size.x, size.y);
-  }
-  glDisable(GL_CULL_FACE);
-  glFrontFace(GL_CCW);
-  glBindVertexArray(0);
 }
 
 void GlRenderer::BindInstances(uint32_t first) {

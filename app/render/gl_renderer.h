@@ -9,6 +9,7 @@
 
 #include "render/render_list.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -17,10 +18,6 @@
 namespace fe {
 
 class TextCache;
-
-/// The sun's view-projection for the shadow map: an orthographic box along `toLight` round the
-/// ground `camera` sees on a drawable of `size` pixels.
-glm::mat4 ShadowMatrix(const CameraView& camera, glm::ivec2 size, glm::vec3 toLight);
 
 /// Counters of the last drawn frame.
 struct RenderStats {
@@ -76,6 +73,24 @@ class GlRenderer {
   void BindInstances(uint32_t first);
   void DrawScene(const RenderList& list, const glm::mat4& viewProjection, glm::ivec2 size,
                  unsigned target);
+  /// The sun of a frame: the way to it, and its view-projection when shadows are drawn.
+  struct Sun {
+    glm::vec3 toLight{0, 1, 0};
+    bool shadows = false;
+    glm::mat4 viewProjection{1.0f};
+  };
+  Sun SunOf(const RenderList& list, glm::ivec2 size) const;
+  // The steps of DrawScene, in their order.
+  void BucketItems(const RenderList& list, const glm::mat4& viewProjection, const Sun& sun, glm::ivec2 size);
+  void PlaceInstances(const RenderList& list);
+  void SortBuckets();
+  void UploadInstances();
+  /// Draws the map this frame's eye pass reads, unless last frame's will do; that map's number.
+  int ShadowMapToRead(const CameraView& camera, const Sun& sun, glm::ivec2 size, glm::mat4* matrix);
+  void DrawShadowMap(int map, const glm::mat4& lightViewProjection);
+  void ClearScreen(const RenderList& list, glm::ivec2 size, unsigned target);
+  void DrawEyePass(const RenderList& list, const glm::mat4& viewProjection, const Sun& sun, int readMap,
+                   const glm::mat4& readMatrix);
   /// The scene target at `size`, (re)made when the size changes; false if it cannot be made.
   bool SceneTarget(glm::ivec2 size);
   void DrawLabel(const std::string& text, glm::vec2 origin, glm::vec2 box, glm::vec4 color,
@@ -121,7 +136,14 @@ class GlRenderer {
   } textUniforms_;
   int upscaleTexture_ = -1;
   std::vector<Instance> instances_;
-  std::vector<uint8_t> itemBuckets_;
+  /// This frame's instances by bucket (mesh, then opaque or blended): each bucket's from `start`
+  /// in `instances_`, `count` of them, the shadow casters first and, of those, the ones only
+  /// casting (out of view) first of all.
+  struct {
+    std::array<uint32_t, kBucketCount> count{}, start{}, casters{}, shadowOnly{};
+    uint32_t total = 0;
+  } buckets_;
+  std::vector<uint8_t> itemBuckets_;  // per list item, 255: not drawn
   struct SortKey {
     uint8_t group;   // see the groups in gl_renderer.cpp
     float area;      // across x and z

@@ -17,8 +17,8 @@
 #include "core/GameManager.h"
 #include "game/game_test_context.h"
 #include "render/window.h"
-#include "runtime/ad_overlay.h"
-#include "runtime/scene_render.h"
+#include "window/ad_overlay.h"
+#include "window/scene_render.h"
 
 namespace testing_game {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/game_screenshot.h"
+#include "window/game_screenshot.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/game_test_context.h"
-#include "runtime/scene_render.h"
+#include "window/scene_render.h"
 
 namespace testing_game {
 namespace {

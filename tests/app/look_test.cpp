@@ -13,7 +13,7 @@
 #include "render/camera_math.h"
 #include "render/window.h"
 #include "runtime/game_runtime.h"
-#include "runtime/scene_render.h"
+#include "window/scene_render.h"
 
 namespace app {
 namespace {

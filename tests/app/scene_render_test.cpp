@@ -9,7 +9,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "runtime/scene_render.h"
+#include "window/scene_render.h"
 
 namespace app {
 namespace {

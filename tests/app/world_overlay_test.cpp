@@ -7,10 +7,10 @@
 
 #include "app_test_support.h"
 #include "render/camera_math.h"
-#include "runtime/driver.h"
+#include "driver/driver.h"
 #include "runtime/game_runtime.h"
-#include "runtime/scene_render.h"
-#include "runtime/world_overlay.h"
+#include "window/scene_render.h"
+#include "window/world_overlay.h"
 
 namespace app {
 namespace {

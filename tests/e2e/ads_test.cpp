@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "driver_process.h"
+#include "shop.h"
 #include "loopback_server.h"
 
 namespace e2e {
@@ -20,29 +20,21 @@ bool Has(const json& list, const std::string& name) {
   return false;
 }
 
-class Game {
+class Game : public Shop {
  public:
-  explicit Game(std::vector<std::string> flags = {}, const std::string& save = "") : game_(save, std::move(flags)) {}
-  json Send(const json& cmd) { return game_.SendJson(cmd); }
-  json State() { return game_.Send(R"({"cmd":"state"})"); }
+  explicit Game(std::vector<std::string> flags = {}, const std::string& save = "") : Shop(save, std::move(flags)) {}
   json Ads() { return State()["ads"]; }
-  void Step(double s) { Send({{"cmd", "step"}, {"seconds", s}}); }
-  void Frames(int n) { Send({{"cmd", "frames"}, {"n", n}}); }
-  json Call(const std::string& op) { return Send({{"cmd", "call"}, {"type", "NewUI_Manager"}, {"op", op}}); }
+  json Call(const std::string& op) { return Shop::Call("NewUI_Manager", op); }
   json AdsCmd(json fields) {
     fields["cmd"] = "ads";
     return Send(fields);
   }
-  json Tap(const std::string& object) { return Send({{"cmd", "tap"}, {"object", object}}); }
   /// Through the loading screen into store 1, the app-open ad closed.
   void IntoStore() {
     Step(9.1);
     if (!Ads()["showing"].is_null()) AdsCmd({{"action", "close"}});
     Step(0.5);
   }
-
- private:
-  DriverProcess game_;
 };
 
 TEST(AdsE2E, TheAppOpenAdShowsOnceTheDocumentArrivesAndOnlyOnce) {

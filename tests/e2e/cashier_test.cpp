@@ -5,8 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "driver_process.h"
-#include "state_json.h"
+#include "shop.h"
 
 namespace e2e {
 namespace {
@@ -17,44 +16,26 @@ double Flat(const json& a, const json& b) {
   return std::hypot(a[0].get<double>() - b[0].get<double>(), a[2].get<double>() - b[2].get<double>());
 }
 
-class Shop {
+class CashierShop : public Shop {
  public:
-  explicit Shop(const std::string& save) : game_(save) {}
-  DriverProcess& game() { return game_; }
-  json State() { return game_.Send(R"({"cmd":"state"})"); }
-  void Step(double s) { game_.SendJson({{"cmd", "step"}, {"seconds", s}}); }
-  void Teleport(double x, double z) { game_.SendJson({{"cmd", "teleport"}, {"x", x}, {"z", z}}); }
-  void Teleport(const json& p) { Teleport(p[0].get<double>(), p[2].get<double>()); }
+  using Shop::Shop;
   void Open(const std::string& scene) {
-    Step(9.1);
-    if (scene != "Game") game_.SendJson({{"cmd", "load"}, {"scene", scene}});
-    Step(0.5);
+    Shop::Open(scene);
     ASSERT_EQ(State()["scene"], scene);
   }
   template <class Pred>
-  json WaitFor(double seconds, Pred done, double slice = 0.25) {
-    json s = State();
-    for (double t = 0; t < seconds && !done(s); t += slice) {
-      Step(slice);
-      s = State();
-    }
-    return s;
+  json WaitFor(double seconds, Pred done) {
+    return Shop::WaitFor(seconds, done, 0.25);
   }
   /// Pays an unlock point with development money and waits until it is gone.
   void Buy(const std::string& point) {
     const json p = Named(State()["unlockPoints"], point);
     ASSERT_TRUE(p.is_object()) << point;
-    for (int i = 0; i < 4; ++i) {
-      game_.SendJson({{"cmd", "key"}, {"key", "M"}});  // +500, one press a frame
-      Step(0.05);
-    }
+    AddCoins(4);
     Teleport(p["position"]);
     const json s = WaitFor(15, [&](const json& st) { return Named(st["unlockPoints"], point).is_null(); });
     ASSERT_TRUE(Named(s["unlockPoints"], point).is_null()) << "still open: " << Named(s["unlockPoints"], point).dump();
   }
-
- private:
-  DriverProcess game_;
 };
 
 struct Desk {
@@ -78,7 +59,7 @@ TEST(Cashier, EveryDesksCashierUnlockBringsACashierWhoWalksToTheDeskAndStaysAfte
     SCOPED_TRACE(std::string(d.scene) + " " + d.point);
     const std::string save = FreshDir();
     {
-      Shop shop(save);
+      CashierShop shop(save);
       shop.Open(d.scene);
       EXPECT_TRUE(Named(shop.State()["cashiers"], d.cashier).is_null()) << "no cashier before the unlock";
       shop.Buy(d.point);
@@ -94,13 +75,13 @@ TEST(Cashier, EveryDesksCashierUnlockBringsACashierWhoWalksToTheDeskAndStaysAfte
       ASSERT_EQ(c["atDesk"], true) << c.dump();
       EXPECT_LT(Flat(c["position"], spot), 0.9);
       EXPECT_EQ(c["running"], false);
-      const json look = shop.game().SendJson({{"cmd", "inspect"}, {"name", d.cashier}});
+      const json look = shop.Inspect(d.cashier);
       ASSERT_TRUE(look.contains("rotation")) << look.dump();
       EXPECT_NEAR(look["rotation"][1].get<double>(), d.facing, 0.5) << look.dump();
       EXPECT_EQ(shop.game().Quit(), 0);
     }
     {
-      Shop shop(save);  // the restart resumes the store with the spot bought
+      CashierShop shop(save);  // the restart resumes the store with the spot bought
       shop.Open(d.scene);
       const json s = shop.WaitFor(15, [&](const json& st) { return Named(st["cashiers"], d.cashier)["atDesk"] == true; });
       EXPECT_EQ(Named(s["cashiers"], d.cashier)["atDesk"], true) << s["cashiers"].dump();
@@ -115,7 +96,7 @@ TEST(Cashier, EveryDesksCashierUnlockBringsACashierWhoWalksToTheDeskAndStaysAfte
 TEST(Cashier, StoreOneSellsForTenMinutesWithTheShopkeeperInACornerAndThePileGrows) {
   const std::string save = FreshDir();
   {
-    Shop shop(save);
+    CashierShop shop(save);
     shop.Open("Game");
     shop.Buy("BuyPoint_Cashier");
     const double corner[2] = {-13.5, -18.5};
@@ -158,7 +139,7 @@ TEST(Doors, TheEntranceDoorsOpenAsACustomerComesNearAndCloseAfter) {
     SCOPED_TRACE(scene);
     const std::string save = FreshDir();
     {
-      Shop shop(save);
+      CashierShop shop(save);
       shop.Open(scene);
       shop.Teleport(0, 10);
       json s = shop.State();

@@ -5,47 +5,12 @@
 // feeds it again.
 #include <string>
 
-#include "driver_process.h"
-#include "state_json.h"
+#include "shop.h"
 
 namespace e2e {
 namespace {
 
 using nlohmann::json;
-
-class Shop {
- public:
-  explicit Shop(const std::string& save) : game_(save) {}
-  DriverProcess& game() { return game_; }
-  json State() { return game_.Send(R"({"cmd":"state"})"); }
-  void Frames(int n) { game_.SendJson({{"cmd", "frames"}, {"n", n}}); }
-  void Step(double s) { game_.SendJson({{"cmd", "step"}, {"seconds", s}}); }
-  void Teleport(const json& p) { game_.SendJson({{"cmd", "teleport"}, {"x", X(p)}, {"z", Z(p)}}); }
-  int Carried(const std::string& good) {
-    const json s = State();  // kept alive for the loop
-    int n = 0;
-    for (const auto& g : s["player"]["carry"]) n += g == good;
-    return n;
-  }
-  /// Stands on an unlock point until it is paid and gone.
-  bool Pay(const std::string& point) {
-    const json p = Named(State()["unlockPoints"], point);
-    if (p.is_null()) return false;
-    Teleport(p["position"]);
-    for (int i = 0; i <= p["remaining"].get<int>() / 5 + 10; i += 10) {
-      Frames(10);
-      if (Named(State()["unlockPoints"], point).is_null()) {
-        Teleport(At(X(p["position"]) + 3, Z(p["position"]) - 3.5));
-        Frames(2);
-        return true;
-      }
-    }
-    return false;
-  }
-
- private:
-  DriverProcess game_;
-};
 
 TEST(Farmer, KeepsTheChickenFedAndEggsAreLaidWithTheShopkeeperIdle) {
   const std::string save = FreshDir();
@@ -54,7 +19,7 @@ TEST(Farmer, KeepsTheChickenFedAndEggsAreLaidWithTheShopkeeperIdle) {
     shop.Step(9.1);
     shop.Step(0.5);
     for (int i = 0; i < 6; ++i) {
-      shop.game().Send(R"({"cmd":"key","key":"M"})");
+      shop.Key("M");
       shop.Frames(2);
     }
     EXPECT_TRUE(shop.State()["farmer"].is_null()) << "no farmer before its corner is bought";

@@ -4,8 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "driver_process.h"
-#include "state_json.h"
+#include "shop.h"
 
 namespace e2e {
 namespace {
@@ -19,26 +18,10 @@ int CountOfType(const json& list, const std::string& type) {
 }
 
 /// A driver session on a save folder.
-class Session {
+class Session : public Shop {
  public:
-  explicit Session(const std::string& save) : game_(save) {}
-  DriverProcess& game() { return game_; }
-  json State() { return game_.Send(R"({"cmd":"state"})"); }
-  void Frames(int n) { game_.SendJson({{"cmd", "frames"}, {"n", n}}); }
-  void Step(double s) { game_.SendJson({{"cmd", "step"}, {"seconds", s}}); }
-  json Teleport(const json& position) {
-    return game_.SendJson({{"cmd", "teleport"}, {"x", position[0]}, {"z", position[2]}});
-  }
+  using Shop::Shop;
   json Point(const std::string& name) { return Named(State()["unlockPoints"], name); }
-  /// Out of the loading screen into `scene`.
-  void Open(const std::string& scene) {
-    Step(9.1);
-    if (scene != "Game") game_.SendJson({{"cmd", "load"}, {"scene", scene}});
-    Step(0.5);
-  }
-
- private:
-  DriverProcess game_;
 };
 
 struct Store {
@@ -93,7 +76,7 @@ TEST(Growth, StandingOnAPointSpendsFiveAFrameUntilTheMoneyRunsOutAndItOpensWhenP
       s = shop.State();
       EXPECT_EQ(s["money"], 0);
       EXPECT_EQ(Named(s["unlockPoints"], store.point)["remaining"], store.price - 100);
-      shop.game().Send(R"({"cmd":"key","key":"M"})");
+      shop.Key("M");
       shop.Frames(10);
       s = shop.State();
       EXPECT_EQ(s["money"], 500);
@@ -104,7 +87,7 @@ TEST(Growth, StandingOnAPointSpendsFiveAFrameUntilTheMoneyRunsOutAndItOpensWhenP
       shop.Teleport(json::array({point["position"][0].get<double>() - 5, 0, point["position"][2].get<double>()}));
       shop.Frames(5);
       EXPECT_EQ(shop.Point(store.point)["remaining"], store.price - 100);
-      EXPECT_EQ(shop.game().Send(R"({"cmd":"prefs"})")["prefs"][std::to_string(store.srNo) + "PurchaseAmount"]["value"],
+      EXPECT_EQ(shop.Prefs()[std::to_string(store.srNo) + "PurchaseAmount"]["value"],
                 store.price - 100);
       EXPECT_EQ(shop.game().Quit(), 0);
     }
@@ -141,22 +124,22 @@ TEST(Growth, StandingOnAPointSpendsFiveAFrameUntilTheMoneyRunsOutAndItOpensWhenP
       ASSERT_EQ(Named(s["unlockPoints"], store.point)["remaining"], 5);
       const int customers = CountOfType(s["customers"], store.customerType);
       const double x = s["player"]["position"][0].get<double>();
-      EXPECT_FALSE(shop.game().SendJson({{"cmd", "inspect"}, {"name", store.opens}})["active"]);
+      EXPECT_FALSE(shop.Inspect(store.opens)["active"]);
       shop.Frames(1);
       s = shop.State();
       EXPECT_TRUE(Named(s["unlockPoints"], store.point).is_null()) << "the paid point is gone";
       EXPECT_EQ(s["money"], 500 - (store.price - 100)) << "paid exactly the price in all";
-      EXPECT_TRUE(shop.game().SendJson({{"cmd", "inspect"}, {"name", store.opens}})["active"]);
+      EXPECT_TRUE(shop.Inspect(store.opens)["active"]);
       EXPECT_NEAR(s["player"]["position"][0].get<double>(), x + 2.5, 0.05) << "pushed 2.5 along +x";
       EXPECT_EQ(CountOfType(s["customers"], store.customerType), customers + 1) << "one customer comes at once";
-      EXPECT_EQ(shop.game().Send(R"({"cmd":"prefs"})")["prefs"][std::to_string(store.srNo) + "Unlocked"]["value"], "True");
+      EXPECT_EQ(shop.Prefs()[std::to_string(store.srNo) + "Unlocked"]["value"], "True");
       EXPECT_EQ(shop.game().Quit(), 0);
     }
     {
       Session shop(save);
       shop.Open(store.scene);
       EXPECT_TRUE(shop.Point(store.point).is_null()) << "an opened point stays gone";
-      EXPECT_TRUE(shop.game().SendJson({{"cmd", "inspect"}, {"name", store.opens}})["active"]);
+      EXPECT_TRUE(shop.Inspect(store.opens)["active"]);
       EXPECT_EQ(shop.game().Quit(), 0);
     }
     std::filesystem::remove_all(save);
@@ -186,7 +169,7 @@ TEST(Growth, AFreshSaveWalksToTheGrocersFirstPointAndPaysItWithinThreeMinutes) {
         const double dx = x - pos[0].get<double>(), dz = z - pos[2].get<double>();
         const double d = std::hypot(dx, dz);
         if (d < 0.4) return;
-        shop.game().SendJson({{"cmd", "walk"}, {"dx", dx / d * 100}, {"dy", dz / d * 100}, {"seconds", d / 17}});
+        shop.Walk(dx / d * 100, dz / d * 100, d / 17);
       }
     };
     const double px = first["position"][0].get<double>(), pz = first["position"][2].get<double>();
@@ -196,7 +179,7 @@ TEST(Growth, AFreshSaveWalksToTheGrocersFirstPointAndPaysItWithinThreeMinutes) {
     s = shop.State();
     EXPECT_TRUE(Named(s["unlockPoints"], name).is_null()) << "paid within three minutes";
     EXPECT_LE(s["time"].get<double>(), 180.0);
-    EXPECT_TRUE(shop.game().SendJson({{"cmd", "inspect"}, {"name", first["unlocks"]}})["active"]);
+    EXPECT_TRUE(shop.Inspect(first["unlocks"])["active"]);
     EXPECT_EQ(shop.game().Quit(), 0);
   }
   std::filesystem::remove_all(save);

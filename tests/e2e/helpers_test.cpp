@@ -3,30 +3,17 @@
 #include <algorithm>
 #include <string>
 
-#include "driver_process.h"
+#include "shop.h"
 
 namespace e2e {
 namespace {
 
 using nlohmann::json;
 
-class Cafe {
+class Cafe : public Shop {
  public:
-  explicit Cafe(const std::string& save) : game_(save) {
-    Step(9.1);  // out of the loading screen into store 1
-    game_.SendJson({{"cmd", "load"}, {"scene", "Store_2"}});
-    Step(0.5);
-  }
-  json State() { return game_.Send(R"({"cmd":"state"})"); }
-  void Step(double s) { game_.SendJson({{"cmd", "step"}, {"seconds", s}}); }
-  json Tap(const std::string& name) { return game_.SendJson({{"cmd", "tap"}, {"object", name}}); }
-  json Call(const std::string& type, const std::string& op) {
-    return game_.SendJson({{"cmd", "call"}, {"type", type}, {"op", op}});
-  }
-  void AddMoney(int amount) {
-    game_.SendJson({{"cmd", "call"}, {"type", "GameManager"}, {"op", "AddMoney"}, {"arg", amount}});
-  }
-  void Teleport(double x, double z) { game_.SendJson({{"cmd", "teleport"}, {"x", x}, {"z", z}}); }
+  explicit Cafe(const std::string& save) : Shop(save) { Open("Store_2"); }
+  void AddMoney(int amount) { Send({{"cmd", "call"}, {"type", "GameManager"}, {"op", "AddMoney"}, {"arg", amount}}); }
   json Desk() {
     json list = State()["hiring"];
     return list.size() == 1 ? list[0] : json(nullptr);
@@ -42,9 +29,6 @@ class Cafe {
     Teleport(-24, -19);
     Step(0.2);
   }
-
- private:
-  DriverProcess game_;
 };
 
 int ShelfCount(const json& state, const std::string& name) {

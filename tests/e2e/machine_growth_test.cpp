@@ -6,45 +6,18 @@
 #include <string>
 #include <vector>
 
-#include "driver_process.h"
-#include "state_json.h"
+#include "shop.h"
 
 namespace e2e {
 namespace {
 
 using nlohmann::json;
 
-class Shop {
+/// The shop with the shopkeeper's rounds between production points and stocking spots.
+class MachineShop : public Shop {
  public:
-  explicit Shop(const std::string& save) : game_(save) {}
-  DriverProcess& game() { return game_; }
-  json State() { return game_.Send(R"({"cmd":"state"})"); }
-  void Frames(int n) { game_.SendJson({{"cmd", "frames"}, {"n", n}}); }
-  void Teleport(const json& p) { game_.SendJson({{"cmd", "teleport"}, {"x", X(p)}, {"z", Z(p)}}); }
-  bool Active(const std::string& name) {
-    return game_.SendJson({{"cmd", "inspect"}, {"name", name}})["active"] == true;
-  }
-  int Carried(const std::string& good) {
-    const json s = State();
-    int n = 0;
-    for (const auto& g : s["player"]["carry"]) n += g == good;
-    return n;
-  }
-  /// Stands on an unlock point until it is paid and gone; false if it is still there after its price.
-  bool Pay(const std::string& point) {
-    const json p = Named(State()["unlockPoints"], point);
-    if (p.is_null()) return false;
-    Teleport(p["position"]);
-    for (int i = 0; i <= p["remaining"].get<int>() / 5 + 10; i += 10) {
-      Frames(10);
-      if (Named(State()["unlockPoints"], point).is_null()) {
-        Teleport(At(X(p["position"]) + 3, Z(p["position"]) - 3.5));  // off the floor it opened
-        Frames(2);
-        return true;
-      }
-    }
-    return false;
-  }
+  using Shop::Shop;
+  bool Active(const std::string& name) { return Inspect(name)["active"] == true; }
   /// Stands at an open production point of `good` until one is carried, then steps off it.
   bool Fetch(const std::string& good) {
     const json s = State();
@@ -64,9 +37,6 @@ class Shop {
     for (int i = 0; i < 60 && Carried(good) > 0; ++i) Frames(2);
     return Carried(good) == 0;
   }
-
- private:
-  DriverProcess game_;
 };
 
 struct Case {
@@ -98,12 +68,10 @@ TEST(MachineGrowth, AMachineBoughtOnTheShopFloorIsFedAndACustomerBuysWhatItMakes
     SCOPED_TRACE(std::string(c.scene) + " " + c.machine);
     const std::string save = FreshDir();
     {
-      Shop shop(save);
-      shop.game().SendJson({{"cmd", "step"}, {"seconds", 9.1}});
-      if (std::string(c.scene) != "Game") shop.game().SendJson({{"cmd", "load"}, {"scene", c.scene}});
-      shop.game().SendJson({{"cmd", "step"}, {"seconds", 0.5}});
+      MachineShop shop(save);
+      shop.Open(c.scene);
       for (int i = 0; i < 6; ++i) {  // 3000 coins, more than any of these paths costs
-        shop.game().Send(R"({"cmd":"key","key":"M"})");
+        shop.Key("M");
         shop.Frames(2);
       }
       ASSERT_EQ(shop.State()["money"], 3100);
@@ -162,7 +130,7 @@ TEST(MachineGrowth, AMachineBoughtOnTheShopFloorIsFedAndACustomerBuysWhatItMakes
       shop.Teleport(At(X(shelf["helperPos"]), Z(shelf["helperPos"]) + 3));
       for (int round = 0; round < 30 && !bought; ++round) {
         for (int i = 0; i < 20 && !bought; ++i) {
-          shop.game().SendJson({{"cmd", "step"}, {"seconds", 0.5}});
+          shop.Step(0.5);
           look();
         }
         if (bought) break;
@@ -181,9 +149,9 @@ TEST(MachineGrowth, AMachineBoughtOnTheShopFloorIsFedAndACustomerBuysWhatItMakes
       EXPECT_EQ(shop.game().Quit(), 0);
     }
     {  // after a restart the machine and its shelf are open from the first frame
-      Shop shop(save);
-      shop.game().SendJson({{"cmd", "step"}, {"seconds", 9.1}});
-      if (std::string(c.scene) != "Game") shop.game().SendJson({{"cmd", "load"}, {"scene", c.scene}});
+      MachineShop shop(save);
+      shop.Step(9.1);
+      if (std::string(c.scene) != "Game") shop.Send({{"cmd", "load"}, {"scene", c.scene}});
       shop.Frames(1);
       EXPECT_TRUE(shop.Active(c.machine));
       EXPECT_TRUE(shop.Active(c.shelf));

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "driver_process.h"
+#include "shop.h"
 #include "runtime/game_runtime.h"
 
 namespace e2e {
@@ -59,22 +59,11 @@ struct Station {
   const char* output;
 };
 
-class Session {
+class Session : public Shop {
  public:
-  Session(const std::string& save, const std::string& data) : game_(save, {"--data-dir", data}) {}
+  Session(const std::string& save, const std::string& data) : Shop(save, {"--data-dir", data}) {}
 
-  json State() { return game_.Send(R"({"cmd":"state"})"); }
-  void Frames(int n) { game_.SendJson({{"cmd", "frames"}, {"n", n}}); }
-  void Teleport(const json& p) {
-    game_.SendJson({{"cmd", "teleport"}, {"x", p[0].get<double>()}, {"z", p[2].get<double>()}});
-  }
   json Machine(const std::string& name) { return Named(State()["machines"], name); }
-  int Carried(const std::string& good) {
-    const json s = State();  // kept: a loop over a temporary's member would read freed memory
-    int n = 0;
-    for (const auto& g : s["player"]["carry"]) n += g == good;
-    return n;
-  }
   /// Stands at a production point of `good` until `n` of them are carried.
   void Fetch(const std::string& good, int n) {
     const json s = State();
@@ -123,11 +112,6 @@ class Session {
     ADD_FAILURE() << machine << ": not within " << limit << " frames";
     return -1;
   }
-
-  DriverProcess& game() { return game_; }
-
- private:
-  DriverProcess game_;
 };
 
 bool Waiting(const json& machine, int tray) { return machine["outputs"][tray]["waiting"].get<bool>(); }
@@ -140,9 +124,7 @@ void PlayStation(const Station& st, const std::set<std::string>& alsoOpen) {
   const std::string save = FreshDir();
   {
     Session run(save, data.path());
-    run.game().SendJson({{"cmd", "step"}, {"seconds", 9.1}});  // the loading screen resumes the grocer
-    if (std::string(st.scene) != "Game") run.game().SendJson({{"cmd", "load"}, {"scene", st.scene}});
-    run.game().SendJson({{"cmd", "step"}, {"seconds", 1.5}});
+    run.Open(st.scene, 1.5);  // the loading screen resumes the grocer
 
     json m = run.Machine(st.machine);
     ASSERT_EQ(m["class"], st.machineClass);
@@ -218,11 +200,11 @@ TEST(MachineStation, EveryStationsFeedSpotsAndTraysAreOnOpenFloor) {
   const std::string save = FreshDir();
   {
     Session run(save, data.path());
-    run.game().SendJson({{"cmd", "step"}, {"seconds", 9.1}});
+    run.Step(9.1);
     for (const auto& [scene, names] : stations) {
       SCOPED_TRACE(scene);
-      run.game().SendJson({{"cmd", "load"}, {"scene", scene}});
-      run.game().SendJson({{"cmd", "step"}, {"seconds", 0.5}});
+      run.Send({{"cmd", "load"}, {"scene", scene}});
+      run.Step(0.5);
       // The output shelves that open with the stations: their stocking spots too.
       const json opened = run.State();
       for (const auto& shelf : opened["shelves"])

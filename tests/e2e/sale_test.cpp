@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "driver_process.h"
+#include "shop.h"
 #include "production/FoodFamily.h"
 #include "runtime/game_runtime.h"
 
@@ -43,17 +43,12 @@ struct Section {
 };
 
 /// A driver session with a walking shopkeeper.
-class Shop {
+class WalkingShop : public Shop {
  public:
-  Shop(const std::string& save, const Floor& floor) : game_(save), floor_(floor), aisle_(floor.startAisle) {}
+  WalkingShop(const std::string& save, const Floor& floor) : Shop(save), floor_(floor), aisle_(floor.startAisle) {}
 
-  DriverProcess& game() { return game_; }
-  json State() { return game_.Send(R"({"cmd":"state"})"); }
-  void Step(double seconds) { game_.SendJson({{"cmd", "step"}, {"seconds", seconds}}); }
   Point Where() { return At(State()["player"]["position"]); }
-  double AnchorHeight() {
-    return game_.SendJson({{"cmd", "inspect"}, {"name", "CarryAnchor"}})["position"][1].get<double>();
-  }
+  double AnchorHeight() { return Inspect("CarryAnchor")["position"][1].get<double>(); }
   int Money() { return State()["money"].get<int>(); }
 
   /// Joystick gestures straight at `to` (17 units a second), corrected until within a few frames' walk.
@@ -62,10 +57,7 @@ class Shop {
       const Point from = Where();
       const double d = Distance(from, to);
       if (d < 0.3) return;
-      game_.SendJson({{"cmd", "walk"},
-                      {"dx", (to.x - from.x) / d * 100},
-                      {"dy", (to.z - from.z) / d * 100},
-                      {"seconds", d / 17}});
+      Walk((to.x - from.x) / d * 100, (to.z - from.z) / d * 100, d / 17);
     }
   }
   /// Along the current aisle, over the cross row if the target's aisle differs, then in along z.
@@ -80,19 +72,7 @@ class Shop {
     aisle_ = aisle;
   }
 
-  /// Steps in small slices until `done(state)` holds or `seconds` have passed; the last state.
-  template <class Pred>
-  json WaitFor(double seconds, Pred done, double slice = 0.1) {
-    json s = State();
-    for (double t = 0; t < seconds && !done(s); t += slice) {
-      Step(slice);
-      s = State();
-    }
-    return s;
-  }
-
  private:
-  DriverProcess game_;
   Floor floor_;
   double aisle_;
 };
@@ -112,7 +92,7 @@ std::vector<json> OfType(const json& list, const std::string& type) {
 }
 
 /// Fetches a full stack of the section's good and stocks its shelf.
-void StockShelf(Shop& shop, const Section& sec) {
+void StockShelf(WalkingShop& shop, const Section& sec) {
   json s = shop.State();
   const int capacity = s["player"]["capacity"].get<int>();
   ASSERT_GE(capacity, 3) << "a customer buys up to three";
@@ -140,7 +120,7 @@ void StockShelf(Shop& shop, const Section& sec) {
 
 /// One customer of the section shops at the stocked shelf, queues, is served while the shopkeeper
 /// stands at the desk, pays one note per item, leaves and is replaced; then the pile is collected.
-void SellOnce(Shop& shop, const Section& sec) {
+void SellOnce(WalkingShop& shop, const Section& sec) {
   // The customer takes its one to three items, queues and walks to the counter; nobody serves yet.
   bool queued = false;
   json s = shop.WaitFor(30, [&](const json& st) {
@@ -192,22 +172,20 @@ void SellOnce(Shop& shop, const Section& sec) {
   s = shop.WaitFor(2, [&](const json& st) { return st["money"] == money + 5 * bought; });
   EXPECT_EQ(s["money"], money + 5 * bought);
   EXPECT_EQ(Named(s["desks"], sec.desk)["pile"], 0);
-  EXPECT_EQ(shop.game().Send(R"({"cmd":"prefs"})")["prefs"]["MoneyAmount"],
+  EXPECT_EQ(shop.Prefs()["MoneyAmount"],
             (json{{"type", "int"}, {"value", money + 5 * bought}}));
 }
 
 /// A fresh save in the given store, its customers on their way.
-void Open(Shop& shop, const std::string& scene) {
-  shop.Step(9.1);  // the loading screen resumes the grocer
-  if (scene != "Game") shop.game().SendJson({{"cmd", "load"}, {"scene", scene}});
-  shop.Step(1.0);
+void Open(WalkingShop& shop, const std::string& scene) {
+  shop.Open(scene, 1.0);  // the loading screen resumes the grocer
   ASSERT_EQ(shop.State()["scene"], scene);
 }
 
 TEST(Sale, TheGrocerSellsApplesFromShelfToPile) {
   const std::string save = FreshDir();
   {
-    Shop shop(save, {-8, -5});
+    WalkingShop shop(save, {-8, -5});
     Open(shop, "Game");
     const Section apples{"AppleSpawner", "AppleShelf", "BillingDesk", "Customer_Store1", "Apple", -8};
     StockShelf(shop, apples);
@@ -220,7 +198,7 @@ TEST(Sale, TheGrocerSellsApplesFromShelfToPile) {
 TEST(Sale, TheCafeSellsInBothSectionsAndItsBinEmptiesAMixedStack) {
   const std::string save = FreshDir();
   {
-    Shop shop(save, {0, -5});
+    WalkingShop shop(save, {0, -5});
     Open(shop, "Store_2");
     const Section coffee{"CoffeeSpawner", "CoffeeShelf", "BillingDesk1", "Customer", "Coffee", -19.5};
     const Section apples{"AppleSpawner", "AppleShelf", "BillingDesk2", "Customer_Part2", "Apple", 19.5};
@@ -250,7 +228,7 @@ TEST(Sale, TheCafeSellsInBothSectionsAndItsBinEmptiesAMixedStack) {
 TEST(Sale, ThePizzeriaSellsOrangesFromShelfToPile) {
   const std::string save = FreshDir();
   {
-    Shop shop(save, {-8, -5});
+    WalkingShop shop(save, {-8, -5});
     Open(shop, "Store_3");
     const Section oranges{"OrangeSpawner", "OrangeShelf", "BillingDesk", "Customer_Part3", "Orange", -8};
     StockShelf(shop, oranges);

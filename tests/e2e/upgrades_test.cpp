@@ -2,20 +2,16 @@
 // the development money key, restarts on the same save and the driver's clock.
 #include <string>
 
-#include "driver_process.h"
+#include "shop.h"
 
 namespace e2e {
 namespace {
 
 using nlohmann::json;
 
-class Session {
+class Session : public Shop {
  public:
-  explicit Session(const std::string& save) : game_(save) {}
-  json Send(const json& cmd) { return game_.SendJson(cmd); }
-  json State() { return Send({{"cmd", "state"}}); }
-  json Tap(const std::string& name) { return Send({{"cmd", "tap"}, {"object", name}}); }
-  void Step(double s) { Send({{"cmd", "step"}, {"seconds", s}}); }
+  using Shop::Shop;
   /// Past the loading screen into `scene` (the grocer resumes first). The scene is entered a
   /// second time, so the HUD's feature buttons show from its start, and the app-open ad is closed.
   void Open(const std::string& scene) {
@@ -26,20 +22,10 @@ class Session {
     if (!State()["ads"]["showing"].is_null()) Send({{"cmd", "ads"}, {"action", "close"}});
     Step(0.1);
   }
-  void AddCoins(int times) {
-    for (int i = 0; i < times; ++i) {
-      Send({{"cmd", "key"}, {"key", "M"}});
-      Step(0.05);
-    }
-  }
   json Buy(const char* button) {
     EXPECT_EQ(Tap("OpenUpgradesButton")["ok"], true);
     return Tap(button);
   }
-  DriverProcess& game() { return game_; }
-
- private:
-  DriverProcess game_;
 };
 
 struct Store {

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "runtime/driver.h"
+#include "driver/driver.h"
 #include "runtime/game_runtime.h"
 
 namespace {

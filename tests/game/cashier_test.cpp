@@ -18,13 +18,12 @@
 
 #include "customers/CashierFamily.h"
 #include "customers/CustomerFamily.h"
-#include "register.h"
+#include "store_floor.h"
 
 namespace {
 
 using namespace game;
 
-constexpr float kFrame = 1.0f / 60.0f;
 const glm::vec3 kDeskAt{0, 0, -10};
 const glm::vec3 kCashierPos{-1.5f, 0, -10};
 const glm::vec3 kCashierStart{-8, 0, 6};
@@ -36,33 +35,9 @@ template <> struct Facing<Section2A> { static constexpr float degrees = 0; };
 template <> struct Facing<Section2B> { static constexpr float degrees = 0; };
 template <> struct Facing<Section3> { static constexpr float degrees = 100; };
 
-class Floor : public ::testing::Test {
+class Floor : public testing_game::StoreFloor {
  protected:
-  void SetUp() override {
-    engine_.SetPrefs(std::make_unique<eng::MemoryPrefs>());
-    engine_.SetAudio(std::make_unique<eng::SilentAudio>());
-    eng::RegisterNavigationComponents(engine_.registry());
-    RegisterGameComponents(engine_.registry());
-    engine_.AddSystem(std::make_shared<eng::TweenSystem>());
-    nav_ = std::make_shared<eng::NavigationSystem>();
-    engine_.AddSystem(nav_);
-    eng::Random::InitState(5);
-    eng::GameObject* floor = engine_.CreateObject("Floor");
-    floor->transform().localPosition = {0, -0.25f, 0};
-    floor->AddComponent<eng::NavSurface>()->size = {40, 0.5f, 40};
-    nav_->AfterSceneLoad(engine_);
-  }
-  eng::GameObject* Make(const std::string& name, glm::vec3 at, eng::GameObject* parent = nullptr) {
-    eng::GameObject* go = engine_.CreateObject(name, parent ? &parent->transform() : nullptr);
-    go->transform().SetPosition(at);
-    return go;
-  }
-  static void Volume(eng::GameObject* go, glm::vec3 center, glm::vec3 size) {
-    auto* c = go->AddComponent<eng::Collider>();
-    c->isTrigger = true;
-    c->center = center;
-    c->size = size;
-  }
+  void SetUp() override { OpenFloor(5); }
   /// Somebody with a body and the given tag, moved by hand.
   eng::GameObject* Person(const std::string& tag, glm::vec3 at) {
     eng::GameObject* go = Make(tag + std::to_string(++people_), at);
@@ -71,21 +46,7 @@ class Floor : public ::testing::Test {
     go->AddComponent<eng::Rigidbody>();
     return go;
   }
-  void Frames(int n) {
-    for (int i = 0; i < n; ++i) engine_.Tick(kFrame);
-  }
-  void Simulate(double seconds) { Frames(int(std::lround(seconds * 60))); }
-  bool RunUntil(const std::function<bool()>& done, double seconds) {
-    for (long i = std::lround(seconds * 60); i > 0; --i) {
-      if (done()) return true;
-      Frames(1);
-    }
-    return done();
-  }
 
-  eng::LogCapture log_;
-  eng::Engine engine_;
-  std::shared_ptr<eng::NavigationSystem> nav_;
   int people_ = 0;
 };
 

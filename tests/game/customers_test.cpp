@@ -28,13 +28,13 @@
 #include "production/FoodFamily.h"
 #include "register.h"
 #include "runtime/game_runtime.h"
+#include "store_floor.h"
 
 namespace {
 
 using namespace game;
 using json = nlohmann::json;
 
-constexpr float kFrame = 1.0f / 60.0f;
 
 // How each section's classes and fields are named in scene files, and what tells the four copies
 // apart as the shop's design has it: written out here, not read from the code's own tables.
@@ -130,7 +130,7 @@ class ScratchData {
 };
 
 template <class S>
-class CustomersTest : public ::testing::Test {
+class CustomersTest : public testing_game::StoreFloor {
  protected:
   using CustomerType = typename S::CustomerT;
   using SpawnerType = typename S::CustomerSpawnerT;
@@ -145,19 +145,7 @@ class CustomersTest : public ::testing::Test {
       std::filesystem::copy_file(app::DefaultDataDir() / "templates" / (std::string(name) + ".json"),
                                  data_.path() / "templates" / (std::string(name) + ".json"));
     data_.Write("templates/customer.json", CustomerTemplate().dump(1));
-    engine_.SetPrefs(std::make_unique<eng::MemoryPrefs>());
-    engine_.SetAudio(std::make_unique<eng::SilentAudio>());
-    engine_.SetSceneSource(std::make_unique<eng::JsonSceneSource>(data_.path()));
-    eng::RegisterNavigationComponents(engine_.registry());
-    RegisterGameComponents(engine_.registry());
-    engine_.AddSystem(std::make_shared<eng::TweenSystem>());
-    nav_ = std::make_shared<eng::NavigationSystem>();
-    engine_.AddSystem(nav_);
-    eng::Random::InitState(11);
-    eng::GameObject* floor = engine_.CreateObject("Floor");
-    floor->transform().localPosition = {0, -0.25f, 0};
-    floor->AddComponent<eng::NavSurface>()->size = {40, 0.5f, 40};
-    nav_->AfterSceneLoad(engine_);
+    OpenFloor(11, std::make_unique<eng::JsonSceneSource>(data_.path()));
   }
 
   static json CustomerTemplate() {
@@ -191,18 +179,6 @@ class CustomersTest : public ::testing::Test {
 
   // ---- building the floor ----------------------------------------------------------------------
 
-  eng::GameObject* Make(const std::string& name, glm::vec3 at, eng::GameObject* parent = nullptr) {
-    eng::GameObject* go = engine_.CreateObject(name, parent ? &parent->transform() : nullptr);
-    go->transform().SetPosition(at);
-    return go;
-  }
-  static eng::Collider* Volume(eng::GameObject* go, glm::vec3 center, glm::vec3 size) {
-    auto* c = go->AddComponent<eng::Collider>();
-    c->isTrigger = true;
-    c->center = center;
-    c->size = size;
-    return c;
-  }
 
   /// A shelf of apples at `at` with `points` customer points 2 units in front of it.
   ShelfType* AddShelf(glm::vec3 at, int points, int items, bool active = true) {
@@ -275,6 +251,12 @@ class CustomersTest : public ::testing::Test {
     mover->size = {1, 2, 1};
     return go;
   }
+  /// The desk with a server standing at its counter: what a sale needs.
+  DeskType* AddServedDesk(glm::vec3 volumeSize = {2.4f, 2, 5}) {
+    DeskType* desk = AddDesk(volumeSize);
+    AddServer(kServerIn);
+    return desk;
+  }
   /// A spawner with its exit volume (and exit point) 4 units to its west.
   SpawnerType* AddSpawner(glm::vec3 at) {
     eng::GameObject* go = Make("Spawner" + std::to_string(++spawnerCount_), at);
@@ -307,18 +289,6 @@ class CustomersTest : public ::testing::Test {
 
   // ---- running -----------------------------------------------------------------------------
 
-  void Frames(int n) {
-    for (int i = 0; i < n; ++i) engine_.Tick(kFrame);
-  }
-  void Simulate(double seconds) { Frames(int(std::lround(seconds * 60))); }
-  /// Runs frames until `done` holds (true) or `seconds` pass (false).
-  bool RunUntil(const std::function<bool()>& done, double seconds) {
-    for (long i = std::lround(seconds * 60); i > 0; --i) {
-      if (done()) return true;
-      Frames(1);
-    }
-    return done();
-  }
   std::vector<CustomerType*> Customers() {
     std::vector<CustomerType*> out;
     for (CustomerType* c : engine_.template FindObjectsOfType<CustomerType>())
@@ -340,11 +310,8 @@ class CustomersTest : public ::testing::Test {
     return int(std::count_if(h.begin(), h.end(), [&](const auto& p) { return p.clip == clip; }));
   }
 
-  eng::LogCapture log_;
   std::vector<eng::LogLine> kept_;
   ScratchData data_;
-  eng::Engine engine_;
-  std::shared_ptr<eng::NavigationSystem> nav_;
   int shelfCount_ = 0;
   int spawnerCount_ = 0;
   eng::Ref<eng::GameObject> street_;
@@ -369,8 +336,7 @@ TYPED_TEST(CustomersTest, AShopperBuysQueuesIsServedPaysAndIsReplacedAtTheExit) 
   ledger->customerColors = {{1, 0, 0, 1}, {0, 1, 0, 1}};
   ledger->customerHats = {"cap", "tophat", "beanie"};
   auto* shelf = this->AddShelf({0, 0, 5}, 2, 3);
-  auto* desk = this->AddDesk();
-  this->AddServer(kServerIn);
+  auto* desk = this->AddServedDesk();
   auto* spawner = this->AddSpawner(kSpawnerAt);
 
   ASSERT_TRUE(this->RunUntil([&] { return this->Customers().size() == 1; }, 3.1)) << "one shelf: one customer";
@@ -669,8 +635,7 @@ TYPED_TEST(CustomersTest, EachStepOfAServiceTakesItsTimeToTheFrame) {
   // customer is sent to the exit and the counter is free. A jump started before the frame's
   // tween pass (in a physics step or a delayed call) makes its first move that same frame, so it
   // lands one frame sooner than one started from another jump's landing.
-  auto* desk = this->AddDesk();
-  this->AddServer(kServerIn);
+  auto* desk = this->AddServedDesk();
   auto* c = this->AddCustomer({3, 0, -8});
   this->GiveItems(*c, 2);
   c->GoToBillingCounter();
@@ -732,8 +697,7 @@ TYPED_TEST(CustomersTest, AServerLeavingAndComingBackMidPackingGetsOneServiceAnd
 }
 
 TYPED_TEST(CustomersTest, AnEmptyTrolleyMakesTheCurrentCustomerWithoutClaimingTheCounter) {
-  auto* desk = this->AddDesk();
-  this->AddServer(kServerIn);
+  auto* desk = this->AddServedDesk();
   auto* c = this->AddCustomer({3, 0, -8});
   c->GoToBillingCounter();
   ASSERT_TRUE(this->Arrive(*c));
@@ -820,8 +784,7 @@ TYPED_TEST(CustomersTest, OnlyTheFrontOfTheQueueClaimsTheCounter) {
 }
 
 TYPED_TEST(CustomersTest, AQueuedCustomerAlreadyInsideTheVolumeIsServedWhenTheCounterFrees) {
-  auto* desk = this->AddDesk({2.4f, 2, 10});  // reaches queue spot 1 too
-  this->AddServer(kServerIn);
+  auto* desk = this->AddServedDesk({2.4f, 2, 10});  // reaches queue spot 1 too
   auto* first = this->AddCustomer({3, 0, -8});
   auto* second = this->AddCustomer({3, 0, -5});
   this->GiveItems(*first, 1);
@@ -836,8 +799,7 @@ TYPED_TEST(CustomersTest, AQueuedCustomerAlreadyInsideTheVolumeIsServedWhenTheCo
 }
 
 TYPED_TEST(CustomersTest, AServiceWithoutABoxTemplateOrWhoseCustomerVanishedStillFreesTheCounter) {
-  auto* desk = this->AddDesk();
-  this->AddServer(kServerIn);
+  auto* desk = this->AddServedDesk();
   desk->packageBoxPrefab = {};
   auto* c = this->AddCustomer({3, 0, -8});
   this->GiveItems(*c, 2);

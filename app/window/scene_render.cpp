@@ -1,4 +1,4 @@
-#include "runtime/scene_render.h"
+#include "window/scene_render.h"
 
 #include <engine/camera.h>
 #include <engine/effects.h>

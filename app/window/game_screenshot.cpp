@@ -1,4 +1,4 @@
-#include "runtime/game_screenshot.h"
+#include "window/game_screenshot.h"
 
 #include <engine/log.h>
 

@@ -1,10 +1,10 @@
-#include "runtime/driver.h"
-#include "runtime/driver_json.h"
-#include "runtime/driver_expansion.h"
-#include "runtime/driver_staff.h"
-#include "runtime/driver_helpers.h"
-#include "runtime/driver_upgrades.h"
-#include "runtime/driver_ads.h"
+#include "driver/driver.h"
+#include "driver/driver_json.h"
+#include "driver/driver_expansion.h"
+#include "driver/driver_staff.h"
+#include "driver/driver_helpers.h"
+#include "driver/driver_upgrades.h"
+#include "driver/driver_ads.h"
 
 #include <engine/hud.h>
 #include <engine/json_read.h>

@@ -1,4 +1,4 @@
-#include "runtime/driver_ads.h"
+#include "driver/driver_ads.h"
 
 #include <engine/ads.h>
 #include <engine/hud.h>

@@ -1,4 +1,4 @@
-#include "runtime/world_overlay.h"
+#include "window/world_overlay.h"
 
 #include <engine/hud.h>
 #include <engine/navigation.h>

@@ -1,4 +1,4 @@
-#include "runtime/sdl_audio.h"
+#include "window/sdl_audio.h"
 
 namespace app {
 

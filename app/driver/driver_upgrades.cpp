@@ -1,4 +1,4 @@
-#include "runtime/driver_upgrades.h"
+#include "driver/driver_upgrades.h"
 
 #include <engine/clock.h>
 #include <engine/json_read.h>

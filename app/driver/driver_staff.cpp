@@ -1,5 +1,5 @@
-#include "runtime/driver_staff.h"
-#include "runtime/driver_json.h"
+#include "driver/driver_staff.h"
+#include "driver/driver_json.h"
 
 #include <engine/animator.h>
 

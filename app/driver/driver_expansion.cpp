@@ -1,5 +1,5 @@
-#include "runtime/driver_expansion.h"
-#include "runtime/driver_json.h"
+#include "driver/driver_expansion.h"
+#include "driver/driver_json.h"
 
 #include <engine/hud.h>
 

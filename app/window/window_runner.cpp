@@ -4,7 +4,7 @@
 //
 // --screenshot-after S FILE runs fixed 1/60 s frames without vsync, so the picture after S
 // seconds is the same on every machine, then saves it and exits.
-#include "runtime/window_runner.h"
+#include "window/window_runner.h"
 
 #include <engine/effects.h>
 
@@ -23,15 +23,15 @@
 
 #include "audio/sound_player.h"
 #include "render/window.h"
-#include "runtime/driver.h"
+#include "driver/driver.h"
 #include "runtime/game_runtime.h"
-#include "runtime/ad_overlay.h"
-#include "runtime/game_screenshot.h"
-#include "runtime/scene_render.h"
-#include "runtime/world_overlay.h"
-#include "runtime/sdl_audio.h"
+#include "window/ad_overlay.h"
+#include "window/game_screenshot.h"
+#include "window/scene_render.h"
+#include "window/world_overlay.h"
+#include "window/sdl_audio.h"
 #if defined(__EMSCRIPTEN__)
-#include "runtime/web_session.h"
+#include "web/web_session.h"
 #endif
 
 namespace app {

@@ -1,5 +1,5 @@
-#include "runtime/driver_helpers.h"
-#include "runtime/driver_json.h"
+#include "driver/driver_helpers.h"
+#include "driver/driver_json.h"
 
 #include <engine/hud.h>
 

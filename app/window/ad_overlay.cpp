@@ -1,4 +1,4 @@
-#include "runtime/ad_overlay.h"
+#include "window/ad_overlay.h"
 
 #include <engine/hud.h>
 

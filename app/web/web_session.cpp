@@ -3,7 +3,7 @@
 // it is copied back to IndexedDB after each durable save and when the page is hidden (a phone
 // browser may drop a hidden page without another event).
 #if defined(__EMSCRIPTEN__)
-#include "runtime/web_session.h"
+#include "web/web_session.h"
 
 #include <emscripten.h>
 
@@ -13,7 +13,7 @@
 
 #include <string>
 
-#include "runtime/driver.h"
+#include "driver/driver.h"
 
 namespace app {
 namespace {
