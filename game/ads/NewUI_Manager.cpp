@@ -5,8 +5,11 @@
 
 #include "ads/AdsTiming.h"
 #include "ads/GAdManager.h"
+#include "core/CanvasUiManager.h"
 #include "core/GameManager.h"
+#include "core/ScreenAdapters.h"
 #include "expansion/MoneyEffect.h"
+#include "staff/Helper.h"
 
 namespace game {
 
@@ -50,8 +53,12 @@ void NewUI_Manager::OpenPanel(eng::Ref<eng::GameObject>& panel) {
 void NewUI_Manager::ClosePanel(eng::Ref<eng::GameObject>& panel, bool interstitial) {
   eng::GameObject* p = panel.get();
   if (p) p->SetActive(false);
-  if (auto* timing = engine().FindObjectOfType<AdsTiming>()) timing->Release(p);
-  if (interstitial)
+  auto* timing = engine().FindObjectOfType<AdsTiming>();
+  if (timing) timing->Release(p);
+  if (!interstitial) return;
+  // Shown once nothing else is open, so it never covers another panel.
+  if (timing) timing->RequestInterstitial();
+  else if (!AnyWindowOpen(engine()))
     if (GAdManager* ads = GAdManager::inst.get()) ads->ShowInterstitialAd();
 }
 
@@ -123,6 +130,18 @@ std::vector<std::string> NewUI_Manager::OpenPanels() const {
   for (const auto& [name, ref] : panels)
     if (const eng::GameObject* p = ref->get(); p && p->ActiveInHierarchy()) open.push_back(name);
   return open;
+}
+
+bool AnyWindowOpen(eng::Engine& engine) {
+  for (const NewUI_Manager* hud : engine.FindObjectsOfType<NewUI_Manager>())
+    if (!hud->OpenPanels().empty()) return true;
+  for (const PanelSwitch* window : engine.FindObjectsOfType<PanelSwitch>())
+    if (window->gameObject().ActiveInHierarchy()) return true;
+  for (const CanvasUiManager* ui : engine.FindObjectsOfType<CanvasUiManager>())
+    if (const eng::GameObject* settings = ui->settingsPanel.get(); settings && settings->ActiveInHierarchy()) return true;
+  for (const HelperBuy_UpgradePoint* desk : engine.FindObjectsOfType<HelperBuy_UpgradePoint>(true))
+    if (const eng::GameObject* window = desk->window.get(); window && window->ActiveInHierarchy()) return true;
+  return false;
 }
 
 void RegisterNewUI_Manager(eng::ComponentRegistry& r) {

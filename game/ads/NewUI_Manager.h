@@ -84,6 +84,11 @@ class NewUI_Manager : public eng::Component {
   eng::Routine FeatureReveal();
 };
 
+/// True while any panel, window or notice of the running scene is open (the HUD's panels and
+/// notices, the settings window, the stores menu, a hiring window): a full-screen ad that came up
+/// then would take the tap meant for it, so none starts.
+bool AnyWindowOpen(eng::Engine& engine);
+
 void RegisterNewUI_Manager(eng::ComponentRegistry& r);
 
 }  // namespace game

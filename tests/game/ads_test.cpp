@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 
 #include "ads/AdsTiming.h"
 #include "ads/GAdManager.h"
@@ -11,6 +12,7 @@
 #include "core/CanvasUiManager.h"
 #include "core/GameManager.h"
 #include "player/PlayerController.h"
+#include "staff/Helper.h"
 #include "game_test_context.h"
 
 namespace {
@@ -353,14 +355,17 @@ TEST_F(ScheduleTest, OpenPanelsHoldTheScheduleUntilTheLastOneClosesByAnyPath) {
   EXPECT_FLOAT_EQ(timing->adTimer, stood);
   hud->btnCloseUpgradeMenuPanel();
   EXPECT_FALSE(timing->isTime) << "the briefcase offer is still open";
-  ASSERT_TRUE(net().Showing()) << "closing the upgrade menu showed the interstitial";
-  net().CloseShowing();
+  Frames(2);
+  EXPECT_FALSE(net().Showing()) << "the interstitial asked for waits while the briefcase offer is open";
   Play(5);
   EXPECT_FLOAT_EQ(timing->adTimer, stood);
-  // The briefcase reward closes its pop-up: that ends its hold too.
+  // The briefcase reward closes its pop-up: that ends its hold too, and the waiting interstitial
+  // follows the rewarded ad.
   hud->ShowAdForCash();
   WatchToTheEnd();
   EXPECT_TRUE(timing->isTime);
+  ASSERT_TRUE(net().Showing());
+  EXPECT_EQ(net().Showing()->format, AdFormat::Interstitial);
   Play(1);
   EXPECT_NEAR(timing->adTimer, stood - 1, 0.1) << "the interval goes on from where it stood";
 
@@ -386,6 +391,59 @@ TEST_F(ScheduleTest, APanelOpenedWhileCoolingKeepsHoldingAfterTheCoolingSecond) 
   EXPECT_FALSE(timing->isTime);
   Find<NewUI_Manager>()->btnCloseDailySpinScreenPanel();
   EXPECT_TRUE(timing->isTime);
+}
+
+TEST_F(ScheduleTest, NoFullScreenAdStartsWhileAWindowOrNoticeIsOpenAndTheOneAskedForWaitsForItsClose) {
+  Begin();
+  NewUI_Manager* hud = Find<NewUI_Manager>();
+  struct Case {
+    const char* name;
+    std::function<void()> open;
+    const char* closeButton;
+  } cases[] = {
+      {"settings", [&] { Tap("SettingsButton"); }, "CloseSettings"},
+      {"stores menu", [&] { Tap("StoreButton"); }, "CloseStores"},
+      {"no-ads notice", [&] { hud->OpenNoAdsNotice(); }, "NoAdsOk"},
+      {"watch-ads notice", [&] { hud->OpenWatchAdsNotice(); }, "WatchAdsClose"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.open();
+    hud->btnOpenDailySpinScreenPanel();
+    hud->btnCloseDailySpinScreenPanel();
+    Frames(2);
+    EXPECT_FALSE(net().Showing());
+    Tap(c.closeButton);
+    Frames(1);
+    ASSERT_TRUE(net().Showing()) << "shown once nothing is open";
+    EXPECT_EQ(net().Showing()->format, AdFormat::Interstitial);
+    net().CloseShowing();
+    Frames(40);  // the next interstitial loads
+  }
+
+  // The schedule's countdown does not start under an open window either.
+  PlayUntil(110);
+  Tap("SettingsButton");
+  PlayUntil(140);
+  EXPECT_TRUE(countdowns.empty());
+  Tap("CloseSettings");
+  PlayUntil(151);
+  EXPECT_EQ(countdowns.size(), 1u);
+
+  // Store 2's hiring window.
+  engine().LoadScene("Store_2");
+  Frames(40);
+  auto* desk = Find<game::HelperBuy_UpgradePoint>();
+  ASSERT_NE(desk, nullptr);
+  hud = Find<NewUI_Manager>();
+  desk->OpenWindow();
+  hud->btnOpenDailySpinScreenPanel();
+  hud->btnCloseDailySpinScreenPanel();
+  Frames(2);
+  EXPECT_FALSE(net().Showing());
+  desk->CloseWindow();
+  Frames(1);
+  EXPECT_TRUE(net().Showing());
 }
 
 TEST_F(ScheduleTest, ClosingAMainPanelShowsAReadyInterstitialAndAPopUpDoesNot) {

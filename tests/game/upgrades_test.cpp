@@ -460,8 +460,42 @@ TEST_F(SpinTest, AFreeSpinPaysItsPrizeOnceAndLocksTheFreeSpinForTwelveHours) {
   EXPECT_TRUE(Button("FreeSpin")->interactable);
 }
 
-TEST_F(SpinTest, AnUnreadableFutureOrOldStyleClaimTimeLeavesTheSpinFree) {
-  for (const char* saved : {"garbage", "2026-03-01T11:00:00Z", "2026-03-01T09:00:00", "01/03/2026 09:00:00"}) {
+TEST_F(SpinTest, AClockPutBackNeitherFreesTheSpinNorLocksItForLongerThanOneCooldown) {
+  Open();
+  OpenPanel();
+  Aim(0);
+  Tap("FreeSpin");
+  SpinAndWait();
+  Tap("SpinClaimButton");
+  Simulate(1.6);
+  clock_->Advance(-120);  // two minutes back, panel open
+  Frames(1);
+  EXPECT_EQ(TextOf("SpinTimer"), "12:00:00");
+  EXPECT_FALSE(Button("FreeSpin")->interactable);
+  wheel_->StartSpinners();
+  EXPECT_FALSE(wheel_->isSpinning);
+  hud_->btnCloseDailySpinScreenPanel();
+  OpenPanel();
+  Frames(1);
+  EXPECT_EQ(TextOf("SpinTimer"), "12:00:00") << "reopened, the claim two minutes ahead counts as made now";
+  EXPECT_FALSE(Button("FreeSpin")->interactable);
+
+  // A claim a year ahead locks the spin for one cooldown from now, then frees it.
+  hud_->btnCloseDailySpinScreenPanel();
+  prefs().SetString("LastFreeSpinTime", "2027-03-01T10:00:00Z");
+  OpenPanel();
+  Frames(1);
+  EXPECT_EQ(TextOf("SpinTimer"), "12:00:00");
+  clock_->Advance(12 * 3600);
+  Frames(1);
+  EXPECT_EQ(TextOf("SpinTimer"), "Free");
+  hud_->btnCloseDailySpinScreenPanel();
+  OpenPanel();
+  EXPECT_EQ(TextOf("SpinTimer"), "Free") << "and stays free when the panel opens again";
+}
+
+TEST_F(SpinTest, AnUnreadableOrOldStyleClaimTimeLeavesTheSpinFree) {
+  for (const char* saved : {"garbage", "2026-03-01T09:00:00", "01/03/2026 09:00:00"}) {
     SCOPED_TRACE(saved);
     Open();
     prefs().SetString("LastFreeSpinTime", saved);
