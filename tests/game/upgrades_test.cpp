@@ -7,6 +7,7 @@
 
 #include <chrono>
 
+#include "ads/AdsTiming.h"
 #include "ads/DailySpeen.h"
 #include "ads/DoubleRVUI.h"
 #include "ads/GameTimer.h"
@@ -330,7 +331,11 @@ TEST_F(UpgradesTest, SpeedBoostWalksFastKeepsAnUpgradeBoughtMeanwhileAndRestores
     Enter(c.scene);
     EXPECT_FLOAT_EQ(prefs().GetFloat(c.speedKey, -1), 17) << "written when the HUD starts";
     auto* boost = Find<game::UISpeed>();
+    hud_->btnOpenPopUp_PlayerSpeedRV_Panel();  // the offer the ad was watched from
     game::DispatchReward(engine(), c.boostReward);
+    Frames(1);
+    EXPECT_FALSE(Object("PopUp_PlayerSpeedRV_Panel")->ActiveSelf()) << "the offer closes with its reward";
+    EXPECT_TRUE(Find<game::AdsTiming>()->isTime) << "and no longer holds the schedule";
     EXPECT_TRUE(boost->isSpeed);
     EXPECT_FLOAT_EQ(Walking(c.store), 30);
     EXPECT_FALSE(Shown("SpeedBoostButton"));
