@@ -85,7 +85,7 @@ void NewUI_Manager::ShowAdForCashReward() {
 }
 
 void NewUI_Manager::BriefCash() {
-  if (auto* effect = engine().FindObjectOfType<MoneyEffect>()) effect->CoinObjectOn();
+  if (auto* effect = FindCoinBurst(engine())) effect->CoinObjectOn();
   // The money is credited now, so that a scene change during the coin effect cannot lose it.
   if (GameManager* ledger = _GameManager.get()) ledger->AddMoney(kBriefcaseReward);
   ClosePanel(BriefCashPanel, false);
@@ -94,7 +94,7 @@ void NewUI_Manager::BriefCash() {
 void NewUI_Manager::WatchAdsGetReward() { WatchAdFor(engine(), 15); }
 
 void NewUI_Manager::GetReward() {
-  if (auto* effect = engine().FindObjectOfType<MoneyEffect>()) effect->CoinObjectOn();
+  if (auto* effect = FindCoinBurst(engine())) effect->CoinObjectOn();
   if (auto* ledger = engine().FindObjectOfType<GameManager>()) ledger->AddMoney(kWatchAdsReward);
 }
 

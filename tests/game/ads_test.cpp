@@ -242,6 +242,27 @@ TEST_F(AdsTest, TheBriefcaseMoneyIsCreditedAtOnceSoASceneChangeCannotLoseIt) {
   EXPECT_EQ(prefs().GetInt("MoneyAmount", 0), before + 200);
 }
 
+TEST_F(AdsTest, TheWatchAdsAndBriefcaseRewardsPlayTheHudsCoinBurstInEveryStore) {
+  Start();
+  for (const char* scene : {"Game", "Store_2", "Store_3"}) {
+    SCOPED_TRACE(scene);
+    if (engine().ActiveSceneName() != scene) {
+      engine().LoadScene(scene);
+      Frames(2);
+    }
+    NewUI_Manager* hud = Find<NewUI_Manager>();
+    const std::function<void()> rewards[] = {[&] { hud->GetReward(); }, [&] { hud->BriefCash(); }};
+    for (const auto& pay : rewards) {
+      pay();
+      EXPECT_TRUE(Object("HudCoin0")->ActiveInHierarchy()) << "the burst starts with the reward";
+      Simulate(0.45);
+      EXPECT_TRUE(Object("HudCoin7")->ActiveInHierarchy());
+      Simulate(2.5);
+      EXPECT_FALSE(Object("HudCoin0")->ActiveInHierarchy()) << "and is put away, ready for the next";
+    }
+  }
+}
+
 TEST_F(AdsTest, MissingOrUnusableDocumentsGiveNoAdsAndALogLine) {
   const auto dir = save_.path();
   std::ofstream(dir / "notjson.json") << "<html>captive portal</html>";
