@@ -251,6 +251,8 @@ TEST_F(AdsTest, TheWatchAdsAndBriefcaseRewardsPlayTheHudsCoinBurstInEveryStore) 
       Frames(2);
     }
     NewUI_Manager* hud = Find<NewUI_Manager>();
+    ASSERT_NE(Object("HudCoin0"), nullptr);
+    ASSERT_NE(Object("HudCoin7"), nullptr);
     const std::function<void()> rewards[] = {[&] { hud->GetReward(); }, [&] { hud->BriefCash(); }};
     for (const auto& pay : rewards) {
       pay();
