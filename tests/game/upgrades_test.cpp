@@ -1,6 +1,7 @@
 // Upgrade menus, timed boosts, offer timers, the daily wheel and the shopkeeper's looks, played
 // in the shipped store scenes (their HUD, panels and boost strip) with a save in a temporary folder.
 #include <engine/clock.h>
+#include <engine/effects.h>
 #include <engine/hud.h>
 #include <engine/prefs.h>
 #include <engine/visual.h>
@@ -75,6 +76,12 @@ class UpgradesTest : public GameTest {
     game::ShopkeeperBase* keeper = game::ShopkeeperOfStore(engine(), store);
     return keeper && keeper->CapacityField() ? *keeper->CapacityField() : -1;
   }
+  /// How often the effect on the running store's shopkeeper has played.
+  int UpgradeSparkles() {
+    eng::Transform* effect = Object("Player")->transform().Find("UpgradeEffect");
+    auto* spray = effect ? effect->gameObject().GetComponent<eng::ParticleEffect>() : nullptr;
+    return spray ? spray->PlayCount() : -1;
+  }
   float Walking(int store) { return game::ControllerOfStore(engine(), store)->speed; }
   void OpenUpgrades() {
     hud_->btnOpenUpgradeMenuPanel();
@@ -103,6 +110,7 @@ TEST_F(UpgradesTest, EachStoreSellsCapacityAtItsListedPricesInItsOwnKeysAndRefus
     EXPECT_EQ(TextOf(std::string("CapPrice_Store") + std::to_string(c.store)), "100");
     Tap("CapacityBuy");
     EXPECT_EQ(Capacity(c.store), capacity + 1);
+    EXPECT_EQ(UpgradeSparkles(), 1) << "the shopkeeper's upgrade effect plays";
     EXPECT_EQ(Money(), 0);
     EXPECT_EQ(prefs().GetInt(c.levelKey), 1);
     EXPECT_EQ(prefs().GetInt(c.priceKey), 1);
@@ -233,6 +241,7 @@ TEST_F(UpgradesTest, SpeedUpgradesAddTwoToTheSavedSpeedEvenWhenTheMenuStartedBef
   Tap("SpeedBuy");
   EXPECT_FLOAT_EQ(prefs().GetFloat("speed1"), 19);
   EXPECT_FLOAT_EQ(Walking(1), 19);
+  EXPECT_EQ(UpgradeSparkles(), 1);
   EXPECT_EQ(Money(), 0);
   EXPECT_EQ(prefs().GetInt("Upgrade_speed1"), 1);
   EXPECT_EQ(prefs().GetInt("MoneyListcnt_speed1"), 1);
