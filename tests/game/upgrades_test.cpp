@@ -160,7 +160,8 @@ TEST_F(UpgradesTest, TheLevelPicksTheOptionShownWhenTheMenuOpens) {
     const char* shown;  // nullptr: nothing
   };
   const Row rows[] = {{0, 0, "CapOption0_Store1"}, {1, 1, "CapOption1_Store1"}, {5, 2, "CapOption2_Store1"},
-                      {3, 6, "CapFinish_Store1"},  {8, 3, nullptr}};
+                      {3, 6, "CapFinish_Store1"},  {8, 3, "CapOption2_Store1"}, {40, 5, "CapOption2_Store1"},
+                      {-3, 0, "CapOption0_Store1"}};
   Enter("Game");
   for (const Row& r : rows) {
     SCOPED_TRACE(r.level);
@@ -172,6 +173,30 @@ TEST_F(UpgradesTest, TheLevelPicksTheOptionShownWhenTheMenuOpens) {
       EXPECT_EQ(Shown(name), r.shown && std::string(name) == r.shown) << name;
     hud_->btnCloseUpgradeMenuPanel();
   }
+}
+
+TEST_F(UpgradesTest, AfterManyAdUpgradesBothRowsStillOfferTheNextPriceUntilTheListIsDone) {
+  Enter("Game");
+  for (int i = 0; i < 8; ++i) {
+    game::DispatchReward(engine(), 10);
+    game::DispatchReward(engine(), 4);
+  }
+  SetMoney(100000);
+  OpenUpgrades();
+  EXPECT_EQ(TextOf("CapPrice_Store1"), "100");
+  for (int paid = 0; paid < 6; ++paid) {
+    SCOPED_TRACE(paid);
+    OpenUpgrades();
+    ASSERT_TRUE(Shown("CapacityBuy"));
+    ASSERT_TRUE(Shown("SpeedBuy"));
+    Tap("CapacityBuy");
+    OpenUpgrades();
+    Tap("SpeedBuy");
+  }
+  OpenUpgrades();
+  EXPECT_TRUE(Shown("CapFinish_Store1")) << "the price list is done: the full state, not an empty row";
+  EXPECT_TRUE(Shown("SpeedFinish_Store1"));
+  EXPECT_FALSE(Shown("CapacityBuy"));
 }
 
 TEST_F(UpgradesTest, AdUpgradesComeOnlyThroughTheRewardAndKeepThePriceIndex) {
