@@ -15,8 +15,7 @@ namespace game {
 
 void NewUI_Manager::Start() {
   // A pause never outlives its scene: a store starts running.
-  engine().time().timeScale = 1;
-  isPaused = false;
+  SetPaused(false);
   _GameManager = eng::Ref<GameManager>(engine().FindObjectOfType<GameManager>());
   if (!BriefCash3D.get())
     if (GameManager* ledger = _GameManager.get()) BriefCash3D = ledger->CashBrief;
@@ -98,21 +97,22 @@ void NewUI_Manager::GetReward() {
   if (auto* ledger = engine().FindObjectOfType<GameManager>()) ledger->AddMoney(kWatchAdsReward);
 }
 
+// The pause state, the time scale and the paused overlay change together: with the overlay on
+// screen, a pause that left isPaused behind would make the next toggle pause again.
+void NewUI_Manager::SetPaused(bool paused) {
+  isPaused = paused;
+  engine().time().timeScale = paused ? 0.0f : 1.0f;
+  eng::SetActive(PausedPanel, paused);
+}
+
 bool NewUI_Manager::TogglePause() {
-  isPaused = !isPaused;
-  engine().time().timeScale = isPaused ? 0.0f : 1.0f;
+  SetPaused(!isPaused);
   return isPaused;
 }
 
-void NewUI_Manager::GamePause() {
-  isPaused = true;
-  engine().time().timeScale = 0;
-}
+void NewUI_Manager::GamePause() { SetPaused(true); }
 
-void NewUI_Manager::GameResume() {
-  isPaused = false;
-  engine().time().timeScale = 1;
-}
+void NewUI_Manager::GameResume() { SetPaused(false); }
 
 std::vector<std::string> NewUI_Manager::OpenPanels() const {
   std::vector<std::string> open;
@@ -126,7 +126,8 @@ std::vector<std::string> NewUI_Manager::OpenPanels() const {
       {"PopUp_PlayerSpeedRV_Panel", &PopUp_PlayerSpeedRV_Panel},
       {"PopUp_CashBriefcaseRV_Panel", &PopUp_CashBriefcaseRV_Panel},
       {"UpgradePrefab", &UpgradePrefab},
-      {"Custmize_panel", &Custmize_panel}};
+      {"Custmize_panel", &Custmize_panel},
+      {"PausedPanel", &PausedPanel}};
   for (const auto& [name, ref] : panels)
     if (const eng::GameObject* p = ref->get(); p && p->ActiveInHierarchy()) open.push_back(name);
   return open;
@@ -161,6 +162,7 @@ void RegisterNewUI_Manager(eng::ComponentRegistry& r) {
   FIELD(DailySpinScreenPanel);
   FIELD(PopUp_PlayerSpeedRV_Panel);
   FIELD(PopUp_CashBriefcaseRV_Panel);
+  FIELD(PausedPanel);
 #undef FIELD
 #define PANEL_OPS(name) \
   hud.Op("btnOpen" #name, &NewUI_Manager::btnOpen##name).Op("btnClose" #name, &NewUI_Manager::btnClose##name)

@@ -522,9 +522,16 @@ TEST_F(AdsTest, TheSettingsAndReloadButtonsAskTheOlderAdComponentFirst) {
 TEST_F(AdsTest, PauseKeepsIsPausedAndTheTimeScaleInStepAndNeverOutlivesTheScene) {
   Start();
   NewUI_Manager* hud = Find<NewUI_Manager>();
+  Tap("PauseButton");
+  EXPECT_EQ(engine().time().timeScale, 0);
+  EXPECT_TRUE(Object("PausedPanel")->ActiveInHierarchy()) << "the pause shows";
+  Tap("ResumeButton");
+  EXPECT_EQ(engine().time().timeScale, 1);
+  EXPECT_FALSE(Object("PausedPanel")->ActiveInHierarchy());
   hud->GamePause();
   EXPECT_TRUE(hud->isPaused);
   EXPECT_EQ(engine().time().timeScale, 0);
+  EXPECT_TRUE(Object("PausedPanel")->ActiveInHierarchy());
   EXPECT_FALSE(hud->TogglePause()) << "a toggle after a pause resumes";
   EXPECT_EQ(engine().time().timeScale, 1);
   EXPECT_TRUE(hud->TogglePause());
@@ -537,6 +544,7 @@ TEST_F(AdsTest, PauseKeepsIsPausedAndTheTimeScaleInStepAndNeverOutlivesTheScene)
   Frames(3);
   EXPECT_EQ(engine().time().timeScale, 1) << "a store starts running";
   EXPECT_FALSE(Find<NewUI_Manager>()->isPaused);
+  EXPECT_FALSE(Object("PausedPanel")->ActiveInHierarchy());
 }
 
 TEST_F(AdsTest, FeatureButtonsShowAfter20And120SecondsThenAtOnceAtTheNextStart) {
