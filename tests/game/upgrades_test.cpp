@@ -647,6 +647,31 @@ TEST_F(CustomiseTest, ANewPlayersHundredCoinsBuyTheFirstOutfitWhichIsWornAfterAR
   EXPECT_EQ(BodyColor(), glm::vec4(0x1e / 255.0f, 0x84 / 255.0f, 0x49 / 255.0f, 1));
 }
 
+TEST_F(CustomiseTest, TheWornItemsRowSaysWornAndTheHatsOnBadgeLiesClearOfItsButton) {
+  Enter("Game");
+  OpenPanel();
+  auto labels = [&](const char* kind) {
+    std::string all;
+    for (int i = 0; i < 5; ++i) all += TextOf(std::string(kind) + std::to_string(i) + "ButtonLabel") + " ";
+    return all;
+  };
+  EXPECT_EQ(labels("Outfit"), "WORN WEAR WEAR WEAR WEAR ");
+  SetMoney(100);
+  Tap("Outfit1Button");
+  Frames(1);
+  EXPECT_EQ(labels("Outfit"), "WEAR WORN WEAR WEAR WEAR ");
+  Tap("HatsTab");
+  Frames(1);
+  EXPECT_EQ(labels("Hat"), "WORN WEAR WEAR WEAR WEAR ");
+  auto rect = [&](const std::string& name) { return Object(name)->GetComponent<eng::RectTransform>()->ScreenRect(); };
+  auto apart = [](glm::vec4 a, glm::vec4 b) { return a.x + a.z <= b.x || b.x + b.z <= a.x || a.y + a.w <= b.y || b.y + b.w <= a.y; };
+  for (int i = 0; i < 5; ++i) {
+    const std::string n = std::to_string(i);
+    EXPECT_TRUE(apart(rect("HatCheck" + n), rect("Hat" + n + "Button"))) << "hat " << i;
+    EXPECT_TRUE(apart(rect("HatCheck" + n), rect("Hat" + n + "Name"))) << "hat " << i;
+  }
+}
+
 TEST_F(CustomiseTest, BadSavedIndicesFallBackToTheFirstItemAndAreNotSaved) {
   LaunchIntoStore();
   prefs().SetInt("SelectCloth", 99);
@@ -690,8 +715,13 @@ TEST_F(CustomiseTest, AdGrantsUnlockTheRequestingButtonsOwnItem) {
   EXPECT_TRUE(Object("Hat")->ActiveSelf());
   EXPECT_EQ(Object("Hat")->GetComponent<eng::Visual>()->shape, eng::Visual::Shape::Cylinder);
 
+  // An outfit control bound to another outfit's number grants nothing; bound to its own, it does.
   game::UIButtonHandler::currentRewardButton = eng::Ref<game::UIButtonHandler>(Outfit(3));
   Outfit(3)->rewardno = 1;
+  game::DispatchReward(engine(), 14);
+  EXPECT_EQ(prefs().GetInt("Clothing3"), 0);
+  EXPECT_FALSE(Object("Outfit3")->ActiveSelf());
+  Outfit(3)->rewardno = 3;
   game::DispatchReward(engine(), 14);
   EXPECT_EQ(prefs().GetInt("Clothing3"), 1);
   EXPECT_EQ(prefs().GetInt("Clothing1"), 0);
