@@ -323,7 +323,6 @@ void HelperSpawner::BuyCapacity() {
   if (!_GameManager) FindLedger();
   UpdateBuyAmountsText();
   Helper* h = helper.get();
-  if (h && !CapacityFull() && h->Capacity() >= kCapacityFullMark) MarkCapacityFull();
   if (!Hired() || !h || CapacityFull() || Balance() < capacityBuyVal) {
     eng::Log::Warning("Hiring desk " + std::to_string(srNo) + ": capacity purchase refused");
     CheckButtonsActive();
@@ -336,8 +335,10 @@ void HelperSpawner::BuyCapacity() {
   engine().prefs().SetInt(Key("CapacityBuyVal"), capacityBuyVal);
   eng::Log::Info("capacity" + std::to_string(capacityBuyVal));
   eng::Log::Info("no" + std::to_string(srNo));
-  h->IncreaseCapacity(increaseCapacityVal);
+  // The purchase made at the full mark is the last one and still adds its amount (12 -> 14). At
+  // or past the mark rather than exactly on it, so a capacity that steps over 12 still ends.
   if (h->Capacity() >= kCapacityFullMark) MarkCapacityFull();
+  h->IncreaseCapacity(increaseCapacityVal);
   UpdateBuyAmountsText();
   CheckButtonsActive();
   if (eng::ParticleEffect* p = h->upgradeParticle.get()) p->Play();
