@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "ads/GAdManager.h"
+#include "ads/NewUI_Manager.h"
 
 namespace game {
 
@@ -23,6 +24,7 @@ void AdsTiming::Start() {
   adTimer = GetAdDelay(count);
   holds_.clear();
   cooling_ = false;
+  interstitialWaiting_ = false;
   isTime = true;
 }
 
@@ -65,9 +67,24 @@ eng::Routine AdsTiming::CoolDown() {
   Refresh();  // a panel opened meanwhile keeps holding
 }
 
+void AdsTiming::RequestInterstitial() {
+  interstitialWaiting_ = true;
+  ServeWaitingInterstitial();
+}
+
+void AdsTiming::ServeWaitingInterstitial() {
+  if (!interstitialWaiting_ || AnyWindowOpen(engine())) return;
+  GAdManager* ads = GAdManager::inst.get();
+  if (ads && ads->RewardedOnScreen()) return;  // after the rewarded ad, not on top of it
+  interstitialWaiting_ = false;
+  if (ads) ads->ShowInterstitialAd();
+}
+
 void AdsTiming::Update() {
   PruneClosedPanels();
-  if (!isTime) return;
+  ServeWaitingInterstitial();
+  // The settings window, the stores menu, a hiring window or a notice holds the schedule too.
+  if (!isTime || AnyWindowOpen(engine())) return;
   const float dt = engine().time().deltaTime;
   if (!isAdScheduled) {
     adTimer -= dt;

@@ -2,7 +2,7 @@
 // When a full-screen interstitial interrupts play: a play interval that shortens over the player's
 // lifetime (120 s, 90 s, then 30 s), a visible 5-second countdown, then the ad. Open panels hold
 // the schedule: each holds it until it closes, however it closes, and the schedule runs again only
-// when none is left open.
+// when none is left open. No full-screen ad starts while any panel, window or notice is open.
 #include <engine/engine.h>
 #include <engine/hud.h>
 #include <engine/registry.h>
@@ -34,6 +34,10 @@ class AdsTiming : public eng::Component {
   /// `panel` closed: its hold ends; the schedule runs again once no panel holds it.
   void Release(eng::GameObject* panel);
   int Holds() const { return int(holds_.size()); }
+  /// A panel's close asks for an interstitial: shown at once if nothing else is open, else as
+  /// soon as the last panel, window or notice closes.
+  void RequestInterstitial();
+  bool InterstitialWaiting() const { return interstitialWaiting_; }
   bool Cooling() const { return cooling_; }
 
   void Start() override;
@@ -42,10 +46,12 @@ class AdsTiming : public eng::Component {
  private:
   void Refresh();
   void PruneClosedPanels();
+  void ServeWaitingInterstitial();
   eng::Routine CoolDown();
   void ShowTexts(bool on);
   std::vector<eng::Ref<eng::GameObject>> holds_;
   bool cooling_ = false;
+  bool interstitialWaiting_ = false;
 };
 
 void RegisterAdsTiming(eng::ComponentRegistry& r);

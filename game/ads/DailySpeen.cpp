@@ -3,6 +3,7 @@
 #include <engine/log.h>
 #include <engine/prefs.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -81,15 +82,22 @@ float ZAngle(const eng::GameObject& spinner) {
 double DailySpeen::CooldownLeft(eng::Engine& engine, float cooldown) {
   const std::optional<TimePoint> claimed = ParseUtcTime(engine.prefs().GetString(FreeSpinTimeKey, ""));
   if (!claimed) return 0;
-  const double since = SecondsBetween(*claimed, engine.clock().Now());
-  // A claim in the future (a clock put back, a damaged save) would lock the spin for longer than
-  // the cooldown: it counts as no cooldown.
-  if (since < 0) return 0;
+  // A claim in the future (a clock put back, a damaged save) counts as a claim made now: putting
+  // the clock back neither frees the spin nor locks it for longer than one cooldown.
+  const double since = std::max(0.0, SecondsBetween(*claimed, engine.clock().Now()));
   const double left = double(cooldown) - since;
   return left > 0 ? left : 0;
 }
 
 void DailySpeen::ReadCooldown() {
+  // A claim time ahead of the clock is moved to now, so a clock put back by a year locks the
+  // spin for one cooldown, not for the year.
+  const std::optional<TimePoint> claimed = ParseUtcTime(engine().prefs().GetString(FreeSpinTimeKey, ""));
+  const TimePoint now = engine().clock().Now();
+  if (claimed && *claimed > now) {
+    engine().prefs().SetString(FreeSpinTimeKey, FormatUtcTime(now));
+    engine().prefs().Save();
+  }
   const double left = CooldownLeft(engine(), cooldownTime);
   isCooldownActive = left > 0;
   if (isCooldownActive)
@@ -134,8 +142,14 @@ void DailySpeen::Update() {
     LayOutSpinners();
   }
   if (isCooldownActive) {
-    const double left = SecondsBetween(engine().clock().Now(), endTime);
-    if (left <= 0 || left > cooldownTime) {
+    const TimePoint now = engine().clock().Now();
+    double left = SecondsBetween(now, endTime);
+    if (left > cooldownTime) {
+      // The clock went back during the cooldown: the lock never outlasts one full cooldown.
+      left = cooldownTime;
+      endTime = now + std::chrono::duration_cast<TimePoint::duration>(std::chrono::duration<double>(left));
+    }
+    if (left <= 0) {
       isCooldownActive = false;
       UpdateSpinButtonState();
     } else {

@@ -5,15 +5,17 @@
 
 #include "ads/AdsTiming.h"
 #include "ads/GAdManager.h"
+#include "core/CanvasUiManager.h"
 #include "core/GameManager.h"
+#include "core/ScreenAdapters.h"
 #include "expansion/MoneyEffect.h"
+#include "staff/Helper.h"
 
 namespace game {
 
 void NewUI_Manager::Start() {
   // A pause never outlives its scene: a store starts running.
-  engine().time().timeScale = 1;
-  isPaused = false;
+  SetPaused(false);
   _GameManager = eng::Ref<GameManager>(engine().FindObjectOfType<GameManager>());
   if (!BriefCash3D.get())
     if (GameManager* ledger = _GameManager.get()) BriefCash3D = ledger->CashBrief;
@@ -50,8 +52,12 @@ void NewUI_Manager::OpenPanel(eng::Ref<eng::GameObject>& panel) {
 void NewUI_Manager::ClosePanel(eng::Ref<eng::GameObject>& panel, bool interstitial) {
   eng::GameObject* p = panel.get();
   if (p) p->SetActive(false);
-  if (auto* timing = engine().FindObjectOfType<AdsTiming>()) timing->Release(p);
-  if (interstitial)
+  auto* timing = engine().FindObjectOfType<AdsTiming>();
+  if (timing) timing->Release(p);
+  if (!interstitial) return;
+  // Shown once nothing else is open, so it never covers another panel.
+  if (timing) timing->RequestInterstitial();
+  else if (!AnyWindowOpen(engine()))
     if (GAdManager* ads = GAdManager::inst.get()) ads->ShowInterstitialAd();
 }
 
@@ -78,7 +84,7 @@ void NewUI_Manager::ShowAdForCashReward() {
 }
 
 void NewUI_Manager::BriefCash() {
-  if (auto* effect = engine().FindObjectOfType<MoneyEffect>()) effect->CoinObjectOn();
+  if (auto* effect = FindCoinBurst(engine())) effect->CoinObjectOn();
   // The money is credited now, so that a scene change during the coin effect cannot lose it.
   if (GameManager* ledger = _GameManager.get()) ledger->AddMoney(kBriefcaseReward);
   ClosePanel(BriefCashPanel, false);
@@ -87,25 +93,26 @@ void NewUI_Manager::BriefCash() {
 void NewUI_Manager::WatchAdsGetReward() { WatchAdFor(engine(), 15); }
 
 void NewUI_Manager::GetReward() {
-  if (auto* effect = engine().FindObjectOfType<MoneyEffect>()) effect->CoinObjectOn();
+  if (auto* effect = FindCoinBurst(engine())) effect->CoinObjectOn();
   if (auto* ledger = engine().FindObjectOfType<GameManager>()) ledger->AddMoney(kWatchAdsReward);
 }
 
+// The pause state, the time scale and the paused overlay change together: with the overlay on
+// screen, a pause that left isPaused behind would make the next toggle pause again.
+void NewUI_Manager::SetPaused(bool paused) {
+  isPaused = paused;
+  engine().time().timeScale = paused ? 0.0f : 1.0f;
+  eng::SetActive(PausedPanel, paused);
+}
+
 bool NewUI_Manager::TogglePause() {
-  isPaused = !isPaused;
-  engine().time().timeScale = isPaused ? 0.0f : 1.0f;
+  SetPaused(!isPaused);
   return isPaused;
 }
 
-void NewUI_Manager::GamePause() {
-  isPaused = true;
-  engine().time().timeScale = 0;
-}
+void NewUI_Manager::GamePause() { SetPaused(true); }
 
-void NewUI_Manager::GameResume() {
-  isPaused = false;
-  engine().time().timeScale = 1;
-}
+void NewUI_Manager::GameResume() { SetPaused(false); }
 
 std::vector<std::string> NewUI_Manager::OpenPanels() const {
   std::vector<std::string> open;
@@ -119,10 +126,23 @@ std::vector<std::string> NewUI_Manager::OpenPanels() const {
       {"PopUp_PlayerSpeedRV_Panel", &PopUp_PlayerSpeedRV_Panel},
       {"PopUp_CashBriefcaseRV_Panel", &PopUp_CashBriefcaseRV_Panel},
       {"UpgradePrefab", &UpgradePrefab},
-      {"Custmize_panel", &Custmize_panel}};
+      {"Custmize_panel", &Custmize_panel},
+      {"PausedPanel", &PausedPanel}};
   for (const auto& [name, ref] : panels)
     if (const eng::GameObject* p = ref->get(); p && p->ActiveInHierarchy()) open.push_back(name);
   return open;
+}
+
+bool AnyWindowOpen(eng::Engine& engine) {
+  for (const NewUI_Manager* hud : engine.FindObjectsOfType<NewUI_Manager>())
+    if (!hud->OpenPanels().empty()) return true;
+  for (const PanelSwitch* window : engine.FindObjectsOfType<PanelSwitch>())
+    if (window->gameObject().ActiveInHierarchy()) return true;
+  for (const CanvasUiManager* ui : engine.FindObjectsOfType<CanvasUiManager>())
+    if (const eng::GameObject* settings = ui->settingsPanel.get(); settings && settings->ActiveInHierarchy()) return true;
+  for (const HelperBuy_UpgradePoint* desk : engine.FindObjectsOfType<HelperBuy_UpgradePoint>(true))
+    if (const eng::GameObject* window = desk->window.get(); window && window->ActiveInHierarchy()) return true;
+  return false;
 }
 
 void RegisterNewUI_Manager(eng::ComponentRegistry& r) {
@@ -142,6 +162,7 @@ void RegisterNewUI_Manager(eng::ComponentRegistry& r) {
   FIELD(DailySpinScreenPanel);
   FIELD(PopUp_PlayerSpeedRV_Panel);
   FIELD(PopUp_CashBriefcaseRV_Panel);
+  FIELD(PausedPanel);
 #undef FIELD
 #define PANEL_OPS(name) \
   hud.Op("btnOpen" #name, &NewUI_Manager::btnOpen##name).Op("btnClose" #name, &NewUI_Manager::btnClose##name)

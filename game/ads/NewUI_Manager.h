@@ -31,6 +31,7 @@ class NewUI_Manager : public eng::Component {
   eng::Ref<eng::GameObject> DailySpinScreenPanel;
   eng::Ref<eng::GameObject> PopUp_PlayerSpeedRV_Panel;
   eng::Ref<eng::GameObject> PopUp_CashBriefcaseRV_Panel;
+  eng::Ref<eng::GameObject> PausedPanel;  ///< shown while paused, with its resume button
   bool isPaused = false;
 
   static constexpr double kUpgradeButtonDelay = 20;
@@ -82,7 +83,13 @@ class NewUI_Manager : public eng::Component {
   void OpenPanel(eng::Ref<eng::GameObject>& panel);
   void ClosePanel(eng::Ref<eng::GameObject>& panel, bool interstitial);
   eng::Routine FeatureReveal();
+  void SetPaused(bool paused);
 };
+
+/// True while any panel, window or notice of the running scene is open (the HUD's panels and
+/// notices, the settings window, the stores menu, a hiring window): a full-screen ad that came up
+/// then would take the tap meant for it, so none starts.
+bool AnyWindowOpen(eng::Engine& engine);
 
 void RegisterNewUI_Manager(eng::ComponentRegistry& r);
 

@@ -65,6 +65,8 @@ void PaidStoreMenu::UpdateCafeStoreButton() {
   if (!button) return;
   const GameManager* ledger = _GameManager.get();
   button->interactable = (ledger && ledger->collectedMoney >= store_.price) || Bought();
+  if (eng::Text* label = priceText.get())
+    label->text = Bought() ? std::string("bought, enter for free") : "$" + std::to_string(store_.price) + " to open";
 }
 
 void PaidStoreMenu::GameScene() {
@@ -90,11 +92,13 @@ void RegisterStoreMenus(eng::ComponentRegistry& r) {
   r.Register<Cafe_Store2>("Cafe_Store2")
       .Field("Cafe_Store", &PaidStoreMenu::storeButton)
       .Field("btnSelect", &PaidStoreMenu::btnSelect)
+      .Field("priceText", &PaidStoreMenu::priceText)
       .Op("GameScene", &PaidStoreMenu::GameScene)
       .Op("UpdateCafeStoreButton", &PaidStoreMenu::UpdateCafeStoreButton);
   r.Register<Pizza_Store3>("Pizza_Store3")
       .Field("Pizza_Store", &PaidStoreMenu::storeButton)
       .Field("btnSelect", &PaidStoreMenu::btnSelect)
+      .Field("priceText", &PaidStoreMenu::priceText)
       .Op("GameScene", &PaidStoreMenu::GameScene)
       .Op("UpdateCafeStoreButton", &PaidStoreMenu::UpdateCafeStoreButton);
 }

@@ -48,6 +48,7 @@ class PaidStoreMenu : public eng::Component {
   eng::Ref<GameManager> _GameManager;
   eng::Ref<eng::Button> storeButton;  ///< the store's button (Cafe_Store / Pizza_Store)
   eng::Ref<eng::GameObject> btnSelect; ///< shown once the store is bought
+  eng::Ref<eng::Text> priceText;       ///< "$3000 to open" until bought, then says it is open
 
   void GameScene();
   void UpdateCafeStoreButton();

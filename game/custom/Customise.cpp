@@ -96,6 +96,9 @@ void Hats_Manager::Start() {
 // ---- item buttons -------------------------------------------------------------------------------
 
 void ItemButtonBase::Start() {
+  if (!wearLabel)
+    if (eng::Transform* label = transform().Find(gameObject().name + "Label"))
+      wearLabel = eng::Ref<eng::Text>(label->gameObject().GetComponent<eng::Text>());
   _GameManager = eng::Ref<GameManager>(engine().FindObjectOfType<GameManager>());
   collectedMoney = _GameManager ? _GameManager->collectedMoney : 0;
   const eng::Prefs& prefs = engine().prefs();
@@ -105,6 +108,14 @@ void ItemButtonBase::Start() {
     if (eng::GameObject* lock = DesableBtn.get()) lock->SetActive(false);
     eng::Log::Info("sel" + std::to_string(no));
     Wear(no);
+  }
+}
+
+void ItemButtonBase::Update() {
+  // The list tells which item is on: its row says so instead of offering to wear it again.
+  if (eng::Text* label = wearLabel.get()) {
+    const char* wanted = WornIndex() == Index() ? "WORN" : "WEAR";
+    if (label->text != wanted) label->text = wanted;
   }
 }
 
@@ -195,11 +206,18 @@ void UIButtonHandler::Wear(int index) {
   if (ClothingManager* m = clothingManager.get()) m->SetClothing(index);
 }
 
+int UIButtonHandler::WornIndex() const {
+  const ClothingManager* m = clothingManager.get();
+  return m ? m->selectedClothingIndex : -1;
+}
+
 void UIButtonHandler::AfterAdRewarD(int reno) {
   eng::Log::Info("reno: " + std::to_string(reno));
   eng::Log::Info("clothingIndex: " + std::to_string(clothingIndex));
-  // The ad was asked for by this button: its own outfit is the reward, whatever number was bound.
-  if (reno == clothingIndex) eng::Log::Info("Clothing match confirmed");
+  // A number bound to the ad control that names another outfit grants nothing: a mis-bound
+  // control must not hand out an outfit the player did not ask for.
+  if (reno != clothingIndex) return;
+  eng::Log::Info("Clothing match confirmed");
   if (isUnlocked) return;
   eng::Log::Info("Unlocking clothing...");
   Grant();
@@ -220,6 +238,11 @@ bool UI_Hats_BtnHandler::ValidIndex(int index) const {
 
 void UI_Hats_BtnHandler::Wear(int index) {
   if (Hats_Manager* m = engine().FindObjectOfType<Hats_Manager>()) m->SetHats(index);
+}
+
+int UI_Hats_BtnHandler::WornIndex() const {
+  const Hats_Manager* m = engine().FindObjectOfType<Hats_Manager>();
+  return m ? m->SelectHatsIndex : -1;
 }
 
 void UI_Hats_BtnHandler::Reward_PL_Hats(int index) {

@@ -62,8 +62,10 @@ class ItemButtonBase : public eng::Component {
   eng::Ref<GameManager> _GameManager;
   bool isUnlocked = false;
   int collectedMoney = 0;  ///< the balance at the last press
+  eng::Ref<eng::Text> wearLabel;  ///< "WORN" on the row of the item worn now, "WEAR" on the others
 
   void Start() override;
+  void Update() override;
 
  protected:
   struct Item {
@@ -78,6 +80,8 @@ class ItemButtonBase : public eng::Component {
   virtual bool ValidIndex(int index) const = 0;
   virtual void Wear(int index) = 0;
   virtual void RememberAsRequester() = 0;
+  /// The item the shopkeeper wears now, by its manager.
+  virtual int WornIndex() const = 0;
 
   std::string OwnedKey() const { return item_.ownedKey + std::to_string(Index()); }
   /// Saves the chosen item when it is one the manager has.
@@ -115,6 +119,7 @@ class UIButtonHandler : public ItemButtonBase {
   bool ValidIndex(int index) const override;
   void Wear(int index) override;
   void RememberAsRequester() override { currentRewardButton = eng::Ref<UIButtonHandler>(this); }
+  int WornIndex() const override;
 };
 
 class UI_Hats_BtnHandler : public ItemButtonBase {
@@ -138,6 +143,7 @@ class UI_Hats_BtnHandler : public ItemButtonBase {
   bool ValidIndex(int index) const override;
   void Wear(int index) override;
   void RememberAsRequester() override { HatscurrentRewardButton = eng::Ref<UI_Hats_BtnHandler>(this); }
+  int WornIndex() const override;
 };
 
 /// The customise panel's two tabs: the open one's list shows and its button looks selected.

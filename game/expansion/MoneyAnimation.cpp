@@ -3,7 +3,13 @@
 #include <engine/log.h>
 #include <engine/tween.h>
 
+#include <algorithm>
+
 namespace game {
+
+namespace {
+constexpr int kMaxPool = 256;  // a bad scene value must not make thousands of coins
+}  // namespace
 
 void MoneyAnimation::Start() {
   coinPool.clear();
@@ -11,7 +17,8 @@ void MoneyAnimation::Start() {
     eng::Log::Warning("MoneyAnimation on '" + gameObject().name + "' has no Money_3D; no coins will fly");
     return;
   }
-  for (int i = 0; i < coinAmount; ++i) {
+  const int pool = std::max(coinAmount, std::min(poolSize, kMaxPool));
+  for (int i = 0; i < pool; ++i) {
     eng::GameObject* coin = engine().Instantiate(Money_3D.name, transform().Position(), glm::quat(1, 0, 0, 0));
     if (!coin) return;
     coin->SetActive(false);
@@ -52,6 +59,7 @@ void RegisterMoneyAnimation(eng::ComponentRegistry& r) {
   r.Register<MoneyAnimation>("MoneyAnimation")
       .Field("Money_3D", &MoneyAnimation::Money_3D)
       .Field("coinAmount", &MoneyAnimation::coinAmount)
+      .Field("poolSize", &MoneyAnimation::poolSize)
       .Field("jumpPower", &MoneyAnimation::jumpPower)
       .Field("animationDuration", &MoneyAnimation::animationDuration)
       .Field("moneyPosition", &MoneyAnimation::moneyPosition)

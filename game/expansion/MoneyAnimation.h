@@ -13,6 +13,9 @@ class MoneyAnimation : public eng::Component {
  public:
   eng::TemplateRef Money_3D;               ///< the 3D coin
   int coinAmount = 1;                      ///< pool size, and coins thrown per flight
+  /// Coins in the pool when more than coinAmount are wanted: a flight starts on every spend tick
+  /// and lasts animationDuration, so a pool of coinAmount runs dry on every spend.
+  int poolSize = 0;
   float jumpPower = 3;                     ///< height of the arc
   float animationDuration = 0.5f;          ///< one coin's jump, s
   eng::Ref<eng::GameObject> moneyPosition; ///< where a coin lands (read as it is thrown)

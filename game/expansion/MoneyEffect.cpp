@@ -80,6 +80,15 @@ void MoneyEffect::Update() {
   }
 }
 
+MoneyEffect* FindCoinBurst(eng::Engine& engine) {
+  MoneyEffect* off = nullptr;
+  for (MoneyEffect* burst : engine.FindObjectsOfType<MoneyEffect>(true)) {
+    if (burst->gameObject().ActiveInHierarchy()) return burst;
+    if (!off) off = burst;
+  }
+  return off;
+}
+
 void RegisterMoneyEffect(eng::ComponentRegistry& r) {
   r.Register<MoneyEffect>("MoneyEffect")
       .Field("All_coin_img", &MoneyEffect::All_coin_img)

@@ -35,6 +35,11 @@ class MoneyEffect : public eng::Component {
   float flightAge_ = -1;  // < 0 when no flight runs
 };
 
+/// The scene's coin burst for a cash reward: one that shows now first (the HUD's own), else one
+/// that is switched off, so a reward never pays silently because its burst was found among
+/// active objects only.
+MoneyEffect* FindCoinBurst(eng::Engine& engine);
+
 void RegisterMoneyEffect(eng::ComponentRegistry& registry);
 
 }  // namespace game

@@ -308,6 +308,7 @@ struct HelperSpawner::UpgradeLine {
   void (HelperSpawner::*markFull)();
   bool (*atMark)(const Helper&);
   void (*raise)(HelperSpawner&, Helper&);
+  bool lastBuyAtMark;  ///< the purchase made at the mark still goes through, as the last one
 };
 
 void HelperSpawner::BuyUpgrade(const UpgradeLine& line) {
@@ -315,8 +316,9 @@ void HelperSpawner::BuyUpgrade(const UpgradeLine& line) {
   UpdateBuyAmountsText();
   Helper* h = helper.get();
   int& price = this->*line.price;
-  // A helper already at the mark (a save from before the mark was kept) is full without a purchase.
-  if (h && !(this->*line.full)() && line.atMark(*h)) (this->*line.markFull)();
+  // A helper already at the mark (a save from before the mark was kept) is full without a
+  // purchase; the capacity line instead lets the purchase made at the mark go through.
+  if (!line.lastBuyAtMark && h && !(this->*line.full)() && line.atMark(*h)) (this->*line.markFull)();
   if (!Hired() || !h || (this->*line.full)() || Balance() < price) {
     eng::Log::Warning("Hiring desk " + std::to_string(srNo) + ": " + line.name + " purchase refused");
     CheckButtonsActive();
@@ -327,8 +329,12 @@ void HelperSpawner::BuyUpgrade(const UpgradeLine& line) {
   _GameManager->LessMoneyinBulk(price);
   price += moneyIncreaseVal;
   engine().prefs().SetInt(Key(line.priceKey), price);
+  // Capacity: the purchase made at the full mark is the last one and still adds its amount
+  // (12 -> 14). At or past the mark rather than exactly on it, so a capacity that steps over 12
+  // still ends. Speed: full once the raise reaches the mark.
+  if (line.lastBuyAtMark && line.atMark(*h)) (this->*line.markFull)();
   line.raise(*this, *h);
-  if (line.atMark(*h)) (this->*line.markFull)();
+  if (!line.lastBuyAtMark && line.atMark(*h)) (this->*line.markFull)();
   UpdateBuyAmountsText();
   CheckButtonsActive();
   if (eng::ParticleEffect* p = h->upgradeParticle.get()) p->Play();
@@ -341,13 +347,14 @@ void HelperSpawner::BuyCapacity() {
                 eng::Log::Info("capacity" + std::to_string(desk.capacityBuyVal));
                 eng::Log::Info("no" + std::to_string(desk.srNo));
                 h.IncreaseCapacity(desk.increaseCapacityVal);
-              }});
+              },
+              true});
 }
 
 void HelperSpawner::BuySpeed() {
   BuyUpgrade({"speed", &HelperSpawner::speedBuyValue, "SpeedBuyVal", &HelperSpawner::SpeedFull,
               &HelperSpawner::MarkSpeedFull, [](const Helper& h) { return h.Speed() >= kSpeedFullMark; },
-              [](HelperSpawner& desk, Helper& h) { h.IncreaseSpeed(desk.increaseSpeedVal); }});
+              [](HelperSpawner& desk, Helper& h) { h.IncreaseSpeed(desk.increaseSpeedVal); }, false});
 }
 
 // ---- HelperBuy_UpgradePoint ----------------------------------------------------------------------

@@ -90,6 +90,7 @@ void UpgradeMenuBase::ShowOptions() {
   const bool pricesLeft = Moneycnt >= 0 && Moneycnt < int(MoneyList.size());
   if (pricesLeft)
     if (eng::Text* t = UP_Btn_text.get()) t->text = std::to_string(MoneyList[std::size_t(Moneycnt)]);
+  if (up_count < 0) up_count = 0;  // a damaged level reads as a fresh one
   if (up_count == 0 || up_count == 1) {
     if (std::size_t(up_count) < UpgradeOption.size()) SetShown(UpgradeOption[std::size_t(up_count)], true);
     return;
@@ -99,7 +100,9 @@ void UpgradeMenuBase::ShowOptions() {
     if (UpgradeOption.size() > 2) SetShown(UpgradeOption[2], false);
     return;
   }
-  if (up_count >= 2 && up_count <= 7) {
+  // From level 2 on the priced option shows while prices are left, however high ad upgrades took
+  // the level: a row left empty with prices still to pay would end the player's upgrades for good.
+  if (up_count >= 2) {
     if (LogsSteps()) eng::Log::Info("upgrade");
     if (UpgradeOption.size() > 2) SetShown(UpgradeOption[2], true);
   }

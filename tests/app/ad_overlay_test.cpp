@@ -9,6 +9,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <set>
+#include <string>
 
 #include "app_test_support.h"
 #include "ads/AdsTiming.h"
@@ -121,6 +123,31 @@ TEST_F(AdOverlayTest, EachFormatIsDrawnAndClosedFromTheScreen) {
   Tap("TestAdClose");
   Frames(2);
   EXPECT_EQ(ledger->collectedMoney, before + 100);
+}
+
+TEST_F(AdOverlayTest, TheFullScreenAdsCloseButtonLiesClearOfEveryHudButtonAndTheAppOpenCardFitsAFirstStart) {
+  ASSERT_TRUE(net().Showing());
+  EXPECT_EQ(TextOf("TestAdTitle").find("Welcome back"), std::string::npos) << "this is the very first start";
+  const glm::vec4 close = engine().Find("TestAdClose")->GetComponent<eng::RectTransform>()->ScreenRect();
+  // The HUD's own buttons, shown now or later (the feature and offer buttons come on timers);
+  // the buttons inside panels are left out: no full-screen ad shows while a panel is open.
+  const std::set<std::string> panels = {"settingsPanel", "storeMenu", "UpgradeMenuPanel", "DailySpinScreenPanel",
+                                        "CUSTOMIZE_CANVAS_Panel", "PopUp_PlayerSpeedRV_Panel",
+                                        "PopUp_CashBriefcaseRV_Panel", "WatchAdsPanel", "NoAdsPanel", "PausedPanel",
+                                        "TestAdOverlay"};
+  int checked = 0;
+  for (eng::Button* button : engine().FindObjectsOfType<eng::Button>(true)) {
+    bool inPanel = false;
+    for (eng::Transform* t = &button->transform(); t && !inPanel; t = t->Parent())
+      inPanel = panels.count(t->gameObject().name) > 0;
+    auto* rect = button->gameObject().GetComponent<eng::RectTransform>();
+    if (inPanel || !rect) continue;
+    const glm::vec4 r = rect->ScreenRect();
+    const bool overlaps = r.x < close.x + close.z && close.x < r.x + r.z && r.y < close.y + close.w && close.y < r.y + r.w;
+    EXPECT_FALSE(overlaps) << button->gameObject().name << " lies under the ad's close button";
+    ++checked;
+  }
+  EXPECT_GE(checked, 8) << "settings, stores, upgrade, spin, style, pause, the boosts and offers";
 }
 
 TEST_F(AdOverlayTest, TheNoAdsNoticeComesOverTheOfferThatAskedAndTheCountdownShowsOverTheGame) {

@@ -105,18 +105,18 @@ TEST(Helpers, AHiredHelperKeepsAShelfStockedAndComesBackAfterARestart) {
   EXPECT_NEAR(at[2].get<double>(), desk[2].get<double>() + 3.5, 1.0);
 }
 
-TEST(Helpers, ACapacityPurchaseAtTheFullMarkIsRefusedAndChargesNothing) {
+TEST(Helpers, TheCapacityPurchaseAtTwelveIsTheLastAndLaterOnesAreRefused) {
   Cafe cafe(FreshDir());
   cafe.AddMoney(20000);
   cafe.StandOnDesk();
   ASSERT_TRUE(cafe.Tap("helperBuybtn")["ok"].get<bool>());
-  for (int price : {500, 1000, 1500, 2000}) {
+  for (int price : {500, 1000, 1500, 2000, 2500}) {
     const int before = cafe.State()["money"].get<int>();
     ASSERT_TRUE(cafe.Tap("helperCapacityBtn")["ok"].get<bool>()) << price;
     EXPECT_EQ(cafe.State()["money"].get<int>(), before - price);
   }
   json s = cafe.State();
-  EXPECT_EQ(s["helpers"][0]["capacity"], 12);
+  EXPECT_EQ(s["helpers"][0]["capacity"], 14);
   EXPECT_EQ(s["hiring"][0]["capacityFull"], true);
   EXPECT_EQ(s["hiring"][0]["enabled"]["helperCapacityBtn"], false);
   EXPECT_EQ(s["hiring"][0]["enabled"]["helperSpeedBtn"], true);
@@ -125,7 +125,7 @@ TEST(Helpers, ACapacityPurchaseAtTheFullMarkIsRefusedAndChargesNothing) {
   cafe.Call("HelperSpawner", "BuyCapacity");  // past the button, straight at the purchase
   s = cafe.State();
   EXPECT_EQ(s["money"], money);
-  EXPECT_EQ(s["helpers"][0]["capacity"], 12);
+  EXPECT_EQ(s["helpers"][0]["capacity"], 14);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 
 #include "ads/AdsTiming.h"
 #include "ads/GAdManager.h"
@@ -11,6 +12,7 @@
 #include "core/CanvasUiManager.h"
 #include "core/GameManager.h"
 #include "player/PlayerController.h"
+#include "staff/Helper.h"
 #include "game_test_context.h"
 
 namespace {
@@ -240,6 +242,29 @@ TEST_F(AdsTest, TheBriefcaseMoneyIsCreditedAtOnceSoASceneChangeCannotLoseIt) {
   EXPECT_EQ(prefs().GetInt("MoneyAmount", 0), before + 200);
 }
 
+TEST_F(AdsTest, TheWatchAdsAndBriefcaseRewardsPlayTheHudsCoinBurstInEveryStore) {
+  Start();
+  for (const char* scene : {"Game", "Store_2", "Store_3"}) {
+    SCOPED_TRACE(scene);
+    if (engine().ActiveSceneName() != scene) {
+      engine().LoadScene(scene);
+      Frames(2);
+    }
+    NewUI_Manager* hud = Find<NewUI_Manager>();
+    ASSERT_NE(Object("HudCoin0"), nullptr);
+    ASSERT_NE(Object("HudCoin7"), nullptr);
+    const std::function<void()> rewards[] = {[&] { hud->GetReward(); }, [&] { hud->BriefCash(); }};
+    for (const auto& pay : rewards) {
+      pay();
+      EXPECT_TRUE(Object("HudCoin0")->ActiveInHierarchy()) << "the burst starts with the reward";
+      Simulate(0.45);
+      EXPECT_TRUE(Object("HudCoin7")->ActiveInHierarchy());
+      Simulate(2.5);
+      EXPECT_FALSE(Object("HudCoin0")->ActiveInHierarchy()) << "and is put away, ready for the next";
+    }
+  }
+}
+
 TEST_F(AdsTest, MissingOrUnusableDocumentsGiveNoAdsAndALogLine) {
   const auto dir = save_.path();
   std::ofstream(dir / "notjson.json") << "<html>captive portal</html>";
@@ -353,14 +378,17 @@ TEST_F(ScheduleTest, OpenPanelsHoldTheScheduleUntilTheLastOneClosesByAnyPath) {
   EXPECT_FLOAT_EQ(timing->adTimer, stood);
   hud->btnCloseUpgradeMenuPanel();
   EXPECT_FALSE(timing->isTime) << "the briefcase offer is still open";
-  ASSERT_TRUE(net().Showing()) << "closing the upgrade menu showed the interstitial";
-  net().CloseShowing();
+  Frames(2);
+  EXPECT_FALSE(net().Showing()) << "the interstitial asked for waits while the briefcase offer is open";
   Play(5);
   EXPECT_FLOAT_EQ(timing->adTimer, stood);
-  // The briefcase reward closes its pop-up: that ends its hold too.
+  // The briefcase reward closes its pop-up: that ends its hold too, and the waiting interstitial
+  // follows the rewarded ad.
   hud->ShowAdForCash();
   WatchToTheEnd();
   EXPECT_TRUE(timing->isTime);
+  ASSERT_TRUE(net().Showing());
+  EXPECT_EQ(net().Showing()->format, AdFormat::Interstitial);
   Play(1);
   EXPECT_NEAR(timing->adTimer, stood - 1, 0.1) << "the interval goes on from where it stood";
 
@@ -386,6 +414,59 @@ TEST_F(ScheduleTest, APanelOpenedWhileCoolingKeepsHoldingAfterTheCoolingSecond) 
   EXPECT_FALSE(timing->isTime);
   Find<NewUI_Manager>()->btnCloseDailySpinScreenPanel();
   EXPECT_TRUE(timing->isTime);
+}
+
+TEST_F(ScheduleTest, NoFullScreenAdStartsWhileAWindowOrNoticeIsOpenAndTheOneAskedForWaitsForItsClose) {
+  Begin();
+  NewUI_Manager* hud = Find<NewUI_Manager>();
+  struct Case {
+    const char* name;
+    std::function<void()> open;
+    const char* closeButton;
+  } cases[] = {
+      {"settings", [&] { Tap("SettingsButton"); }, "CloseSettings"},
+      {"stores menu", [&] { Tap("StoreButton"); }, "CloseStores"},
+      {"no-ads notice", [&] { hud->OpenNoAdsNotice(); }, "NoAdsOk"},
+      {"watch-ads notice", [&] { hud->OpenWatchAdsNotice(); }, "WatchAdsClose"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.open();
+    hud->btnOpenDailySpinScreenPanel();
+    hud->btnCloseDailySpinScreenPanel();
+    Frames(2);
+    EXPECT_FALSE(net().Showing());
+    Tap(c.closeButton);
+    Frames(1);
+    ASSERT_TRUE(net().Showing()) << "shown once nothing is open";
+    EXPECT_EQ(net().Showing()->format, AdFormat::Interstitial);
+    net().CloseShowing();
+    Frames(40);  // the next interstitial loads
+  }
+
+  // The schedule's countdown does not start under an open window either.
+  PlayUntil(110);
+  Tap("SettingsButton");
+  PlayUntil(140);
+  EXPECT_TRUE(countdowns.empty());
+  Tap("CloseSettings");
+  PlayUntil(151);
+  EXPECT_EQ(countdowns.size(), 1u);
+
+  // Store 2's hiring window.
+  engine().LoadScene("Store_2");
+  Frames(40);
+  auto* desk = Find<game::HelperBuy_UpgradePoint>();
+  ASSERT_NE(desk, nullptr);
+  hud = Find<NewUI_Manager>();
+  desk->OpenWindow();
+  hud->btnOpenDailySpinScreenPanel();
+  hud->btnCloseDailySpinScreenPanel();
+  Frames(2);
+  EXPECT_FALSE(net().Showing());
+  desk->CloseWindow();
+  Frames(1);
+  EXPECT_TRUE(net().Showing());
 }
 
 TEST_F(ScheduleTest, ClosingAMainPanelShowsAReadyInterstitialAndAPopUpDoesNot) {
@@ -441,9 +522,16 @@ TEST_F(AdsTest, TheSettingsAndReloadButtonsAskTheOlderAdComponentFirst) {
 TEST_F(AdsTest, PauseKeepsIsPausedAndTheTimeScaleInStepAndNeverOutlivesTheScene) {
   Start();
   NewUI_Manager* hud = Find<NewUI_Manager>();
+  Tap("PauseButton");
+  EXPECT_EQ(engine().time().timeScale, 0);
+  EXPECT_TRUE(Object("PausedPanel")->ActiveInHierarchy()) << "the pause shows";
+  Tap("ResumeButton");
+  EXPECT_EQ(engine().time().timeScale, 1);
+  EXPECT_FALSE(Object("PausedPanel")->ActiveInHierarchy());
   hud->GamePause();
   EXPECT_TRUE(hud->isPaused);
   EXPECT_EQ(engine().time().timeScale, 0);
+  EXPECT_TRUE(Object("PausedPanel")->ActiveInHierarchy());
   EXPECT_FALSE(hud->TogglePause()) << "a toggle after a pause resumes";
   EXPECT_EQ(engine().time().timeScale, 1);
   EXPECT_TRUE(hud->TogglePause());
@@ -456,6 +544,7 @@ TEST_F(AdsTest, PauseKeepsIsPausedAndTheTimeScaleInStepAndNeverOutlivesTheScene)
   Frames(3);
   EXPECT_EQ(engine().time().timeScale, 1) << "a store starts running";
   EXPECT_FALSE(Find<NewUI_Manager>()->isPaused);
+  EXPECT_FALSE(Object("PausedPanel")->ActiveInHierarchy());
 }
 
 TEST_F(AdsTest, FeatureButtonsShowAfter20And120SecondsThenAtOnceAtTheNextStart) {

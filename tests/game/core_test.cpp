@@ -109,6 +109,7 @@ TEST_F(GameTest, StoreTwoButtonOpensAtItsPriceAndStaysBought) {
   Tap("StoreButton");
   auto* button = Object("Cafe_Store")->GetComponent<eng::Button>();
   EXPECT_FALSE(button->interactable);
+  EXPECT_EQ(TextOf("CafePrice"), "$3000 to open");
   ledger->AddMoney(1);
   Frames(1);
   EXPECT_TRUE(button->interactable);
@@ -127,6 +128,8 @@ TEST_F(GameTest, StoreTwoButtonOpensAtItsPriceAndStaysBought) {
   EXPECT_TRUE(Object("Cafe_Store")->GetComponent<eng::Button>()->interactable);
   EXPECT_TRUE(Object("btnSelect")->ActiveInHierarchy() ||
               engine().Find("btnSelect") != nullptr);
+  EXPECT_EQ(TextOf("CafePrice"), "bought, enter for free") << "no price beside OPEN";
+  EXPECT_EQ(TextOf("PizzeriaPrice"), "$2000 to open");
   Tap("Cafe_Store");
   Frames(2);
   EXPECT_EQ(engine().ActiveSceneName(), "Store_2");

@@ -300,6 +300,28 @@ TEST_F(SpendTest, AFlightThrowsItsCoinsATenthApartAndAnEmptyPoolWarns) {
   for (auto& c : coins->coinPool) EXPECT_FALSE(c->ActiveSelf());
 }
 
+TEST_F(SpendTest, PayingATileInFullNeverEmptiesTheScenesCoinPool) {
+  const std::pair<const char*, const char*> tiles[] = {
+      {"Game", "BuyPoint_Milk"}, {"Store_2", "BuyPoint_Milk"}, {"Store_3", "BuyPoint_Wheat"}};
+  for (const auto& [scene, tile] : tiles) {
+    SCOPED_TRACE(scene);
+    engine().LoadScene(scene);
+    Frames(2);
+    Ledger().collectedMoney = 5000;
+    eng::GameObject* point = Object(tile);
+    ASSERT_NE(point, nullptr);
+    log().TakeLines();
+    StandAt(point->transform().Position());
+    for (int i = 0; i < 600 && Object(tile) && !Object(tile)->IsMarkedForDestroy(); ++i) Frames(1);
+    EXPECT_TRUE(!Object(tile) || Object(tile)->IsMarkedForDestroy()) << "paid off";
+    int warnings = 0;
+    for (auto& line : log().TakeLines()) warnings += line.text == "Coin pool is empty!";
+    EXPECT_EQ(warnings, 0);
+    StepOff();
+    Frames(2);
+  }
+}
+
 TEST_F(SpendTest, ACoinBurstShowsFliesAndResetsAndAnInterruptedOneStartsClean) {
   eng::Canvas* canvas = Find<eng::Canvas>();
   ASSERT_NE(canvas, nullptr);

@@ -10,6 +10,7 @@
 #include <engine/visual.h>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <string>
 #include <vector>
@@ -58,6 +59,7 @@ struct Tile {
   const eng::GameObject* go;
   Box volume;
   std::set<const eng::GameObject*> opens;  ///< its object and what opens with it
+  int price = 0;
 };
 
 template <class S>
@@ -65,7 +67,7 @@ void AddTile(const eng::GameObject& go, std::vector<Tile>& tiles) {
   auto* point = go.GetComponent<game::BuyPointT<S>>();
   auto* volume = go.GetComponent<eng::Collider>();
   if (!point || !volume) return;
-  Tile tile{&go, Footprint(go.transform(), volume->center, volume->size), {}};
+  Tile tile{&go, Footprint(go.transform(), volume->center, volume->size), {}, point->purchaseAmount};
   if (const eng::GameObject* target = point->objectToUnlock.get()) tile.opens.insert(target);
   tiles.push_back(tile);
 }
@@ -138,6 +140,72 @@ TEST_F(ShopFloorLayout, EveryUnlockTileStandsClearOfWhatOthersMustReachAndOfEver
       for (const Tile& other : tiles)
         if (&other != &tile && tile.volume.Overlaps(other.volume))
           ADD_FAILURE() << tile.go->name << " overlaps the tile " << other.go->name;
+    }
+  }
+}
+
+// A new player walks straight from the start to a production point, to the desk or to the
+// cheapest tile (where the guide arrow points): no other tile may lie within the shopkeeper's
+// reach of those lines, or the first walk pays the first coins into it.
+TEST_F(ShopFloorLayout, NoUnlockTileLiesOnTheStraightWayFromTheStartToWhatANewPlayerWalksTo) {
+  // The shopkeeper's half width and a step of slack: a volume this close to the line is touched.
+  constexpr float kReach = 1.0f;
+  LaunchIntoStore();
+  for (const char* scene : {"Game", "Store_2", "Store_3"}) {
+    SCOPED_TRACE(scene);
+    std::string error;
+    ASSERT_TRUE(engine().LoadSceneImmediate(scene, &error)) << error;
+    std::vector<Tile> tiles;
+    for (const eng::GameObject* go : engine().Objects()) {
+      AddTile<game::Section1>(*go, tiles);
+      AddTile<game::Section2A>(*go, tiles);
+      AddTile<game::Section2B>(*go, tiles);
+      AddTile<game::Section3>(*go, tiles);
+    }
+    ASSERT_GE(tiles.size(), 4u);
+    const eng::GameObject* keeper = engine().FindIncludingInactive("Player");
+    ASSERT_NE(keeper, nullptr);
+    const glm::vec3 start = keeper->transform().Position();
+
+    struct Goal {
+      const eng::GameObject* go;
+      const char* what;
+    };
+    std::vector<Goal> goals;
+    for (const eng::GameObject* go : engine().Objects()) {
+      // Only what is open at the start: a production point that opens with a tile is reached once it is gone.
+      if (!go->ActiveInHierarchy()) continue;
+      if (HasComponentStarting(*go, "FoodSpawner")) goals.push_back({go, "a production point"});
+      if (go->transform().Parent() && HasComponentStarting(go->transform().Parent()->gameObject(), "BillingDesk"))
+        goals.push_back({go, "a desk spot"});
+    }
+    const Tile* first = nullptr;
+    int cheapest = 1 << 30;
+    for (const Tile& tile : tiles)
+      if (tile.price > 0 && tile.price < cheapest) {
+        cheapest = tile.price;
+        first = &tile;
+      }
+    ASSERT_NE(first, nullptr);
+    goals.push_back({first->go, "the first tile"});
+    ASSERT_GE(goals.size(), 3u);
+
+    auto distance = [](glm::vec2 p, const Box& b) {
+      const float dx = std::max({b.x0 - p.x, 0.0f, p.x - b.x1});
+      const float dz = std::max({b.z0 - p.y, 0.0f, p.y - b.z1});
+      return std::sqrt(dx * dx + dz * dz);
+    };
+    for (const Goal& goal : goals) {
+      const glm::vec3 end = goal.go->transform().Position();
+      for (const Tile& tile : tiles) {
+        if (tile.go == goal.go) continue;
+        float nearest = 1e9f;
+        for (int i = 0; i <= 200; ++i) {
+          const glm::vec3 p = glm::mix(start, end, float(i) / 200.0f);
+          nearest = std::min(nearest, distance({p.x, p.z}, tile.volume));
+        }
+        EXPECT_GT(nearest, kReach) << tile.go->name << " lies on the way to " << goal.what << " " << PathOf(*goal.go);
+      }
     }
   }
 }

@@ -261,24 +261,26 @@ TEST(HiringDesk, HireAndCapacityPricesRiseAndThePurchaseAtTheFullMarkIsRefused) 
   s.helperBuybtn->Click();
   EXPECT_EQ(w.ledger().collectedMoney, 99500) << "a second hire charges nothing";
 
-  // 4 -> 6 -> 8 -> 10 -> 12 at 500, 1000, 1500, 2000; then full.
+  // 4 -> 6 -> 8 -> 10 -> 12 -> 14 at 500 ... 2500: the purchase made at 12 marks the capacity
+  // full and still adds its two.
   int money = 99500;
-  const int prices[] = {500, 1000, 1500, 2000};
-  for (int i = 0; i < 4; ++i) {
+  const int prices[] = {500, 1000, 1500, 2000, 2500};
+  for (int i = 0; i < 5; ++i) {
     EXPECT_EQ(s.capacityBuyValText->text, std::to_string(prices[i]));
+    EXPECT_FALSE(w.engine().prefs().HasKey("31CapacityFull")) << i;
     s.BuyCapacity();
     money -= prices[i];
     EXPECT_EQ(w.ledger().collectedMoney, money);
     EXPECT_EQ(s.helper->Capacity(), 6 + 2 * i);
   }
-  EXPECT_EQ(w.engine().prefs().GetInt("31CapacityBuyVal"), 2500);
-  EXPECT_EQ(w.engine().prefs().GetInt("CapacityVal"), 12);
+  EXPECT_EQ(w.engine().prefs().GetInt("31CapacityBuyVal"), 3000);
+  EXPECT_EQ(w.engine().prefs().GetInt("CapacityVal"), 14);
   EXPECT_EQ(w.engine().prefs().GetString("31CapacityFull"), "True");
   EXPECT_TRUE(s.capacityFullText->ActiveSelf());
   EXPECT_FALSE(s.helperCapacityBtn->interactable);
   s.BuyCapacity();  // as a click that slipped past the button state would
-  EXPECT_EQ(w.ledger().collectedMoney, money) << "refused at the full mark";
-  EXPECT_EQ(s.helper->Capacity(), 12);
+  EXPECT_EQ(w.ledger().collectedMoney, money) << "refused once full";
+  EXPECT_EQ(s.helper->Capacity(), 14);
   EXPECT_TRUE(w.log().Contains("capacity1000"));
   EXPECT_TRUE(w.log().Contains("no31"));
 }

@@ -1,12 +1,14 @@
 // Upgrade menus, timed boosts, offer timers, the daily wheel and the shopkeeper's looks, played
 // in the shipped store scenes (their HUD, panels and boost strip) with a save in a temporary folder.
 #include <engine/clock.h>
+#include <engine/effects.h>
 #include <engine/hud.h>
 #include <engine/prefs.h>
 #include <engine/visual.h>
 
 #include <chrono>
 
+#include "ads/AdsTiming.h"
 #include "ads/DailySpeen.h"
 #include "ads/DoubleRVUI.h"
 #include "ads/GameTimer.h"
@@ -75,6 +77,12 @@ class UpgradesTest : public GameTest {
     game::ShopkeeperBase* keeper = game::ShopkeeperOfStore(engine(), store);
     return keeper && keeper->CapacityField() ? *keeper->CapacityField() : -1;
   }
+  /// How often the effect on the running store's shopkeeper has played.
+  int UpgradeSparkles() {
+    eng::Transform* effect = Object("Player")->transform().Find("UpgradeEffect");
+    auto* spray = effect ? effect->gameObject().GetComponent<eng::ParticleEffect>() : nullptr;
+    return spray ? spray->PlayCount() : -1;
+  }
   float Walking(int store) { return game::ControllerOfStore(engine(), store)->speed; }
   void OpenUpgrades() {
     hud_->btnOpenUpgradeMenuPanel();
@@ -103,6 +111,7 @@ TEST_F(UpgradesTest, EachStoreSellsCapacityAtItsListedPricesInItsOwnKeysAndRefus
     EXPECT_EQ(TextOf(std::string("CapPrice_Store") + std::to_string(c.store)), "100");
     Tap("CapacityBuy");
     EXPECT_EQ(Capacity(c.store), capacity + 1);
+    EXPECT_EQ(UpgradeSparkles(), 1) << "the shopkeeper's upgrade effect plays";
     EXPECT_EQ(Money(), 0);
     EXPECT_EQ(prefs().GetInt(c.levelKey), 1);
     EXPECT_EQ(prefs().GetInt(c.priceKey), 1);
@@ -152,7 +161,8 @@ TEST_F(UpgradesTest, TheLevelPicksTheOptionShownWhenTheMenuOpens) {
     const char* shown;  // nullptr: nothing
   };
   const Row rows[] = {{0, 0, "CapOption0_Store1"}, {1, 1, "CapOption1_Store1"}, {5, 2, "CapOption2_Store1"},
-                      {3, 6, "CapFinish_Store1"},  {8, 3, nullptr}};
+                      {3, 6, "CapFinish_Store1"},  {8, 3, "CapOption2_Store1"}, {40, 5, "CapOption2_Store1"},
+                      {-3, 0, "CapOption0_Store1"}};
   Enter("Game");
   for (const Row& r : rows) {
     SCOPED_TRACE(r.level);
@@ -164,6 +174,30 @@ TEST_F(UpgradesTest, TheLevelPicksTheOptionShownWhenTheMenuOpens) {
       EXPECT_EQ(Shown(name), r.shown && std::string(name) == r.shown) << name;
     hud_->btnCloseUpgradeMenuPanel();
   }
+}
+
+TEST_F(UpgradesTest, AfterManyAdUpgradesBothRowsStillOfferTheNextPriceUntilTheListIsDone) {
+  Enter("Game");
+  for (int i = 0; i < 8; ++i) {
+    game::DispatchReward(engine(), 10);
+    game::DispatchReward(engine(), 4);
+  }
+  SetMoney(100000);
+  OpenUpgrades();
+  EXPECT_EQ(TextOf("CapPrice_Store1"), "100");
+  for (int paid = 0; paid < 6; ++paid) {
+    SCOPED_TRACE(paid);
+    OpenUpgrades();
+    ASSERT_TRUE(Shown("CapacityBuy"));
+    ASSERT_TRUE(Shown("SpeedBuy"));
+    Tap("CapacityBuy");
+    OpenUpgrades();
+    Tap("SpeedBuy");
+  }
+  OpenUpgrades();
+  EXPECT_TRUE(Shown("CapFinish_Store1")) << "the price list is done: the full state, not an empty row";
+  EXPECT_TRUE(Shown("SpeedFinish_Store1"));
+  EXPECT_FALSE(Shown("CapacityBuy"));
 }
 
 TEST_F(UpgradesTest, AdUpgradesComeOnlyThroughTheRewardAndKeepThePriceIndex) {
@@ -233,6 +267,7 @@ TEST_F(UpgradesTest, SpeedUpgradesAddTwoToTheSavedSpeedEvenWhenTheMenuStartedBef
   Tap("SpeedBuy");
   EXPECT_FLOAT_EQ(prefs().GetFloat("speed1"), 19);
   EXPECT_FLOAT_EQ(Walking(1), 19);
+  EXPECT_EQ(UpgradeSparkles(), 1);
   EXPECT_EQ(Money(), 0);
   EXPECT_EQ(prefs().GetInt("Upgrade_speed1"), 1);
   EXPECT_EQ(prefs().GetInt("MoneyListcnt_speed1"), 1);
@@ -364,7 +399,11 @@ TEST_F(UpgradesTest, SpeedBoostWalksFastKeepsAnUpgradeBoughtMeanwhileAndRestores
     Enter(c.scene);
     EXPECT_FLOAT_EQ(prefs().GetFloat(c.speedKey, -1), 17) << "written when the HUD starts";
     auto* boost = Find<game::UISpeed>();
+    hud_->btnOpenPopUp_PlayerSpeedRV_Panel();  // the offer the ad was watched from
     game::DispatchReward(engine(), c.boostReward);
+    Frames(1);
+    EXPECT_FALSE(Object("PopUp_PlayerSpeedRV_Panel")->ActiveSelf()) << "the offer closes with its reward";
+    EXPECT_TRUE(Find<game::AdsTiming>()->isTime) << "and no longer holds the schedule";
     EXPECT_TRUE(boost->isSpeed);
     EXPECT_FLOAT_EQ(Walking(c.store), 30);
     EXPECT_FALSE(Shown("SpeedBoostButton"));
@@ -494,8 +533,42 @@ TEST_F(SpinTest, AFreeSpinPaysItsPrizeOnceAndLocksTheFreeSpinForTwelveHours) {
   EXPECT_TRUE(Button("FreeSpin")->interactable);
 }
 
-TEST_F(SpinTest, AnUnreadableFutureOrOldStyleClaimTimeLeavesTheSpinFree) {
-  for (const char* saved : {"garbage", "2026-03-01T11:00:00Z", "2026-03-01T09:00:00", "01/03/2026 09:00:00"}) {
+TEST_F(SpinTest, AClockPutBackNeitherFreesTheSpinNorLocksItForLongerThanOneCooldown) {
+  Open();
+  OpenPanel();
+  Aim(0);
+  Tap("FreeSpin");
+  SpinAndWait();
+  Tap("SpinClaimButton");
+  Simulate(1.6);
+  clock_->Advance(-120);  // two minutes back, panel open
+  Frames(1);
+  EXPECT_EQ(TextOf("SpinTimer"), "12:00:00");
+  EXPECT_FALSE(Button("FreeSpin")->interactable);
+  wheel_->StartSpinners();
+  EXPECT_FALSE(wheel_->isSpinning);
+  hud_->btnCloseDailySpinScreenPanel();
+  OpenPanel();
+  Frames(1);
+  EXPECT_EQ(TextOf("SpinTimer"), "12:00:00") << "reopened, the claim two minutes ahead counts as made now";
+  EXPECT_FALSE(Button("FreeSpin")->interactable);
+
+  // A claim a year ahead locks the spin for one cooldown from now, then frees it.
+  hud_->btnCloseDailySpinScreenPanel();
+  prefs().SetString("LastFreeSpinTime", "2027-03-01T10:00:00Z");
+  OpenPanel();
+  Frames(1);
+  EXPECT_EQ(TextOf("SpinTimer"), "12:00:00");
+  clock_->Advance(12 * 3600);
+  Frames(1);
+  EXPECT_EQ(TextOf("SpinTimer"), "Free");
+  hud_->btnCloseDailySpinScreenPanel();
+  OpenPanel();
+  EXPECT_EQ(TextOf("SpinTimer"), "Free") << "and stays free when the panel opens again";
+}
+
+TEST_F(SpinTest, AnUnreadableOrOldStyleClaimTimeLeavesTheSpinFree) {
+  for (const char* saved : {"garbage", "2026-03-01T09:00:00", "01/03/2026 09:00:00"}) {
     SCOPED_TRACE(saved);
     Open();
     prefs().SetString("LastFreeSpinTime", saved);
@@ -608,6 +681,31 @@ TEST_F(CustomiseTest, ANewPlayersHundredCoinsBuyTheFirstOutfitWhichIsWornAfterAR
   EXPECT_EQ(BodyColor(), glm::vec4(0x1e / 255.0f, 0x84 / 255.0f, 0x49 / 255.0f, 1));
 }
 
+TEST_F(CustomiseTest, TheWornItemsRowSaysWornAndTheHatsOnBadgeLiesClearOfItsButton) {
+  Enter("Game");
+  OpenPanel();
+  auto labels = [&](const char* kind) {
+    std::string all;
+    for (int i = 0; i < 5; ++i) all += TextOf(std::string(kind) + std::to_string(i) + "ButtonLabel") + " ";
+    return all;
+  };
+  EXPECT_EQ(labels("Outfit"), "WORN WEAR WEAR WEAR WEAR ");
+  SetMoney(100);
+  Tap("Outfit1Button");
+  Frames(1);
+  EXPECT_EQ(labels("Outfit"), "WEAR WORN WEAR WEAR WEAR ");
+  Tap("HatsTab");
+  Frames(1);
+  EXPECT_EQ(labels("Hat"), "WORN WEAR WEAR WEAR WEAR ");
+  auto rect = [&](const std::string& name) { return Object(name)->GetComponent<eng::RectTransform>()->ScreenRect(); };
+  auto apart = [](glm::vec4 a, glm::vec4 b) { return a.x + a.z <= b.x || b.x + b.z <= a.x || a.y + a.w <= b.y || b.y + b.w <= a.y; };
+  for (int i = 0; i < 5; ++i) {
+    const std::string n = std::to_string(i);
+    EXPECT_TRUE(apart(rect("HatCheck" + n), rect("Hat" + n + "Button"))) << "hat " << i;
+    EXPECT_TRUE(apart(rect("HatCheck" + n), rect("Hat" + n + "Name"))) << "hat " << i;
+  }
+}
+
 TEST_F(CustomiseTest, BadSavedIndicesFallBackToTheFirstItemAndAreNotSaved) {
   LaunchIntoStore();
   prefs().SetInt("SelectCloth", 99);
@@ -651,8 +749,13 @@ TEST_F(CustomiseTest, AdGrantsUnlockTheRequestingButtonsOwnItem) {
   EXPECT_TRUE(Object("Hat")->ActiveSelf());
   EXPECT_EQ(Object("Hat")->GetComponent<eng::Visual>()->shape, eng::Visual::Shape::Cylinder);
 
+  // An outfit control bound to another outfit's number grants nothing; bound to its own, it does.
   game::UIButtonHandler::currentRewardButton = eng::Ref<game::UIButtonHandler>(Outfit(3));
   Outfit(3)->rewardno = 1;
+  game::DispatchReward(engine(), 14);
+  EXPECT_EQ(prefs().GetInt("Clothing3"), 0);
+  EXPECT_FALSE(Object("Outfit3")->ActiveSelf());
+  Outfit(3)->rewardno = 3;
   game::DispatchReward(engine(), 14);
   EXPECT_EQ(prefs().GetInt("Clothing3"), 1);
   EXPECT_EQ(prefs().GetInt("Clothing1"), 0);
