@@ -1,3 +1,6 @@
+// The Engine: objects and tags, routines and delayed calls, the frame's steps, destruction and
+// scene loads. Kept as one file (a little over 700 lines) because every part walks the same
+// private lists in the one frame order written here; split, that order would be read across files.
 #include "engine/engine.h"
 
 #include <algorithm>
