@@ -15,7 +15,7 @@
 #include "engine/prefs.h"
 #include "engine/registry.h"
 #include "engine/scene_source.h"
-#include "engine/worker_delay.h"
+#include "engine/testing/worker_delay.h"
 
 namespace eng {
 
