@@ -2,9 +2,9 @@
 // Reflection by registration: each component type registers its name, its editor-set fields (read
 // from scene files) and its button-callable operations, in one short table next to the class:
 //
-//   registry.Register<GameManager>("GameManager")
-//       .Field("CashBrief", &GameManager::CashBrief)
-//       .Op("ShowAndSave", &GameManager::ShowAndSave);
+//   registry.Register<Door>("Door")
+//       .Field("openAngle", &Door::openAngle)
+//       .Op("Open", &Door::Open);
 //
 // Scene loading and button bindings use only this table.
 #include <nlohmann/json.hpp>

@@ -401,8 +401,8 @@ void Engine::RunStep(void (Component::*step)()) {
   const int list = skip == Component::kNoFixedStep ? 0 : skip == Component::kNoUpdateStep ? 1 : 2;
   std::vector<GameObject*>& walk = stepObjects_[list];
   if (stepObjectsStale_[list]) {
-    // Only the objects active now: a store holds many switched-off ones (locked sections,
-    // closed panels) whose components would otherwise be looked at in every walk.
+    // Only the objects active now: a scene may hold many switched-off ones (parts not
+    // yet enabled, closed panels) whose components would otherwise be looked at in every walk.
     walk.clear();
     for (GameObject* go : objects_)
       if ((go->noStep_ & skip) == 0 && go->ActiveInHierarchy()) walk.push_back(go);

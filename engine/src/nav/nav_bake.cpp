@@ -1,4 +1,4 @@
-// The bake: the store's boxes voxelised tile by tile into the tile cache's layers, and the
+// The bake: the scene's boxes voxelised tile by tile into the tile cache's layers, and the
 // navigation mesh built from them.
 #include "nav/nav_world_impl.h"
 
@@ -37,7 +37,7 @@ std::string NavWorld::Impl::Setup(std::span<const NavBox> floorBoxes, std::span<
   tilesZ = std::max(1, static_cast<int>(std::ceil((worldMax.z - worldMin.z) / tileWorld)));
   const int maxTiles = NextPow2(tilesX * tilesZ * kMaxLayersPerTile);
   const int tileBits = Log2(maxTiles);
-  if (tileBits > 14) return fmt::format("the store needs {}x{} tiles: too many for tileSizeCells", tilesX, tilesZ);
+  if (tileBits > 14) return fmt::format("the world needs {}x{} tiles: too many for tileSizeCells", tilesX, tilesZ);
   const int polyBits = 22 - tileBits;
 
   dtTileCacheParams tcp{};

@@ -30,7 +30,7 @@ dtCrowdAgentParams NavWorld::Impl::CrowdParams(const Agent& a) const {
     p.updateFlags = 0;
     p.collisionQueryRange = kStandingQueryRange;
   } else if (a.motion == Motion::Idle && !a.stopped) {
-    // Waiting for an errand (a crowd at the door): no speed of its own, but it gives way when
+    // Waiting for a destination (a crowd at a spawn point): no speed of its own, but it gives way when
     // walked into, so that those with somewhere to go get through the crowd.
     p.updateFlags = 0;
     p.maxSpeed = 0.0f;
@@ -43,8 +43,8 @@ dtCrowdAgentParams NavWorld::Impl::CrowdParams(const Agent& a) const {
     p.collisionQueryRange = kStandingQueryRange;
   } else if (a.motion == Motion::Braking) {
     // The last metre goes straight in: separation would push it off a spot next to a
-    // neighbour, and avoidance keeps a radius off the surface edge, where spots at shelves and
-    // counters lie. Overlaps with others are still pushed apart.
+    // neighbour, and avoidance keeps a radius off the surface edge, where spots beside obstacles
+    // lie. Overlaps with others are still pushed apart.
     p.updateFlags = 0;
   } else if (a.detourTime > 0.0f) {
     // Stepping aside goes straight; overlaps are still pushed apart.
@@ -123,7 +123,7 @@ void NavWorld::Impl::Arrive(int index, bool gaveUp) {
 
 // An agent with no path is parked: it keeps its slot and its place, but the crowd no longer
 // moves it or lets others meet it (it stands far off the surface, marked invalid). A crowd of
-// customers waiting at the door so costs next to nothing and blocks nobody: walkers pass
+// agents waiting at one spawn point so costs next to nothing and blocks nobody: walkers pass
 // through it. It comes back onto the surface where it stood when it gets somewhere to go.
 void NavWorld::Impl::Park(int index) {
   Agent& a = agents[static_cast<size_t>(index)];
@@ -211,8 +211,8 @@ bool NavWorld::Impl::GrowCrowd() {
 
 // The walkable point nearest `at` where an agent of `radius` overlaps no other agent: `at`
 // itself when free, else the first free point on rings around it. Bodies keep a little more
-// than their radii apart (room for a square body turned most of the way), so a crowd made on one spot (customers at their door) stands side by side, not in one pile
-// whose every member overlaps every other.
+// than their radii apart (room for a square body turned most of the way), so a crowd made on one
+// spot stands side by side, not in one pile whose every member overlaps every other.
 glm::vec3 NavWorld::Impl::FreeSpot(glm::vec3 at, float radius) const {
   struct Near {
     float dist, x, z, reach;  // dist: from `at`; the list is sorted by it
@@ -247,7 +247,7 @@ glm::vec3 NavWorld::Impl::FreeSpot(glm::vec3 at, float radius) const {
     return least;
   };
   if (clearance(at, 0.0f) >= 1.0f) return at;
-  // A full store: the most open of the points looked at, so the overflow spreads out too.
+  // A full floor: the most open of the points looked at, so the overflow spreads out too.
   float bestClearance = -1.0f;
   glm::vec3 best = at;
   const glm::vec3 extents{step * 0.5f, kSearchExtents.y, step * 0.5f};
@@ -257,7 +257,7 @@ glm::vec3 NavWorld::Impl::FreeSpot(glm::vec3 at, float radius) const {
     for (int k = 0; k < count; ++k) {
       const float angle = 6.2831853f * static_cast<float>(k) / static_cast<float>(count);
       const glm::vec3 raw{at.x + r * std::cos(angle), at.y, at.z + r * std::sin(angle)};
-      const float open = clearance(raw, r);  // cheap: most points of a busy door are taken
+      const float open = clearance(raw, r);  // cheap: most points round a busy spawn point are taken
       if (open < 1.0f) {
         if (open > bestClearance) {
           glm::vec3 spot;

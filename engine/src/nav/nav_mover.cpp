@@ -6,7 +6,7 @@ namespace eng::nav {
 
 // A walker that gets nowhere is held up by a neighbour standing in its way: avoidance and
 // separation can settle on steering it to the side where there is no room (between the
-// neighbour and a shelf), for ever. It steps round the neighbour on the side the floor has room
+// neighbour and an obstacle), for ever. It steps round the neighbour on the side the floor has room
 // for, then plans its way on.
 bool NavWorld::Impl::StartDetour(int index) {
   Agent& a = agents[static_cast<size_t>(index)];

@@ -1,7 +1,7 @@
 // NavWorld's private half, shared by the files that build it: the tuning constants, the small
 // helpers and the Impl every part works on. Only engine/src/nav includes it.
 //
-// Bake. The store is cut into square tiles. Each tile is voxelised on its own (with a border so
+// Bake. The world is cut into square tiles. Each tile is voxelised on its own (with a border so
 // that neighbouring tiles agree): every box becomes solid voxel columns, floors walkable on top,
 // obstacles not, and the walkable ground is eroded by the agent radius. The result is kept as
 // compressed height layers in a tile cache, from which the navigation mesh tiles are built.
@@ -48,7 +48,7 @@
 namespace eng::nav::detail {
 
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
-constexpr int kMaxLayersPerTile = 4;      // a one-storey store has one layer per tile
+constexpr int kMaxLayersPerTile = 4;      // a single-floor world has one layer per tile
 constexpr int kMaxPathPolys = 256;
 constexpr int kMaxStraightPath = 256;
 constexpr unsigned short kWalkFlag = 1;   // any non-zero flag: the default filter needs one
@@ -218,7 +218,7 @@ struct NavWorld::Impl {
     Following,  // the crowd follows the path (its request may still be pending)
     Braking,    // path end straight ahead: we steer by velocity to stop exactly there
     Arrived,    // at the end (or gave up near it); standing, the path is kept
-    Driven,     // moved from outside (the shopkeeper); others avoid it
+    Driven,     // moved from outside (a CharacterMover); others avoid it
   };
 
   struct Agent {
