@@ -1,6 +1,6 @@
 #include "driver/driver_ads.h"
 
-#include <engine/ads.h>
+#include <engine/testing/test_ad_network.h>
 #include <engine/hud.h>
 #include <engine/json_read.h>
 

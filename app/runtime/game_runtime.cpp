@@ -1,6 +1,6 @@
 #include "runtime/game_runtime.h"
 
-#include <engine/ads.h>
+#include <engine/testing/test_ad_network.h>
 #include <engine/camera.h>
 #include <engine/clock.h>
 #include <engine/effects.h>
@@ -9,7 +9,7 @@
 #include <engine/navigation.h>
 #include <engine/net.h>
 #include <engine/prefs.h>
-#include <engine/worker_delay.h>
+#include <engine/testing/worker_delay.h>
 #include <engine/random.h>
 #include <engine/registry.h>
 #include <engine/scene_loader.h>

@@ -4,7 +4,7 @@
 // countdown to its reward and a close that ends it early. Built from HUD objects on a canvas of
 // its own above the game's, so the window's renderer draws it like any HUD and its buttons take
 // the touches meant for the game underneath.
-#include <engine/ads.h>
+#include <engine/testing/test_ad_network.h>
 #include <engine/engine.h>
 
 #include <memory>

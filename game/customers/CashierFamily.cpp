@@ -24,6 +24,7 @@
 #include <type_traits>
 
 #include "customers/CustomerFamily.h"
+#include "core/AnimParams.h"
 
 namespace game {
 
@@ -86,7 +87,7 @@ void CashierT<S>::Update() {
   }
   if (auto* an = anim.get()) {
     const bool run = !atDesk_ && a && a->IsActiveAndEnabled() && !(a->RemainingDistance() <= a->stoppingDistance);
-    an->SetBool("Run", run);
+    an->SetBool(anim_params::Run, run);
   }
 }
 
@@ -95,7 +96,7 @@ void CashierT<S>::Settle() {
   atDesk_ = true;
   if (auto* a = agent.get()) a->updateRotation = false;
   transform().SetEulerAngles({0, FinalFacing(), 0});
-  if (auto* an = anim.get()) an->SetBool("Run", false);
+  if (auto* an = anim.get()) an->SetBool(anim_params::Run, false);
 }
 
 template class CashierT<Section1>;
@@ -148,19 +149,19 @@ void DoorSliding::OnTriggerExit(eng::Collider& other) {
 
 void FridgeDoorAnimation::FixedUpdate() {
   if (!seen_)
-    if (auto* a = anim.get(); a && a->GetBool("Open")) a->SetBool("Open", false);
+    if (auto* a = anim.get(); a && a->GetBool(anim_params::Open)) a->SetBool(anim_params::Open, false);
   seen_ = false;
 }
 
 void FridgeDoorAnimation::OnTriggerStay(eng::Collider& other) {
   if (!IsPersonTag(other.gameObject().tag)) return;
   seen_ = true;
-  if (auto* a = anim.get()) a->SetBool("Open", true);
+  if (auto* a = anim.get()) a->SetBool(anim_params::Open, true);
 }
 
 void FridgeDoorAnimation::OnTriggerExit(eng::Collider& other) {
   if (!IsPersonTag(other.gameObject().tag)) return;
-  if (auto* a = anim.get()) a->SetBool("Open", false);
+  if (auto* a = anim.get()) a->SetBool(anim_params::Open, false);
 }
 
 // ---- DoorSwing ----------------------------------------------------------------------------------

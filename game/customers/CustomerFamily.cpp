@@ -33,6 +33,7 @@
 #include "core/GameManager.h"
 #include "customers/CustomerFamily.h"
 #include "production/FoodFamily.h"
+#include "core/AnimParams.h"
 
 namespace game {
 
@@ -252,7 +253,7 @@ void CustomerT<S>::FixedUpdate() {
   if (auto* a = anim.get()) {
     const eng::NavMeshAgent* nav = agent.get();
     // "Not comparable" (an unknown, infinite or NaN distance) counts as still walking.
-    a->SetBool("Run", nav && !(nav->RemainingDistance() <= nav->stoppingDistance));
+    a->SetBool(anim_params::Run, nav && !(nav->RemainingDistance() <= nav->stoppingDistance));
   }
 }
 
@@ -508,7 +509,7 @@ void BillingDeskT<S>::CollectFoodFromCustomer() {
   const char* op = detail::kCustomerStore1<S> ? "DeliverBox_Store1" : "DeliverBox";
   if (IsInvoking(op)) return;
   if (auto* box = packageBox.get())
-    if (auto* a = box->GetComponent<eng::Animator>()) a->SetTrigger("StartProduction");
+    if (auto* a = box->GetComponent<eng::Animator>()) a->SetTrigger(anim_params::StartProduction);
   Invoke(op, detail::kDeliverDelay, [this] { DeliverBox(); });
 }
 

@@ -1,4 +1,5 @@
 #include "player/PlayerController.h"
+#include "core/AnimParams.h"
 
 #include <engine/math/smooth_damp.h>
 #include <engine/prefs.h>
@@ -53,7 +54,7 @@ void PlayerControllerBase::Update() {
   const glm::vec3 facing(d.x, 0, d.y);
   const bool walking = glm::dot(facing, facing) >= 1e-10f;
   if (walking) transform().SetRotation(eng::LookRotation(facing));
-  if (auto* a = anim.get()) a->SetBool("Run", walking);
+  if (auto* a = anim.get()) a->SetBool(anim_params::Run, walking);
 }
 
 void PlayerControllerBase::SidePos() {

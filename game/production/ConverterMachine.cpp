@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "production/FoodFamily.h"
+#include "core/AnimParams.h"
 
 namespace game {
 
@@ -58,7 +59,7 @@ void ConverterMachineT<In, Out, Inputs>::Eat() {
     canEat = true;
     return;
   }
-  if (eng::Animator* a = anim.get()) a->SetTrigger("Play");
+  if (eng::Animator* a = anim.get()) a->SetTrigger(anim_params::Play);
   for (ShelfType* s : InputShelves()) {
     if (s->collectedFoods.empty()) continue;  // both inputs on one shelf: refused at load
     eng::Ref<InputFood> top = s->collectedFoods.back();

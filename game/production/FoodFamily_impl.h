@@ -23,6 +23,7 @@
 #include "player/Store_Part2/Store2Stack.h"
 #include "production/FoodFamily.h"
 #include "staff/Helper.h"
+#include "core/AnimParams.h"
 
 namespace game {
 
@@ -179,7 +180,7 @@ void FoodSpawnerT<S>::SpawnFood() {
 
 template <class S>
 void FoodSpawnerT<S>::Spawn() {
-  if (eng::Animator* a = anim.get()) a->SetTrigger("Play");
+  if (eng::Animator* a = anim.get()) a->SetTrigger(anim_params::Play);
   if (!food) {
     eng::Log::Error("FoodSpawner '" + gameObject().name + "' has no food template");
     return;

@@ -9,6 +9,7 @@
 
 #include "core/AudioManager.h"
 #include "production/Store_1/Production_Store1.h"
+#include "core/AnimParams.h"
 
 namespace game {
 
@@ -79,7 +80,7 @@ void Farmer::Update() {
   }
   if (eng::Animator* a = anim.get()) {
     const eng::NavMeshAgent* nav = agent.get();
-    a->SetBool("Run", nav && nav->RemainingDistance() > nav->stoppingDistance);
+    a->SetBool(anim_params::Run, nav && nav->RemainingDistance() > nav->stoppingDistance);
   }
 }
 

@@ -10,6 +10,7 @@
 #include "core/AudioManager.h"
 #include "core/GameManager.h"
 #include "production/FoodFamily.h"
+#include "core/AnimParams.h"
 
 namespace game {
 
@@ -161,7 +162,7 @@ void Helper::Update() {
       ScheduleSearch(0.5);
     }
   }
-  if (eng::Animator* an = anim.get()) an->SetBool("Run", a && a->RemainingDistance() > a->stoppingDistance);
+  if (eng::Animator* an = anim.get()) an->SetBool(anim_params::Run, a && a->RemainingDistance() > a->stoppingDistance);
 }
 
 void Helper::OnTriggerStay(eng::Collider& other) {

@@ -2,10 +2,10 @@
 // network's loads, showings and rewards, and what the fetch refuses.
 #include <gtest/gtest.h>
 
-#include <engine/ads.h>
+#include <engine/testing/test_ad_network.h>
 #include <engine/engine.h>
 #include <engine/net.h>
-#include <engine/worker_delay.h>
+#include <engine/testing/worker_delay.h>
 
 #include "e2e/loopback_server.h"
 

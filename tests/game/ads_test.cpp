@@ -1,6 +1,6 @@
 // The ad service, the interstitial schedule and the HUD's panel controller, in the real game with
 // the test ad network.
-#include <engine/ads.h>
+#include <engine/testing/test_ad_network.h>
 
 #include <cmath>
 #include <fstream>

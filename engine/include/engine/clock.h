@@ -1,4 +1,4 @@
-// Local date and time: an injectable wall clock (cooldowns and daily rewards read it), and the
+// Local date and time: an injectable wall clock (cooldowns and once-a-day events read it), and the
 // one text form timestamps are stored in: local "yyyy-MM-ddTHH:mm:ss", culture-free.
 #pragma once
 
@@ -41,7 +41,7 @@ private:
 };
 
 /// A clock that follows a count of seconds from a fixed start: headless runs read the simulated
-/// time through it, so that what the wall clock decides (cooldowns, daily rewards) repeats.
+/// time through it, so that what the wall clock decides (cooldowns, once-a-day events) repeats.
 class SimulatedLocalClock final : public LocalClock {
 public:
   SimulatedLocalClock(TimePoint start, std::function<double()> seconds);

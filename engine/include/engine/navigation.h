@@ -1,9 +1,9 @@
 #pragma once
 // Navigation in the scene: objects with a NavSurface are the walkable floor, objects with a
-// NavObstacle are solid (shelves, counters, walls). NavigationSystem bakes them when a scene has
-// loaded; an obstacle that switches on later (an unlocked shelf) joins by re-baking only the
+// NavObstacle are solid (furniture, walls). NavigationSystem bakes them when a scene has
+// loaded; an obstacle that switches on later joins by re-baking only the
 // tiles it touches, and leaves again when it switches off. NavMeshAgent walks a crowd agent;
-// CharacterMover moves the shopkeeper with collide-and-slide on the same surface.
+// CharacterMover moves a directly controlled character with collide-and-slide on the same surface.
 #include <cstdint>
 #include <memory>
 
@@ -113,7 +113,7 @@ class NavMeshAgent : public Component {
 
 /// Moves its object by a displacement with collide-and-slide on the walkable surface; counts as a
 /// physics body for trigger volumes (its own collider is a box of radius and height). The crowd
-/// sees it as an agent it steers around but never pushes, so customers walk around the shopkeeper.
+/// sees it as an agent it steers around but never pushes, so crowd agents walk around it.
 class CharacterMover : public Collider {
  public:
   CharacterMover();
@@ -132,8 +132,8 @@ class CharacterMover : public Collider {
   glm::vec3 velocity_{0.0f};
   nav::AgentId crowdId_;
   std::uint64_t crowdBake_ = 0;
-  // The floor height under the last point it stood still at: a standing mover (the idle
-  // shopkeeper) asks for it every frame, and it only changes with the surface.
+  // The floor height under the last point it stood still at: a standing mover (an idle
+  // character) asks for it every frame, and it only changes with the surface.
   glm::vec3 floorAt_{0.0f};
   float floorY_ = 0;
   const nav::NavWorld* floorWorld_ = nullptr;

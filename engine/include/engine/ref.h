@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/assert.h"
+
 namespace eng {
 
 class Object;
@@ -65,8 +67,14 @@ class Ref {
   Ref(std::nullptr_t) {}
   Ref(T* object) : id_(object ? object->Id() : ObjectId{}) {}
   T* get() const { return static_cast<T*>(ObjectTable::Lookup(id_)); }
-  T* operator->() const { return get(); }
-  T& operator*() const { return *get(); }
+  // Reaching through an empty ref is a fault in the caller (test with `if (ref)` first); a
+  // release build reports it and goes on as before, there is no object to answer with.
+  T* operator->() const {
+    T* object = get();
+    ENG_ASSERT(object != nullptr, "Ref dereferenced with no live object behind it");
+    return object;
+  }
+  T& operator*() const { return *operator->(); }
   explicit operator bool() const { return get() != nullptr; }
   bool operator==(const Ref& other) const { return id_ == other.id_; }
   ObjectId Id() const { return id_; }

@@ -2,9 +2,9 @@
 // Reflection by registration: each component type registers its name, its editor-set fields (read
 // from scene files) and its button-callable operations, in one short table next to the class:
 //
-//   registry.Register<GameManager>("GameManager")
-//       .Field("CashBrief", &GameManager::CashBrief)
-//       .Op("ShowAndSave", &GameManager::ShowAndSave);
+//   registry.Register<Door>("Door")
+//       .Field("openAngle", &Door::openAngle)
+//       .Op("Open", &Door::Open);
 //
 // Scene loading and button bindings use only this table.
 #include <nlohmann/json.hpp>
@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/assert.h"
 #include "engine/json_read.h"
 #include "engine/object.h"
 
@@ -225,15 +226,25 @@ class TypeBuilder {
 
 class ComponentRegistry {
  public:
+  /// Registers T under `name`. A name or a type registered a second time is a fault: the first
+  /// registration stays (objects may already have been built from it, and lookups by name and by
+  /// type keep agreeing), the second one's fields and operations go nowhere.
   template <class T>
   TypeBuilder<T> Register(const std::string& name) {
     auto info = std::make_unique<TypeInfo>();
     info->name = name;
     info->create = [] { return std::unique_ptr<Component>(new T()); };
     TypeInfo* raw = info.get();
-    byName_[name] = raw;
-    byType_[std::type_index(typeid(T))] = raw;
-    types_.push_back(std::move(info));
+    const std::type_index type(typeid(T));
+    const bool fresh = ENG_ASSERT(!byName_.contains(name) && !byType_.contains(type),
+                                  "a component type or name registered twice; the first stays");
+    if (fresh) {
+      byName_[name] = raw;
+      byType_[type] = raw;
+      types_.push_back(std::move(info));
+    } else {
+      discarded_.push_back(std::move(info));
+    }
     return TypeBuilder<T>(*raw);
   }
   const TypeInfo* Find(const std::string& name) const;
@@ -249,6 +260,7 @@ class ComponentRegistry {
 
  private:
   std::vector<std::unique_ptr<TypeInfo>> types_;
+  std::vector<std::unique_ptr<TypeInfo>> discarded_;  // second registrations, built but never found
   std::unordered_map<std::string, TypeInfo*> byName_;
   std::unordered_map<std::type_index, TypeInfo*> byType_;
 };

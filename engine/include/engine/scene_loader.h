@@ -12,8 +12,8 @@
 // stands and whatever the scene calls it; the scene's entries on a copy tune the template's
 // components of the same type rather than adding new ones. Everything is checked at load, and a
 // failure names the file, the object path and the field:
-//   "Game.json: /shelves/egg/FoodPlaceManager_Store1.shelfPos: expected 3 numbers"
-//   "Game.json: /HUD.template: store_hud.json: /HUD/SafePanel/Text.fontSize: expected a number"
+//   "Game.json: /level/door/Door.openAngle: expected a number"
+//   "Game.json: /HUD.template: hud.json: /HUD/Panel/Text.fontSize: expected a number"
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -33,7 +33,7 @@ class JsonSceneSource : public SceneSource {
   bool Build(const SceneData& data, Engine& engine, std::vector<GameObject*>& roots, std::string* error) const override;
   GameObject* BuildTemplate(const std::string& templateName, Engine& engine, std::string* error) const override;
 
-  /// A check over a freshly built scene (unique serial numbers, prices...); a failure aborts the load
+  /// A check over a freshly built scene (unique serial numbers, value ranges...); a failure aborts the load
   /// and keeps the running scene. It sees the new scene's roots, not yet joined to the engine.
   using SceneCheck = std::function<bool(Engine&, const std::vector<GameObject*>& roots, std::string* error)>;
   void AddSceneCheck(SceneCheck check) { checks_.push_back(std::move(check)); }

@@ -17,7 +17,7 @@
 //    and are pushed off them, they are never pushed themselves. So agents that arrive next to
 //    each other settle, however close their spots are. An agent with no path (new, reset or
 //    warped) is parked: it stands where it is, and walking agents neither avoid nor push it,
-//    they pass through it. A crowd waiting at a door so blocks nobody and costs the crowd
+//    they pass through it. A crowd waiting at a spawn point so blocks nobody and costs the crowd
 //    next to nothing; it comes back onto the surface when it gets a destination.
 //  - A new agent stands at the walkable point nearest its position where it overlaps no other
 //    agent (rings of one body around it), so agents made on one spot stand side by side.
@@ -132,7 +132,7 @@ class NavWorld {
   static std::unique_ptr<NavWorld> Build(std::span<const NavBox> floors, std::span<const NavBox> obstacles,
                                          const NavBuildSettings& settings, std::string* error);
 
-  /// Adds a solid box after the bake (an unlocked shelf); takes effect at the next Update,
+  /// Adds a solid box after the bake (an object switched on later); takes effect at the next Update,
   /// which re-bakes only the tiles it touches. Returns an invalid id (and logs) when full.
   ObstacleId AddObstacle(const NavBox& box);
   /// Removes an added obstacle at the next Update; unknown ids are ignored.

@@ -1,26 +1,10 @@
-#include "engine/ads.h"
+#include "engine/testing/test_ad_network.h"
 
 #include <algorithm>
 
-#include "engine/worker_delay.h"
+#include "engine/testing/worker_delay.h"
 
 namespace eng {
-
-const char* AdFormatName(AdFormat format) {
-  switch (format) {
-    case AdFormat::Banner: return "banner";
-    case AdFormat::Interstitial: return "interstitial";
-    case AdFormat::AppOpen: return "appOpen";
-    case AdFormat::Rewarded: return "rewarded";
-  }
-  return "?";
-}
-
-std::optional<AdFormat> AdFormatFromName(const std::string& name) {
-  for (AdFormat f : {AdFormat::Banner, AdFormat::Interstitial, AdFormat::AppOpen, AdFormat::Rewarded})
-    if (name == AdFormatName(f)) return f;
-  return std::nullopt;
-}
 
 namespace {
 

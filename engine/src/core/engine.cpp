@@ -1,3 +1,6 @@
+// The Engine: objects and tags, routines and delayed calls, the frame's steps, destruction and
+// scene loads. Kept as one file (a little over 700 lines) because every part walks the same
+// private lists in the one frame order written here; split, that order would be read across files.
 #include "engine/engine.h"
 
 #include <algorithm>
@@ -12,7 +15,7 @@
 #include "engine/prefs.h"
 #include "engine/registry.h"
 #include "engine/scene_source.h"
-#include "engine/worker_delay.h"
+#include "engine/testing/worker_delay.h"
 
 namespace eng {
 
@@ -398,8 +401,8 @@ void Engine::RunStep(void (Component::*step)()) {
   const int list = skip == Component::kNoFixedStep ? 0 : skip == Component::kNoUpdateStep ? 1 : 2;
   std::vector<GameObject*>& walk = stepObjects_[list];
   if (stepObjectsStale_[list]) {
-    // Only the objects active now: a store holds many switched-off ones (locked sections,
-    // closed panels) whose components would otherwise be looked at in every walk.
+    // Only the objects active now: a scene may hold many switched-off ones (parts not
+    // yet enabled, closed panels) whose components would otherwise be looked at in every walk.
     walk.clear();
     for (GameObject* go : objects_)
       if ((go->noStep_ & skip) == 0 && go->ActiveInHierarchy()) walk.push_back(go);

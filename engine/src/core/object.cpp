@@ -197,6 +197,7 @@ void GameObject::NotifyHierarchyChanged() {
 }
 
 Component* GameObject::Attach(std::unique_ptr<Component> c) {
+  if (!ENG_ASSERT(c != nullptr, "a missing component attached")) return nullptr;
   Component* raw = c.get();
   raw->owner_ = this;
   if (!raw->type_) raw->type_ = engine_->registry().FindByObject(*raw);

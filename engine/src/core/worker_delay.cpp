@@ -1,4 +1,4 @@
-#include "engine/worker_delay.h"
+#include "engine/testing/worker_delay.h"
 
 #include <atomic>
 #include <chrono>

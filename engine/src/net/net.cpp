@@ -9,7 +9,7 @@
 #include <fstream>
 #include <mutex>
 
-#include "engine/worker_delay.h"
+#include "engine/testing/worker_delay.h"
 
 namespace eng {
 

@@ -16,7 +16,9 @@ ObjectId ObjectTable::Acquire(Object* object) {
 }
 
 void ObjectTable::Release(ObjectId id) {
-  if (id.slot == 0 || id.slot >= entries_.size() || entries_[id.slot].generation != id.generation) return;
+  // Each object releases its own id once, from its destructor: anything else is a fault.
+  const bool held = id.slot != 0 && id.slot < entries_.size() && entries_[id.slot].generation == id.generation;
+  if (!ENG_ASSERT(held, "an object id released that is not held")) return;
   entries_[id.slot].object = nullptr;
   ++entries_[id.slot].generation;
   freeSlots_.push_back(id.slot);

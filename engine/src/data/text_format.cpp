@@ -1,4 +1,4 @@
-// Rounding works on decimal digits rather than on the binary value: a price of 1.005 is meant
+// Rounding works on decimal digits rather than on the binary value: a value of 1.005 is meant
 // as 1.005 by whoever typed it, and people expect it to show "1.01".
 #include "engine/text_format.h"
 
