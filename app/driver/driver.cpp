@@ -17,6 +17,7 @@
 #include <set>
 #include <ostream>
 
+#include "core/AnimParams.h"
 #include "core/CanvasUiManager.h"
 #include "core/GameManager.h"
 #include "customers/CustomerFamily.h"
@@ -446,7 +447,7 @@ json Driver::State() {
                    {"facing", player->FacingDegrees()},
                    {"speed", player->speed},
                    {"grounded", mover && mover->IsGrounded()},
-                   {"run", anim && anim->GetBool("Run")}};
+                   {"run", anim && anim->GetBool(game::anim_params::Run)}};
   } else {
     s["player"] = nullptr;
   }

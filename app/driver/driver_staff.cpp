@@ -3,6 +3,7 @@
 
 #include <engine/animator.h>
 
+#include "core/AnimParams.h"
 #include "customers/CashierFamily.h"
 
 namespace app {
@@ -17,7 +18,7 @@ void AddCashiers(eng::Engine& engine, nlohmann::json& list) {
                     {"type", c->TypeName()},
                     {"position", Vec(c->transform().Position())},
                     {"atDesk", c->AtDesk()},
-                    {"running", anim && anim->GetBool("Run")}});
+                    {"running", anim && anim->GetBool(game::anim_params::Run)}});
   }
 }
 }  // namespace
@@ -45,7 +46,7 @@ void AddCashiersAndDoorsState(eng::Engine& engine, nlohmann::json& state) {
     doors.push_back({{"name", f->gameObject().name},
                      {"kind", "fridge"},
                      {"position", Vec(f->transform().Position())},
-                     {"open", anim && anim->GetBool("Open")}});
+                     {"open", anim && anim->GetBool(game::anim_params::Open)}});
   }
   state["doors"] = std::move(doors);
 }

@@ -9,6 +9,8 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "core/AnimParams.h"
+
 #include <cmath>
 #include <cstdint>
 #include <unordered_map>
@@ -166,7 +168,7 @@ class LookMotion {
       // Only the figure itself moves, not what stands in front of it (a trolley, a carried stack).
       glm::vec3 local = root.transform().InverseTransformPoint(go.transform().Position());
       const bool figure = glm::length(glm::vec2(local.x, local.z)) < 0.5f;
-      if (anim->GetBool("Run")) {
+      if (anim->GetBool(game::anim_params::Run)) {
         const float cycle = time_ * kStepsPerSecond * 3.14159265f + phase;
         pose.swingDegrees = kSwingDegrees * std::sin(cycle);
         if (figure) pose.around = glm::translate(glm::mat4(1.0f), glm::vec3(0, kBob * std::abs(std::cos(cycle)), 0));
