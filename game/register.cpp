@@ -3,11 +3,11 @@
 #include <engine/registry.h>
 #include <engine/scene_loader.h>
 
-#include "ads/DailySpeen.h"
-#include "ads/DoubleRVUI.h"
-#include "ads/GameTimer.h"
-#include "ads/GAdManager.h"
-#include "ads/UISpeed.h"
+#include "ads/spin/DailySpeen.h"
+#include "ads/boosts/DoubleRVUI.h"
+#include "ads/boosts/GameTimer.h"
+#include "ads/service/GAdManager.h"
+#include "ads/boosts/UISpeed.h"
 #include "core/AudioManager.h"
 #include "core/CanvasUiManager.h"
 #include "core/GameManager.h"
@@ -28,8 +28,8 @@
 #include "production/FoodFamily.h"
 #include "staff/Helper.h"
 #include "custom/Customise.h"
-#include "upgrades/HudLink.h"
-#include "upgrades/New_Features.h"
+#include "hud/HudLink.h"
+#include "ads/offers/New_Features.h"
 #include "upgrades/UpgradeMenus.h"
 
 namespace game {

@@ -6,9 +6,9 @@
 
 #include <cmath>
 
-#include "ads/AdsTiming.h"
-#include "ads/GAdManager.h"
-#include "ads/NewUI_Manager.h"
+#include "ads/service/AdsTiming.h"
+#include "ads/service/GAdManager.h"
+#include "ads/panels/NewUI_Manager.h"
 
 namespace app {
 

@@ -17,7 +17,7 @@
 
 #include <cmath>
 
-#include "ads/GAdManager.h"
+#include "ads/service/GAdManager.h"
 #include "register.h"
 
 namespace app {

@@ -2,7 +2,7 @@
 
 #include <engine/prefs.h>
 
-#include "ads/GAdManager.h"
+#include "ads/service/GAdManager.h"
 #include "core/SavedKeys.h"
 
 namespace game {

@@ -6,7 +6,7 @@
 #include <climits>
 #include <cstdint>
 
-#include "ads/UISpeed.h"
+#include "ads/boosts/UISpeed.h"
 #include "core/CanvasUiManager.h"
 #include "core/SavedKeys.h"
 

@@ -3,8 +3,8 @@
 #include <engine/log.h>
 #include <engine/prefs.h>
 
-#include "ads/GAdManager.h"
-#include "ads/NewUI_Manager.h"
+#include "ads/service/GAdManager.h"
+#include "ads/panels/NewUI_Manager.h"
 #include "core/GameManager.h"
 
 namespace game {

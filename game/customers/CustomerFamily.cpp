@@ -29,7 +29,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "ads/DoubleRVUI.h"
+#include "ads/boosts/DoubleRVUI.h"
 #include "core/GameManager.h"
 #include "customers/CustomerFamily.h"
 #include "production/FoodFamily.h"

@@ -6,7 +6,7 @@
 
 #include "core/AudioManager.h"
 #include "player/Shopkeeper.h"
-#include "player/Store_Part2/Store2Stack.h"
+#include "player/Store_2/Store2Stack.h"
 #include "production/FoodFamily.h"
 
 namespace game {

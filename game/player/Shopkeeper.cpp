@@ -6,14 +6,14 @@
 #include <engine/prefs.h>
 #include <engine/tween.h>
 
-#include "ads/AdsTiming.h"
-#include "ads/NewUI_Manager.h"
+#include "ads/service/AdsTiming.h"
+#include "ads/panels/NewUI_Manager.h"
 #include "core/AudioManager.h"
 #include "core/GameManager.h"
 #include "customers/CustomerFamily.h"
 #include "expansion/BuyPointFamily.h"
 #include "player/CarrierFamily.h"
-#include "player/Store_Part2/Store2Stack.h"
+#include "player/Store_2/Store2Stack.h"
 #include "production/FoodFamily.h"
 #include "staff/Helper.h"
 

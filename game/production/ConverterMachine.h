@@ -88,5 +88,5 @@ bool CheckMachines(eng::Engine& engine, const std::vector<eng::GameObject*>& roo
 }  // namespace game
 
 #include "production/Store_1/Machines_Store1.h"
-#include "production/Store_Part2/Machines_Part2.h"
-#include "production/Store_Part3/Machines_Part3.h"
+#include "production/Store_2/Machines_Part2.h"
+#include "production/Store_3/Machines_Part3.h"

@@ -124,5 +124,5 @@ class CustomerPoints : public CustomerPointsT<Section2A> {};
 }  // namespace game
 
 #include "production/Store_1/Production_Store1.h"
-#include "production/Store_Part2/Production_Part2.h"
-#include "production/Store_Part3/Production_Part3.h"
+#include "production/Store_2/Production_Part2.h"
+#include "production/Store_3/Production_Part3.h"

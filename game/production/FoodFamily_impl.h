@@ -20,7 +20,7 @@
 #include "customers/CustomerFamily.h"
 #include "player/CarrierFamily.h"
 #include "player/Shopkeeper.h"
-#include "player/Store_Part2/Store2Stack.h"
+#include "player/Store_2/Store2Stack.h"
 #include "production/FoodFamily.h"
 #include "staff/Helper.h"
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <map>
 
-#include "ads/GAdManager.h"
+#include "ads/service/GAdManager.h"
 #include "core/AudioManager.h"
 #include "core/GameManager.h"
 #include "production/FoodFamily.h"

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "ads/GAdManager.h"
-#include "ads/NewUI_Manager.h"
-#include "ads/UISpeed.h"
+#include "ads/service/GAdManager.h"
+#include "ads/panels/NewUI_Manager.h"
+#include "ads/boosts/UISpeed.h"
 #include "core/GameManager.h"
 #include "player/PlayerController.h"
 #include "player/Shopkeeper.h"

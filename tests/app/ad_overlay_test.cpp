@@ -11,9 +11,9 @@
 #include <filesystem>
 
 #include "app_test_support.h"
-#include "ads/AdsTiming.h"
-#include "ads/GAdManager.h"
-#include "ads/NewUI_Manager.h"
+#include "ads/service/AdsTiming.h"
+#include "ads/service/GAdManager.h"
+#include "ads/panels/NewUI_Manager.h"
 #include "core/GameManager.h"
 #include "game/game_test_context.h"
 #include "render/window.h"

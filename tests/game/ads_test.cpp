@@ -5,9 +5,9 @@
 #include <cmath>
 #include <fstream>
 
-#include "ads/AdsTiming.h"
-#include "ads/GAdManager.h"
-#include "ads/NewUI_Manager.h"
+#include "ads/service/AdsTiming.h"
+#include "ads/service/GAdManager.h"
+#include "ads/panels/NewUI_Manager.h"
 #include "core/CanvasUiManager.h"
 #include "core/GameManager.h"
 #include "player/PlayerController.h"

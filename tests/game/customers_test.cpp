@@ -22,7 +22,7 @@
 #include <random>
 #include <string>
 
-#include "ads/DoubleRVUI.h"
+#include "ads/boosts/DoubleRVUI.h"
 #include "core/GameManager.h"
 #include "customers/CustomerFamily.h"
 #include "production/FoodFamily.h"

@@ -7,12 +7,12 @@
 
 #include <chrono>
 
-#include "ads/DailySpeen.h"
-#include "ads/DoubleRVUI.h"
-#include "ads/GameTimer.h"
-#include "ads/NewUI_Manager.h"
-#include "ads/RewardDispatch.h"
-#include "ads/UISpeed.h"
+#include "ads/spin/DailySpeen.h"
+#include "ads/boosts/DoubleRVUI.h"
+#include "ads/boosts/GameTimer.h"
+#include "ads/panels/NewUI_Manager.h"
+#include "ads/service/RewardDispatch.h"
+#include "ads/boosts/UISpeed.h"
 #include "core/GameManager.h"
 #include "custom/Customise.h"
 #include "customers/CustomerFamily.h"

@@ -1,11 +1,11 @@
-#include "ads/UISpeed.h"
+#include "ads/boosts/UISpeed.h"
 
 #include <engine/log.h>
 #include <engine/prefs.h>
 
 #include <fmt/format.h>
 
-#include "ads/GAdManager.h"
+#include "ads/service/GAdManager.h"
 #include "core/GameManager.h"
 #include "player/PlayerController.h"
 #include "upgrades/UpgradeMenus.h"

@@ -1,11 +1,11 @@
-#include "ads/RewardDispatch.h"
+#include "ads/service/RewardDispatch.h"
 
 #include <engine/log.h>
 
-#include "ads/DailySpeen.h"
-#include "ads/DoubleRVUI.h"
-#include "ads/NewUI_Manager.h"
-#include "ads/UISpeed.h"
+#include "ads/spin/DailySpeen.h"
+#include "ads/boosts/DoubleRVUI.h"
+#include "ads/panels/NewUI_Manager.h"
+#include "ads/boosts/UISpeed.h"
 #include "custom/Customise.h"
 #include "upgrades/UpgradeMenus.h"
 

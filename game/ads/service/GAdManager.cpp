@@ -1,4 +1,4 @@
-#include "ads/GAdManager.h"
+#include "ads/service/GAdManager.h"
 
 #include <engine/json_read.h>
 #include <engine/log.h>
@@ -6,9 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "ads/AdsTiming.h"
-#include "ads/NewUI_Manager.h"
-#include "ads/RewardDispatch.h"
+#include "ads/service/AdsTiming.h"
+#include "ads/panels/NewUI_Manager.h"
+#include "ads/service/RewardDispatch.h"
 
 namespace game {
 

@@ -1,4 +1,4 @@
-#include "ads/AdsTiming.h"
+#include "ads/service/AdsTiming.h"
 
 #include <engine/log.h>
 #include <engine/prefs.h>
@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ads/GAdManager.h"
+#include "ads/service/GAdManager.h"
 
 namespace game {
 

@@ -1,10 +1,10 @@
-#include "ads/NewUI_Manager.h"
+#include "ads/panels/NewUI_Manager.h"
 
 #include <engine/log.h>
 #include <engine/prefs.h>
 
-#include "ads/AdsTiming.h"
-#include "ads/GAdManager.h"
+#include "ads/service/AdsTiming.h"
+#include "ads/service/GAdManager.h"
 #include "core/GameManager.h"
 #include "expansion/MoneyEffect.h"
 

@@ -1,4 +1,4 @@
-#include "ads/GameTimer.h"
+#include "ads/boosts/GameTimer.h"
 
 #include <cmath>
 #include <cstdio>

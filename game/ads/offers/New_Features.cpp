@@ -1,6 +1,6 @@
-#include "upgrades/New_Features.h"
+#include "ads/offers/New_Features.h"
 
-#include "ads/UISpeed.h"
+#include "ads/boosts/UISpeed.h"
 
 namespace game {
 

@@ -1,4 +1,4 @@
-#include "ads/DailySpeen.h"
+#include "ads/spin/DailySpeen.h"
 
 #include <engine/log.h>
 #include <engine/prefs.h>
@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "ads/GAdManager.h"
+#include "ads/service/GAdManager.h"
 #include "core/GameManager.h"
 #include "expansion/MoneyEffect.h"
 

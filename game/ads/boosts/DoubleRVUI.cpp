@@ -1,6 +1,6 @@
-#include "ads/DoubleRVUI.h"
+#include "ads/boosts/DoubleRVUI.h"
 
-#include "ads/GAdManager.h"
+#include "ads/service/GAdManager.h"
 
 namespace game {
 

@@ -6,7 +6,7 @@
 #include <engine/engine.h>
 #include <engine/registry.h>
 
-#include "ads/GameTimer.h"
+#include "ads/boosts/GameTimer.h"
 
 namespace game {
 

@@ -1,8 +1,8 @@
-#include "upgrades/HudLink.h"
+#include "hud/HudLink.h"
 
-#include "ads/DoubleRVUI.h"
-#include "ads/NewUI_Manager.h"
-#include "ads/UISpeed.h"
+#include "ads/boosts/DoubleRVUI.h"
+#include "ads/panels/NewUI_Manager.h"
+#include "ads/boosts/UISpeed.h"
 #include "upgrades/UpgradeMenus.h"
 
 namespace game {
