@@ -13,6 +13,7 @@
 #include "bench_game.h"
 #include "core/GameManager.h"
 #include "customers/CashierFamily.h"
+#include "fixtures/Doors.h"
 #include "customers/CustomerFamily.h"
 #include "expansion/BuyPointFamily.h"
 #include "player/PlayerController.h"

@@ -10,6 +10,7 @@
 #include "ads/boosts/UISpeed.h"
 #include "core/AudioManager.h"
 #include "core/CanvasUiManager.h"
+#include "core/GameEvents.h"
 #include "core/GameManager.h"
 #include "core/ScreenAdapters.h"
 #include "core/StoreMenus.h"
@@ -19,6 +20,7 @@
 #include "expansion/MoneyAnimation.h"
 #include "expansion/MoneyEffect.h"
 #include "expansion/OpenTogether.h"
+#include "fixtures/Doors.h"
 #include "player/Joystick.h"
 #include "player/PlayerController.h"
 #include "player/CarrierFamily.h"
@@ -51,6 +53,8 @@ void RegisterGameComponents(eng::ComponentRegistry& r) {
   RegisterFarmer(r);
   RegisterCustomers(r);
   RegisterCashiers(r);
+  RegisterDoors(r);
+  RegisterGameEvents(r);
   RegisterMachines(r);
   RegisterMoneyAnimation(r);
   RegisterMoneyEffect(r);
@@ -70,7 +74,8 @@ void AddSceneChecks(eng::JsonSceneSource& source) {
   source.AddSceneCheck(CheckMachines);
   source.AddSceneCheck(CheckBuyPoints);
   source.AddSceneCheck(CheckFarmers);
-  source.AddSceneCheck(CheckCashiersAndDoors);
+  source.AddSceneCheck(CheckCashiers);
+  source.AddSceneCheck(CheckDoors);
   source.AddSceneCheck(CheckHiringDesks);
 }
 

@@ -4,6 +4,7 @@
 #include <engine/animator.h>
 
 #include "customers/CashierFamily.h"
+#include "fixtures/Doors.h"
 
 namespace app {
 

@@ -18,6 +18,8 @@
 
 #include "customers/CashierFamily.h"
 #include "customers/CustomerFamily.h"
+#include "core/GameEvents.h"
+#include "fixtures/Doors.h"
 #include "register.h"
 
 namespace {
@@ -367,7 +369,7 @@ TEST_F(FixturesTest, TheSceneCheckRefusesCashiersThatCouldNotServeAndDoorsWithou
     eng::GameObject* root = Make("Root", {0, 0, 0});
     c.build()->transform().SetParent(&root->transform(), false);
     std::string error;
-    const bool ok = CheckCashiersAndDoors(engine_, {root}, &error);
+    const bool ok = CheckCashiers(engine_, {root}, &error) && CheckDoors(engine_, {root}, &error);
     if (c.says) {
       EXPECT_FALSE(ok);
       EXPECT_NE(error.find(c.says), std::string::npos) << error;

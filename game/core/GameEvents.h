@@ -1,0 +1,33 @@
+#pragma once
+// The scene's event hub with its one notification.
+#include <engine/engine.h>
+#include <engine/registry.h>
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace game {
+
+/// A scene-wide hub; nothing in the shop uses its notification yet.
+class GameEvents : public eng::Component {
+ public:
+  using Handler = std::function<void()>;
+  using HandlerId = int;
+  static GameEvents* current;
+  HandlerId SubscribeFoodDelivered(Handler handler);
+  void UnsubscribeFoodDelivered(HandlerId id);
+  /// Calls every subscribed handler, in subscription order.
+  void FoodDelivered();
+
+  void Awake() override;
+  void OnDestroy() override;
+
+ private:
+  std::vector<std::pair<HandlerId, Handler>> onFoodDelivered_;
+  HandlerId next_ = 1;
+};
+
+void RegisterGameEvents(eng::ComponentRegistry& registry);
+
+}  // namespace game
