@@ -21,6 +21,7 @@
 #include "engine/input.h"
 #include "engine/main_thread_queue.h"
 #include "engine/object.h"
+#include "engine/services.h"
 #include "engine/time.h"
 
 namespace eng {
@@ -87,6 +88,8 @@ class Engine {
   AudioBackend& audio() { return *audio_; }
   void SetAudio(std::unique_ptr<AudioBackend> audio);
   ComponentRegistry& registry() { return *registry_; }
+  /// Per-engine service state (see services.h); kept across scene loads, gone with the engine.
+  Services& services() { return services_; }
   PhysicsWorld& physics() { return *physics_; }
   /// Work posted from other threads; drained at the start of the per-frame phase (step 4).
   MainThreadQueue& mainThread() { return *mainThread_; }
@@ -216,6 +219,7 @@ class Engine {
   std::shared_ptr<MainThreadQueue> mainThread_ = std::make_shared<MainThreadQueue>();
   std::vector<std::shared_ptr<EngineSystem>> systems_;
   std::function<void()> render_;
+  Services services_;
 
   std::vector<std::unique_ptr<GameObject>> owned_;  // roots and children alike
   std::vector<GameObject*> objects_;                // creation order
