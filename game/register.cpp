@@ -32,11 +32,13 @@
 #include "custom/Customise.h"
 #include "hud/HudLink.h"
 #include "ads/offers/New_Features.h"
+#include "rewards/ShopRewards.h"
 #include "upgrades/UpgradeMenus.h"
 
 namespace game {
 
 void RegisterGameComponents(eng::ComponentRegistry& r) {
+  UseRewardRows(ShopRewards());
   RegisterGameManager(r);
   RegisterCanvasUiManager(r);
   RegisterStoreMenus(r);

@@ -6,7 +6,7 @@
 #include <climits>
 #include <cstdint>
 
-#include "ads/boosts/UISpeed.h"
+#include "core/BoostState.h"
 #include "core/CanvasUiManager.h"
 #include "core/SavedKeys.h"
 
@@ -77,8 +77,8 @@ eng::Routine GameManager::CashBriefRoutine() {
 eng::Routine GameManager::SpeedShoesRoutine() {
   for (;;) {
     // While a speed boost runs the shoes stay away for its length and a further minute.
-    const UISpeed* boost = engine().FindObjectOfType<UISpeed>();
-    if (boost && boost->isSpeed) {
+    const SpeedBoostState* boost = engine().FindObjectOfType<SpeedBoostState>();
+    if (boost && boost->SpeedBoostRunning()) {
       co_await eng::Wait(100);
       co_await eng::Wait(60);
     } else {

@@ -29,7 +29,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "ads/boosts/DoubleRVUI.h"
+#include "core/BoostState.h"
 #include "core/GameManager.h"
 #include "customers/CustomerFamily.h"
 #include "production/FoodFamily.h"
@@ -270,8 +270,8 @@ template <class S>
 void CustomerT<S>::PayMoney() {
   if (S::info.logsPayMoney) eng::Log::Info("PayMoney++++++++++++++++++++++++");
   served_ = true;
-  const DoubleRVUI* boost = engine().template FindObjectOfType<DoubleRVUI>();
-  if (boost && boost->IsDoubleMoney) {
+  const DoubleMoneyState* boost = engine().template FindObjectOfType<DoubleMoneyState>();
+  if (boost && boost->DoubleMoneyRunning()) {
     paynum = 2 * buyFoodCapacity;
     if (S::info.logsDoubleMoney) eng::Log::Info("double");
   } else {

@@ -90,6 +90,23 @@ eng::TypeBuilder<T> RegisterController(eng::ComponentRegistry& r, const std::str
 }
 }  // namespace
 
+PlayerControllerBase* ControllerOfStore(eng::Engine& engine, int store) {
+  switch (store) {
+    case 1: return engine.FindObjectOfType<PlayerController_Store1>();
+    case 2: return engine.FindObjectOfType<PlayerController_Store2>();
+    case 3: return engine.FindObjectOfType<PlayerController_Store3>();
+    default: return nullptr;
+  }
+}
+
+const char* SpeedKeyOfStore(int store) {
+  switch (store) {
+    case 1: return "speed1";
+    case 2: return "speed2";
+    default: return "speed3";
+  }
+}
+
 void RegisterPlayerMovement(eng::ComponentRegistry& r) {
   RegisterController<PlayerController_Store1>(r, "PlayerController_Store1", "joystick__Store1", "_Store1");
   RegisterController<PlayerController_Store2>(r, "PlayerController_Store2", "joystick", "");

@@ -99,6 +99,12 @@ class CameraFollow : public eng::Component {
   void LateUpdate() override;
 };
 
+/// The store scenes' walker, by store number (1 "Game", 2 "Store_2", 3 "Store_3"); none when
+/// that store is not running.
+PlayerControllerBase* ControllerOfStore(eng::Engine& engine, int store);
+/// The walking speed key of a store ("speed1", "speed2", "speed3").
+const char* SpeedKeyOfStore(int store);
+
 void RegisterPlayerMovement(eng::ComponentRegistry& registry);
 
 }  // namespace game

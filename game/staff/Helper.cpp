@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <map>
 
-#include "ads/service/GAdManager.h"
 #include "core/AudioManager.h"
 #include "core/GameManager.h"
+#include "core/OlderAds.h"
 #include "production/FoodFamily.h"
 
 namespace game {
@@ -298,7 +298,7 @@ void HelperSpawner::MarkSpeedFull() {
 
 void HelperSpawner::RequestInterstitial() {
   // The older ad component shows one only if it holds one; a scene without it skips the request.
-  if (MyAdManager* ads = MyAdManager::Instance.get()) ads->ShowInterstitialAd();
+  if (OlderAdRequests* ads = OlderAds(engine())) ads->ShowInterstitialAd();
 }
 
 void HelperSpawner::BuyHelper() {

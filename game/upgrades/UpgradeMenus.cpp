@@ -23,27 +23,10 @@ ShopkeeperBase* ShopkeeperOfStore(eng::Engine& engine, int store) {
   }
 }
 
-PlayerControllerBase* ControllerOfStore(eng::Engine& engine, int store) {
-  switch (store) {
-    case 1: return engine.FindObjectOfType<PlayerController_Store1>();
-    case 2: return engine.FindObjectOfType<PlayerController_Store2>();
-    case 3: return engine.FindObjectOfType<PlayerController_Store3>();
-    default: return nullptr;
-  }
-}
-
 int RunningStore(eng::Engine& engine) {
   for (int s = 1; s <= 3; ++s)
     if (ShopkeeperOfStore(engine, s)) return s;
   return 0;
-}
-
-const char* SpeedKeyOfStore(int store) {
-  switch (store) {
-    case 1: return "speed1";
-    case 2: return "speed2";
-    default: return "speed3";
-  }
 }
 
 namespace {

@@ -93,7 +93,7 @@ TEST_F(AdOverlayTest, EachFormatIsDrawnAndClosedFromTheScreen) {
   EXPECT_GT(strip.r + strip.g + strip.b, 3 * 200);
 
   // The interstitial, and its close.
-  game::GAdManager::inst.get()->ShowInterstitialAd();
+  game::GAdManager::inst(engine())->ShowInterstitialAd();
   Frames(2);
   EXPECT_FALSE(engine().Find("TestAdBanner")) << "under a full-screen ad";
   Shot("ad_interstitial", CentreOf("TestAdClose"));
@@ -125,7 +125,7 @@ TEST_F(AdOverlayTest, EachFormatIsDrawnAndClosedFromTheScreen) {
 
 TEST_F(AdOverlayTest, TheNoAdsNoticeComesOverTheOfferThatAskedAndTheCountdownShowsOverTheGame) {
   Tap("TestAdClose");  // the app-open ad
-  game::GAdManager::inst.get()->rewardedAd.reset();
+  game::GAdManager::inst(engine())->rewardedAd.reset();
   Find<game::NewUI_Manager>()->btnOpenPopUp_CashBriefcaseRV_Panel();
   Frames(2);
   Shot("hud_briefcase_offer", CentreOf("BriefcaseWatchAd"));

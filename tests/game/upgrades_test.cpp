@@ -607,7 +607,7 @@ TEST_F(CustomiseTest, AdGrantsUnlockTheRequestingButtonsOwnItem) {
   EXPECT_TRUE(noAds_->ActiveSelf());
   EXPECT_TRUE(log().Contains("Reward ad is not loaded. Possibly no internet connection."));
   // The buttons that asked (as the ad service would have them stored), with other numbers bound.
-  game::UI_Hats_BtnHandler::HatscurrentRewardButton = eng::Ref<game::UI_Hats_BtnHandler>(Hat(2));
+  game::UI_Hats_BtnHandler::HatscurrentRewardButton(engine()) = eng::Ref<game::UI_Hats_BtnHandler>(Hat(2));
   Hat(2)->rewardno = 4;
   game::DispatchReward(engine(), 13);
   EXPECT_EQ(prefs().GetInt("Hats2"), 1);
@@ -617,7 +617,7 @@ TEST_F(CustomiseTest, AdGrantsUnlockTheRequestingButtonsOwnItem) {
   EXPECT_TRUE(Object("Hat")->ActiveSelf());
   EXPECT_EQ(Object("Hat")->GetComponent<eng::Visual>()->shape, eng::Visual::Shape::Cylinder);
 
-  game::UIButtonHandler::currentRewardButton = eng::Ref<game::UIButtonHandler>(Outfit(3));
+  game::UIButtonHandler::currentRewardButton(engine()) = eng::Ref<game::UIButtonHandler>(Outfit(3));
   Outfit(3)->rewardno = 1;
   game::DispatchReward(engine(), 14);
   EXPECT_EQ(prefs().GetInt("Clothing3"), 1);

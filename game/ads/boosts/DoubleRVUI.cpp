@@ -1,6 +1,7 @@
 #include "ads/boosts/DoubleRVUI.h"
 
 #include "ads/service/GAdManager.h"
+#include "ads/service/RewardNumbers.h"
 
 namespace game {
 
@@ -11,7 +12,7 @@ eng::Routine DoubleRVUI::ButtonRoutine() {
   eng::SetActive(DoubleRVBtn, true);
 }
 
-void DoubleRVUI::WatchAD_2x() { WatchAdFor(engine(), 2); }
+void DoubleRVUI::WatchAD_2x() { WatchAdFor(engine(), reward::kDoubleMoney); }
 
 void DoubleRVUI::Min_5_DoubleMoney() {
   IsDoubleMoney = true;

@@ -6,10 +6,11 @@
 #include <engine/registry.h>
 
 #include "ads/boosts/GameTimer.h"
+#include "core/BoostState.h"
 
 namespace game {
 
-class DoubleRVUI : public eng::Component {
+class DoubleRVUI : public eng::Component, public DoubleMoneyState {
  public:
   static constexpr double kButtonDelay = 60;
 
@@ -30,6 +31,7 @@ class DoubleRVUI : public eng::Component {
   void UpdateTimerText() { timer.UpdateText(); }
   /// Seconds the running boost has left (0 when none runs).
   double TimeLeft() const;
+  bool DoubleMoneyRunning() const override { return IsDoubleMoney; }
 
   void Start() override;
 

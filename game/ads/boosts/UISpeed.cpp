@@ -8,7 +8,7 @@
 #include "ads/service/GAdManager.h"
 #include "core/GameManager.h"
 #include "player/PlayerController.h"
-#include "upgrades/UpgradeMenus.h"
+#include "ads/service/RewardNumbers.h"
 
 namespace game {
 
@@ -21,9 +21,9 @@ void UISpeed::Start() {
   }
 }
 
-void UISpeed::WatchAD_SpeedBoost_Store1() { WatchAdFor(engine(), 7); }
-void UISpeed::WatchAD_SpeedBoost_Store2() { WatchAdFor(engine(), 8); }
-void UISpeed::WatchAD_SpeedBoost_Store3() { WatchAdFor(engine(), 9); }
+void UISpeed::WatchAD_SpeedBoost_Store1() { WatchAdFor(engine(), reward::kSpeedBoostStore1); }
+void UISpeed::WatchAD_SpeedBoost_Store2() { WatchAdFor(engine(), reward::kSpeedBoostStore1 + 1); }
+void UISpeed::WatchAD_SpeedBoost_Store3() { WatchAdFor(engine(), reward::kSpeedBoostStore1 + 2); }
 
 void UISpeed::StartBoost(int store) {
   eng::SetActive(Player_Sp_panel, false);

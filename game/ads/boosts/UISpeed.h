@@ -7,10 +7,11 @@
 #include <engine/registry.h>
 
 #include "ads/boosts/GameTimer.h"
+#include "core/BoostState.h"
 
 namespace game {
 
-class UISpeed : public eng::Component {
+class UISpeed : public eng::Component, public SpeedBoostState {
  public:
   eng::Ref<eng::GameObject> RVSpeedBtn;       ///< a watch-ad button, hidden once a boost starts
   eng::Ref<eng::GameObject> HolderPlBtn;      ///< the countdown, shown while the boost runs
@@ -38,6 +39,7 @@ class UISpeed : public eng::Component {
 
   /// The store whose boost runs (0 when none).
   int BoostedStore() const { return isSpeed ? boosted_ : 0; }
+  bool SpeedBoostRunning() const override { return isSpeed; }
   /// Seconds the running boost has left (0 when none runs).
   double TimeLeft() const;
 

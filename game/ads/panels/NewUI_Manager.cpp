@@ -5,6 +5,7 @@
 
 #include "ads/service/AdsTiming.h"
 #include "ads/service/GAdManager.h"
+#include "ads/service/RewardNumbers.h"
 #include "core/GameManager.h"
 #include "expansion/MoneyEffect.h"
 
@@ -52,7 +53,7 @@ void NewUI_Manager::ClosePanel(eng::Ref<eng::GameObject>& panel, bool interstiti
   if (p) p->SetActive(false);
   if (auto* timing = engine().FindObjectOfType<AdsTiming>()) timing->Release(p);
   if (interstitial)
-    if (GAdManager* ads = GAdManager::inst.get()) ads->ShowInterstitialAd();
+    if (GAdManager* ads = GAdManager::inst(engine())) ads->ShowInterstitialAd();
 }
 
 void NewUI_Manager::OpenOfferPanel(eng::GameObject* panel) {
@@ -70,7 +71,7 @@ void NewUI_Manager::close_Cut_btn() {
   eng::SetActive(Custmize_panel, false);
 }
 
-void NewUI_Manager::ShowAdForCash() { WatchAdFor(engine(), 3); }
+void NewUI_Manager::ShowAdForCash() { WatchAdFor(engine(), reward::kCashBriefcase); }
 
 void NewUI_Manager::ShowAdForCashReward() {
   eng::SetActive(BriefCash3D, false);
@@ -84,7 +85,7 @@ void NewUI_Manager::BriefCash() {
   ClosePanel(BriefCashPanel, false);
 }
 
-void NewUI_Manager::WatchAdsGetReward() { WatchAdFor(engine(), 15); }
+void NewUI_Manager::WatchAdsGetReward() { WatchAdFor(engine(), reward::kWatchAdsMoney); }
 
 void NewUI_Manager::GetReward() {
   if (auto* effect = engine().FindObjectOfType<MoneyEffect>()) effect->CoinObjectOn();

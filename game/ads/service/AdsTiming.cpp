@@ -19,7 +19,8 @@ float AdsTiming::GetAdDelay(int adCount) {
 void AdsTiming::Start() {
   count = engine().prefs().GetInt("count", 0);
   // Found by type, that is the live service (a later scene's own copy stays inert).
-  adsManager = GAdManager::inst.get() ? GAdManager::inst : eng::Ref<GAdManager>(engine().FindObjectOfType<GAdManager>());
+  if (GAdManager* service = GAdManager::inst(engine())) adsManager = eng::Ref<GAdManager>(service);
+  else adsManager = eng::Ref<GAdManager>(engine().FindObjectOfType<GAdManager>());
   adTimer = GetAdDelay(count);
   holds_.clear();
   cooling_ = false;
@@ -89,7 +90,7 @@ void AdsTiming::Update() {
     countdownTimer -= dt;
     if (auto* t = txtTime.get()) t->text = std::to_string(int(std::ceil(countdownTimer)));
     if (countdownTimer <= 0) {
-      if (GAdManager* ads = GAdManager::inst.get()) ads->ShowInterstitialAd();
+      if (GAdManager* ads = GAdManager::inst(engine())) ads->ShowInterstitialAd();
       ShowTexts(false);
       ++count;
       engine().prefs().SetInt("count", count);

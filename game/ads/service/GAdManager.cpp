@@ -12,15 +12,24 @@
 
 namespace game {
 
-eng::Ref<GAdManager> GAdManager::inst;
-bool GAdManager::created = false;
-std::string GAdManager::defaultJsonURL;
-eng::Ref<MyAdManager> MyAdManager::Instance;
+GAdManager* GAdManager::inst(eng::Engine& engine) {
+  const AdServiceSlot* slot = engine.services().Find<AdServiceSlot>();
+  return slot ? slot->inst.get() : nullptr;
+}
 
-void GAdManager::ResetForNewRun() {
-  inst = {};
-  created = false;
-  MyAdManager::Instance = {};
+const std::string& GAdManager::defaultJsonURL(eng::Engine& engine) {
+  return engine.services().Get<AdServiceSlot>().defaultJsonURL;
+}
+
+void GAdManager::SetDefaultJsonURL(eng::Engine& engine, std::string url) {
+  engine.services().Get<AdServiceSlot>().defaultJsonURL = std::move(url);
+}
+
+void GAdManager::ResetForNewRun(eng::Engine& engine) {
+  AdServiceSlot& slot = engine.services().Get<AdServiceSlot>();
+  slot.inst = {};
+  slot.created = false;
+  engine.services().Drop<OlderAdSlot>();
 }
 
 // ---- the ad id document ------------------------------------------------------------------------
@@ -100,15 +109,16 @@ std::function<void(A...)> GAdManager::Loop(std::type_identity_t<std::function<vo
 }
 
 void GAdManager::Awake() {
-  if (created || inst.get()) {
+  AdServiceSlot& slot = engine().services().Get<AdServiceSlot>();
+  if (slot.created || slot.inst.get()) {
     inert_ = true;
     return;
   }
-  inst = eng::Ref<GAdManager>(this);
+  slot.inst = eng::Ref<GAdManager>(this);
   engine().DontDestroyOnLoad(&gameObject());
-  const std::string url = jsonURL.empty() ? defaultJsonURL : jsonURL;
+  const std::string url = jsonURL.empty() ? slot.defaultJsonURL : jsonURL;
   StartCoroutine(LoadAdIdsFromJson(url, [this](AdIds ids) { OnAdIdsLoaded(std::move(ids)); }));
-  created = true;
+  slot.created = true;
   eng::Log::Info("Awake: " + gameObject().name);
 }
 
@@ -332,7 +342,7 @@ void GAdManager::OnRewardEarned(RewardShowing& showing, const eng::AdReward& rew
 }
 
 bool WatchAdFor(eng::Engine& engine, int rewardNo) {
-  GAdManager* ads = GAdManager::inst.get();
+  GAdManager* ads = GAdManager::inst(engine);
   if (ads && ads->RewardedReady() && !ads->RewardedOnScreen()) {
     ads->Reward1(rewardNo);
     return true;
@@ -343,12 +353,17 @@ bool WatchAdFor(eng::Engine& engine, int rewardNo) {
 
 // ---- the older component -------------------------------------------------------------------------
 
+MyAdManager* MyAdManager::Instance(eng::Engine& engine) {
+  const OlderAdSlot* slot = engine.services().Find<OlderAdSlot>();
+  return slot ? dynamic_cast<MyAdManager*>(slot->owner.get()) : nullptr;
+}
+
 void MyAdManager::Awake() {
-  if (Instance.get()) {
+  if (Instance(engine())) {
     engine().Destroy(&gameObject());
     return;
   }
-  Instance = eng::Ref<MyAdManager>(this);
+  engine().services().Get<OlderAdSlot>() = {eng::Ref<eng::Component>(this), this};
   engine().DontDestroyOnLoad(&gameObject());
 }
 

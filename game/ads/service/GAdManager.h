@@ -20,6 +20,8 @@
 #include <string>
 #include <type_traits>
 
+#include "core/OlderAds.h"
+
 namespace game {
 
 /// The ad id document: one flat JSON object. Absent keys leave their field as it is.
@@ -39,16 +41,25 @@ bool ReadAdIds(const std::string& body, AdIds& out, std::string* error);
 /// An ad unit id worth sending to the network: 3 to 200 characters of letters, digits and "-_./:~".
 bool PlausibleAdId(const std::string& id);
 
+class GAdManager;
+
+/// The ad service's state in one engine: kept across scene loads (the service outlives them),
+/// made fresh with each engine.
+struct AdServiceSlot {
+  eng::Ref<GAdManager> inst;  ///< the live service: the first instance, never replaced by a later one
+  bool created = false;       ///< set once the first instance has started the document fetch
+  std::string defaultJsonURL; ///< where the document is read from when `jsonURL` is empty
+};
+
 class GAdManager : public eng::Component {
  public:
-  /// The live service; set by the first instance, never replaced by a later one.
-  static eng::Ref<GAdManager> inst;
-  /// Set once the first instance has started the document fetch.
-  static bool created;
-  /// Where the document is read from when `jsonURL` is empty (the program's setting).
-  static std::string defaultJsonURL;
-  /// A new run in the same process (the program start, tests): forget the last run's service.
-  static void ResetForNewRun();
+  /// The engine's live service, or none.
+  static GAdManager* inst(eng::Engine& engine);
+  /// The program's setting: where the document is read from when `jsonURL` is empty.
+  static const std::string& defaultJsonURL(eng::Engine& engine);
+  static void SetDefaultJsonURL(eng::Engine& engine, std::string url);
+  /// A new run in the same engine: forget the last run's service (the program's setting stays).
+  static void ResetForNewRun(eng::Engine& engine);
 
   AdIds adIds;
   std::string BannerID, InterID, RewardID, NativeID, AppOpenID;
@@ -112,15 +123,16 @@ bool WatchAdFor(eng::Engine& engine, int rewardNo);
 
 /// The older ad component a few buttons still call first: it never holds an interstitial, and its
 /// rewarded request only writes a log line.
-class MyAdManager : public eng::Component {
+class MyAdManager : public eng::Component, public OlderAdRequests {
  public:
-  static eng::Ref<MyAdManager> Instance;
+  /// The engine's live instance (the first that woke), or none.
+  static MyAdManager* Instance(eng::Engine& engine);
   std::string appId, bannerId, intertestialId, rewardId;
   std::shared_ptr<eng::Ad> interstitial;
   std::shared_ptr<eng::Ad> bannerView;
 
-  void ShowInterstitialAd();
-  void ShowRewardVideo();
+  void ShowInterstitialAd() override;
+  void ShowRewardVideo() override;
   void RequestBanner();
   void RequestRewardBasedVideo() {}
 

@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "ads/service/GAdManager.h"
+#include "ads/service/RewardNumbers.h"
 #include "core/GameManager.h"
 #include "expansion/MoneyEffect.h"
 
@@ -178,7 +179,7 @@ void DailySpeen::StartSpinners() {
     if (eng::GameObject* go = r.get()) go->SetActive(false);
 }
 
-void DailySpeen::RV_SpinBtn() { WatchAdFor(engine(), 1); }
+void DailySpeen::RV_SpinBtn() { WatchAdFor(engine(), reward::kDailySpin); }
 
 void DailySpeen::StartSpinnersWithAds() {
   if (isSpinning) {
