@@ -5,12 +5,11 @@
 
 namespace game {
 
-GameEvents* GameEvents::current = nullptr;
-
-void GameEvents::Awake() { current = this; }
+void GameEvents::Awake() { InstanceOf<GameEvents>(engine()) = eng::Ref<GameEvents>(this); }
 
 void GameEvents::OnDestroy() {
-  if (current == this) current = nullptr;
+  eng::Ref<GameEvents>& current = InstanceOf<GameEvents>(engine());
+  if (current.get() == this) current.Reset();
 }
 
 GameEvents::HandlerId GameEvents::SubscribeFoodDelivered(Handler handler) {

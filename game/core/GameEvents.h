@@ -3,6 +3,8 @@
 #include <engine/engine.h>
 #include <engine/registry.h>
 
+#include "core/InstanceSlot.h"
+
 #include <functional>
 #include <utility>
 #include <vector>
@@ -14,7 +16,8 @@ class GameEvents : public eng::Component {
  public:
   using Handler = std::function<void()>;
   using HandlerId = int;
-  static GameEvents* current;
+  /// The engine's hub: the last one that woke, while it lives.
+  static GameEvents* current(eng::Engine& engine) { return InstanceOf<GameEvents>(engine).get(); }
   HandlerId SubscribeFoodDelivered(Handler handler);
   void UnsubscribeFoodDelivered(HandlerId id);
   /// Calls every subscribed handler, in subscription order.

@@ -582,8 +582,6 @@ template class BillingDeskT<Section2A>;
 template class BillingDeskT<Section2B>;
 template class BillingDeskT<Section3>;
 
-eng::Ref<BillingDesk_Part3> BillingDesk_Part3::ins;
-
 // ---- registration --------------------------------------------------------------------------------
 
 namespace {

@@ -228,15 +228,13 @@ void ShopkeeperBase::EnableShoes() {
 
 // ---- store 2 -------------------------------------------------------------------------------------
 
-eng::Ref<Player> Player::ins;
-
 void Player::Start() {
-  ins = eng::Ref<Player>(this);
+  ins(engine()) = eng::Ref<Player>(this);
   ShopkeeperBase::Start();
 }
 
 void Player::OnDestroy() {
-  if (ins.get() == this) ins.Reset();
+  if (ins(engine()).get() == this) ins(engine()).Reset();
 }
 
 void Player::FindDesks() {
@@ -329,7 +327,7 @@ void Player_Store3::OnTriggerStay(eng::Collider& other) {
   if (auto* shelf = o.GetComponent<FoodPlaceManager_Part3>())
     StockFromCarrier(CarrierOf(_PlayerManager, gameObject()), *shelf, removedAnyFood);
   if (o.tag == Section3::info.moneyTag) {
-    if (BillingDesk_Part3* desk = BillingDesk_Part3::ins.get())
+    if (BillingDesk_Part3* desk = BillingDesk_Part3::ins(engine()).get())
       CollectDeskMoney(*this, *desk, Section3::info.moneySound, true);
   }
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/InstanceSlot.h"
 #include "core/Sections.h"
 
 namespace game {
@@ -78,7 +79,8 @@ class Player : public ShopkeeperBase {
  public:
   Player() : ShopkeeperBase(kShopkeeperStore2) {}
 
-  static eng::Ref<Player> ins;  ///< the last shopkeeper that started
+  /// The engine's last shopkeeper that started.
+  static eng::Ref<Player>& ins(eng::Engine& engine) { return InstanceOf<Player>(engine); }
   eng::Ref<BillingDesk> _BillingDesk;
   eng::Ref<BillingDesk_Part2> _BillingDesk2;
   eng::Ref<PlayerManager> _PlayerManager;

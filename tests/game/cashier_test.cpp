@@ -318,7 +318,7 @@ TEST_F(FixturesTest, TheFridgeDoorIsOpenWhileSomebodyIsNear) {
 TEST_F(FixturesTest, FoodDeliveredCallsItsHandlersInOrderAndNothingWithoutThem) {
   eng::GameObject* go = Make("Events", {0, 0, 0});
   auto* events = go->AddComponent<GameEvents>();
-  EXPECT_EQ(GameEvents::current, events);
+  EXPECT_EQ(GameEvents::current(engine_), events);
   events->FoodDelivered();  // no subscriber: nothing happens
   std::vector<int> calls;
   const auto a = events->SubscribeFoodDelivered([&] { calls.push_back(1); });
