@@ -1,3 +1,5 @@
+// The one place that knows every component folder: registers each type under its scene-file
+// name, installs the reward rows and adds the load-time scene checks.
 #include "register.h"
 
 #include <engine/registry.h>

@@ -17,6 +17,7 @@
 #include <type_traits>
 
 #include "customers/CustomerFamily.h"
+#include "core/Tags.h"
 
 namespace game {
 
@@ -104,7 +105,7 @@ bool CheckCashierTree(const eng::GameObject& go, const std::string& path, std::s
     const bool cashier = dynamic_cast<const CashierT<Section1>*>(c.get()) || dynamic_cast<const CashierT<Section2A>*>(c.get()) ||
                          dynamic_cast<const CashierT<Section2B>*>(c.get()) || dynamic_cast<const CashierT<Section3>*>(c.get());
     if (cashier) {
-      if (go.tag != "Player")
+      if (go.tag != tags::kPlayer)
         return *error = where + "a cashier's object must be tagged \"Player\" to serve at its desk (it is \"" + go.tag + "\")", false;
       if (!go.GetComponent<eng::NavMeshAgent>()) return *error = where + "a cashier needs a NavMeshAgent on its object", false;
     }

@@ -8,6 +8,7 @@
 #include "player/Shopkeeper.h"
 #include "player/Store_2/Store2Stack.h"
 #include "production/FoodFamily.h"
+#include "core/Tags.h"
 
 namespace game {
 
@@ -53,7 +54,7 @@ void PlayerManagerT<S>::ResetFoodCollectPos() {
 
 template <class S>
 void PlayerManagerT<S>::OnTriggerEnter(eng::Collider& other) {
-  if (other.gameObject().tag != "TrashBin") return;
+  if (other.gameObject().tag != tags::kTrashBin) return;
   eng::Transform& bin = other.gameObject().transform();
   Player* keeper = nullptr;
   if constexpr (kStore2Section<S>) keeper = gameObject().template GetComponent<Player>();

@@ -8,6 +8,8 @@
 
 #include <vector>
 
+#include "core/Tags.h"
+
 namespace game {
 
 class Joystick : public eng::Component {
@@ -20,8 +22,8 @@ class Joystick : public eng::Component {
   glm::vec2 start{0.0f};                ///< where the current touch began
   std::vector<eng::HudHit> results;
 
-  static constexpr int kControlsLayer = 5;
-  static constexpr int kJoystickLayer = 6;
+  static constexpr int kControlsLayer = layers::kControls;
+  static constexpr int kJoystickLayer = layers::kJoystick;
 
   void ShowHide(bool state);
   /// Layer of the topmost HUD element under the pointer, or -1.

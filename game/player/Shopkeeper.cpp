@@ -16,6 +16,7 @@
 #include "player/Store_2/Store2Stack.h"
 #include "production/FoodFamily.h"
 #include "staff/Helper.h"
+#include "core/Tags.h"
 
 namespace game {
 
@@ -123,7 +124,7 @@ void ShopkeeperBase::Start() {
 void ShopkeeperBase::OnTriggerEnter(eng::Collider& other) {
   eng::GameObject& o = other.gameObject();
   if (TouchBuyPoint(o, true)) return;
-  if (o.tag == "HelperSpawner") {
+  if (o.tag == tags::kHelperSpawner) {
     if (auto* desk = o.GetComponent<HelperBuy_UpgradePoint>()) desk->OpenWindow();
     return;
   }
@@ -134,7 +135,7 @@ void ShopkeeperBase::OnTriggerEnter(eng::Collider& other) {
     // it holds the interstitial schedule until it closes.
     NewUI_Manager* hud = engine().FindObjectOfType<NewUI_Manager>();
     eng::GameObject* p = panel.get();
-    if (!p && hud) p = (std::string_view(tag) == "Bag" ? hud->PopUp_CashBriefcaseRV_Panel : hud->PopUp_PlayerSpeedRV_Panel).get();
+    if (!p && hud) p = (std::string_view(tag) == tags::kCashBag ? hud->PopUp_CashBriefcaseRV_Panel : hud->PopUp_PlayerSpeedRV_Panel).get();
     if (hud) {
       hud->OpenOfferPanel(p);
     } else {
@@ -143,18 +144,18 @@ void ShopkeeperBase::OnTriggerEnter(eng::Collider& other) {
     }
   };
   if (rule_.shoesBeforeBag) {
-    openPanel("Shoes", RVShoesPanel);
-    openPanel("Bag", CashBag);
+    openPanel(tags::kSpeedShoes, RVShoesPanel);
+    openPanel(tags::kCashBag, CashBag);
   } else {
-    openPanel("Bag", CashBag);
-    openPanel("Shoes", RVShoesPanel);
+    openPanel(tags::kCashBag, CashBag);
+    openPanel(tags::kSpeedShoes, RVShoesPanel);
   }
 }
 
 void ShopkeeperBase::OnTriggerExit(eng::Collider& other) {
   eng::GameObject& o = other.gameObject();
   if (TouchBuyPoint(o, false)) return;
-  if (o.tag == "HelperSpawner")
+  if (o.tag == tags::kHelperSpawner)
     if (auto* desk = o.GetComponent<HelperBuy_UpgradePoint>()) desk->CloseWindow();
 }
 

@@ -23,13 +23,13 @@
 #include "player/Store_2/Store2Stack.h"
 #include "production/FoodFamily.h"
 #include "staff/Helper.h"
+#include "core/Tags.h"
 
 namespace game {
 
 namespace detail {
 inline constexpr float kMoveJumpPower = 4.0f;  // shelf, trolley, box and bin jumps
 inline constexpr float kMoveJumpTime = 0.4f;
-inline constexpr int kShopkeeperLayer = 7;
 }  // namespace detail
 
 // ---- FoodItemT -----------------------------------------------------------------------------------
@@ -43,7 +43,7 @@ void FoodItemT<S>::Start() {
 template <class S>
 void FoodItemT<S>::OnTriggerEnter(eng::Collider& other) {
   eng::GameObject& carrierObject = other.gameObject();
-  if (carrierObject.tag != "Player" || !goToPlayer) return;
+  if (carrierObject.tag != tags::kPlayer || !goToPlayer) return;
   // A "Player"-tagged object without this section's carrier (a cashier, a store-2 helper meeting a
   // second-section item) has no stack to join: the item stays where it is rather than flying to an
   // anchor of nobody's stack.
@@ -63,7 +63,7 @@ void FoodItemT<S>::OnTriggerEnter(eng::Collider& other) {
     else point->SpawnFood();
   }
   Vibrate(engine(), 30);
-  if (carrierObject.layer == detail::kShopkeeperLayer) PlaySound("FoodCollect");
+  if (carrierObject.layer == layers::kShopkeeper) PlaySound("FoodCollect");
   transform().SetParent(&carrierObject.transform(), true);
   if (keeper) keeper->collectedFood.emplace_back(&gameObject());
   else carrier->collectedFood.emplace_back(static_cast<typename S::FoodT*>(this));

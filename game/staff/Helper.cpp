@@ -10,8 +10,13 @@
 #include "core/GameManager.h"
 #include "core/OlderAds.h"
 #include "production/FoodFamily.h"
+#include "core/Tags.h"
 
 namespace game {
+
+namespace {
+constexpr const char* kShelfSearchCall = "FindShelf";  // the delayed shelf search
+}  // namespace
 
 // ---- Helper --------------------------------------------------------------------------------------
 
@@ -59,7 +64,7 @@ void Helper::IncreaseSpeed(int increaseVal) {
 }
 
 void Helper::Start() {
-  if (eng::GameObject* bin = engine().FindWithTag("TrashBin")) trashBin = eng::Ref<eng::GameObject>(bin);
+  if (eng::GameObject* bin = engine().FindWithTag(tags::kTrashBin)) trashBin = eng::Ref<eng::GameObject>(bin);
   else eng::Log::Warning("Helper '" + gameObject().name + "' found no \"TrashBin\"; leftovers stay on its stack");
   if (!_PlayerManager) _PlayerManager = eng::Ref<PlayerManager>(gameObject().GetComponent<PlayerManager>());
   if (!agent) agent = eng::Ref<eng::NavMeshAgent>(gameObject().GetComponent<eng::NavMeshAgent>());
@@ -84,8 +89,8 @@ void Helper::Start() {
 }
 
 void Helper::ScheduleSearch(double delay) {
-  CancelInvoke("FindShelf");  // one search pending at most
-  Invoke("FindShelf", delay, [this] { FindShelf(); });
+  CancelInvoke(kShelfSearchCall);  // one search pending at most
+  Invoke(kShelfSearchCall, delay, [this] { FindShelf(); });
 }
 
 void Helper::FindShelf() {

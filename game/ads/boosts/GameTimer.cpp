@@ -5,6 +5,10 @@
 
 namespace game {
 
+namespace {
+constexpr const char* kTickCall = "UpdateTimer";  // the countdown's once-a-second step
+}  // namespace
+
 std::string CountdownText(float seconds) {
   if (!(seconds > 0)) seconds = 0;  // a negative or NaN time shows as over
   const long whole = long(std::floor(seconds));
@@ -14,14 +18,14 @@ std::string CountdownText(float seconds) {
 }
 
 void Countdown::Start(eng::Component& owner, float total, bool fillBar) {
-  owner.CancelInvoke("UpdateTimer");
+  owner.CancelInvoke(kTickCall);
   total_ = total;
   isGameActive = true;
   currentTime = total;
   if (fillBar)
     if (eng::Image* bar = timerFillImage.get()) bar->fillAmount = 1;
   UpdateText();
-  owner.InvokeRepeating("UpdateTimer", 1, 1, [this, &owner] { Tick(owner); });
+  owner.InvokeRepeating(kTickCall, 1, 1, [this, &owner] { Tick(owner); });
 }
 
 void Countdown::Tick(eng::Component& owner) {
@@ -30,7 +34,7 @@ void Countdown::Tick(eng::Component& owner) {
   if (currentTime <= 0) {
     currentTime = 0;
     isGameActive = false;
-    owner.CancelInvoke("UpdateTimer");
+    owner.CancelInvoke(kTickCall);
   }
   UpdateText();
 }
