@@ -22,7 +22,7 @@ ALLOWED = {
     # The game, lowest first.
     "game/core": {"engine"},
     "game/fixtures": {"engine", "game/core"},
-    "game/production": {"engine", "game/core", "game/customers", "game/player", "game/staff"},
+    "game/production": {"engine", "game/core", "game/customers"},
     "game/customers": {"engine", "game/core", "game/production"},
     "game/player": {"engine", "game/core", "game/production", "game/customers", "game/expansion", "game/staff",
                     "game/ads"},
@@ -39,8 +39,6 @@ ALLOWED = {
 # for now, and listed here so that no further one slips in unnoticed.
 KNOWN_CIRCLES = {
     frozenset({"game/production", "game/customers"}),
-    frozenset({"game/production", "game/player"}),
-    frozenset({"game/production", "game/staff"}),
     frozenset({"game/player", "game/staff"}),
     frozenset({"game/player", "game/expansion"}),
     frozenset({"game/player", "game/ads"}),

@@ -18,6 +18,13 @@ namespace game {
 
 class Player;
 
+/// A carrier that takes only the one good it was sent for (its carrier's currentFoodName): the
+/// hired helpers. The shopkeeper and the farmer take anything.
+class TakesOnlyItsGood {
+ public:
+  virtual ~TakesOnlyItsGood() = default;
+};
+
 template <class S>
 class PlayerManagerT : public eng::Component {
  public:

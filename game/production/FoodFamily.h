@@ -4,8 +4,8 @@
 //   FoodSpawnerT     a production point holding at most one fresh item; refills 1 s after a pickup
 //   FoodPlaceManagerT a shelf: item list used as a stack, slot positions and the shelf top marker
 //   CustomerPointsT  one customer's standing spot in front of a shelf
-// The named classes of each store are thin (Store_1/, Store_Part2/, Store_Part3/ and the base
-// classes at the end of this file for store 2's first section).
+// The named classes of each store are thin (Store_1/, Store_2/, Store_3/ and the base classes at
+// the end of this file for store 2's first section).
 #include <engine/animator.h>
 #include <engine/engine.h>
 #include <engine/physics.h>
@@ -17,6 +17,20 @@
 #include "core/Sections.h"
 
 namespace game {
+
+template <class S>
+class FoodItemT;
+
+// The carriers' side of a pickup, provided by the carrier folder (player/CarrierPickup.cpp, for the
+// four sections), so that items never include the carriers that take them:
+/// Whether the "Player"-tagged object takes `item` now: it has this section's carrier, it accepts
+/// the good, and its stack has room.
+template <class S>
+bool CarrierTakes(const FoodItemT<S>& item, eng::GameObject& carrierObject);
+/// Puts `item` on the top of the object's carry stack; answers the carry anchor it flies to, or
+/// none (logged).
+template <class S>
+eng::GameObject* JoinCarryStack(FoodItemT<S>& item, eng::GameObject& carrierObject);
 
 template <class S>
 class FoodItemT : public eng::Component {

@@ -18,11 +18,7 @@
 #include "core/AudioManager.h"
 #include "core/Device.h"
 #include "customers/CustomerFamily.h"
-#include "player/CarrierFamily.h"
-#include "player/Shopkeeper.h"
-#include "player/Store_2/Store2Stack.h"
 #include "production/FoodFamily.h"
-#include "staff/Helper.h"
 #include "core/Tags.h"
 
 namespace game {
@@ -44,19 +40,7 @@ template <class S>
 void FoodItemT<S>::OnTriggerEnter(eng::Collider& other) {
   eng::GameObject& carrierObject = other.gameObject();
   if (carrierObject.tag != tags::kPlayer || !goToPlayer) return;
-  // A "Player"-tagged object without this section's carrier (a cashier, a store-2 helper meeting a
-  // second-section item) has no stack to join: the item stays where it is rather than flying to an
-  // anchor of nobody's stack.
-  auto* carrier = carrierObject.GetComponent<typename S::CarrierT>();
-  if (!carrier) return;
-  // A hired helper takes only the good it was sent for; the shopkeeper and the farmer take anything.
-  if (carrierObject.template GetComponent<Helper>() && foodName != carrier->currentFoodName) return;
-
-  Player* keeper = nullptr;
-  if constexpr (kStore2Section<S>) keeper = carrierObject.GetComponent<Player>();
-  const int carried = keeper ? int(keeper->collectedFood.size()) : int(carrier->collectedFood.size());
-  const int limit = keeper ? keeper->maxFoodPlayerCarry : carrier->maxFoodPlayerCarry;
-  if (carried >= limit) return;
+  if (!CarrierTakes(*this, carrierObject)) return;
 
   if (auto* point = gameObject().template GetComponentInParent<typename S::FoodSpawnerT>()) {
     if (notSpawnAuto) point->foodObj.Reset();
@@ -65,20 +49,10 @@ void FoodItemT<S>::OnTriggerEnter(eng::Collider& other) {
   Vibrate(engine(), 30);
   if (carrierObject.layer == layers::kShopkeeper) PlaySound("FoodCollect");
   transform().SetParent(&carrierObject.transform(), true);
-  if (keeper) keeper->collectedFood.emplace_back(&gameObject());
-  else carrier->collectedFood.emplace_back(static_cast<typename S::FoodT*>(this));
-
-  eng::Transform* anchor = carrierObject.transform().GetChild(1);
-  if (!anchor && carrier->foodCollectPos) {
-    eng::Log::Warning("Carrier '" + carrierObject.name + "' has no child at index 1; using its foodCollectPos");
-    anchor = &carrier->foodCollectPos->transform();
-  }
-  if (anchor) {
-    foodCollectPos = eng::Ref<eng::GameObject>(&anchor->gameObject());
+  if (eng::GameObject* anchor = JoinCarryStack(*this, carrierObject)) {
+    foodCollectPos = eng::Ref<eng::GameObject>(anchor);
     targetPose = foodCollectPos;
     JumpToAnchor();
-  } else {
-    eng::Log::Error("Carrier '" + carrierObject.name + "' has no carry anchor; the item stays where it is");
   }
   goToPlayer = false;
 }

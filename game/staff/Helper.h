@@ -24,7 +24,7 @@ namespace game {
 class FoodPlaceManager;
 class GameManager;
 
-class Helper : public eng::Component {
+class Helper : public eng::Component, public TakesOnlyItsGood {
  public:
   eng::Ref<eng::GameObject> foodCollectPos;   ///< the carry anchor (the carrier's anchor too)
   glm::vec3 initialFoodCollectPos{0.0f};

@@ -22,6 +22,8 @@ CASES = [
      '#include "ads/boosts/DoubleRVUI.h"', 1, ["game/customers -> game/ads"]),
     ("the ad service including the upgrade menus", "game/ads/service/GAdManager.cpp",
      '#include "upgrades/UpgradeMenus.h"', 1, ["game/ads/service/GAdManager.cpp:", "game/ads -> game/upgrades"]),
+    ("an item's family including the carriers", "game/production/FoodFamily_impl.h", '#include "player/Shopkeeper.h"', 1,
+     ["game/production/FoodFamily_impl.h:1:", "game/production -> game/player"]),
     ("the drawing including the game", "app/render/layers_probe.cpp", '#include "core/GameManager.h"', 1,
      ["app/render/layers_probe.cpp:1:", "app/render -> game/core"]),
     ("a new app room using the engine and the game", "app/window/layers_probe.cpp",
