@@ -16,7 +16,7 @@
 #include "fixtures/Doors.h"
 #include "customers/CustomerFamily.h"
 #include "expansion/BuyPointFamily.h"
-#include "player/PlayerController.h"
+#include "movement/PlayerController.h"
 #include "production/FoodFamily.h"
 #include "runtime/game_runtime.h"
 #include "staff/Farmer.h"

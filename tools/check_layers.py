@@ -22,14 +22,15 @@ ALLOWED = {
     # The game, lowest first.
     "game/core": {"engine"},
     "game/fixtures": {"engine", "game/core"},
+    "game/movement": {"engine", "game/core"},
     "game/production": {"engine", "game/core", "game/customers"},
     "game/customers": {"engine", "game/core", "game/production"},
-    "game/player": {"engine", "game/core", "game/production", "game/customers", "game/expansion", "game/staff",
-                    "game/ads"},
+    "game/player": {"engine", "game/core", "game/movement", "game/production", "game/customers", "game/expansion",
+                    "game/staff", "game/ads"},
     "game/staff": {"engine", "game/core", "game/player", "game/production"},
-    "game/expansion": {"engine", "game/core", "game/customers", "game/production", "game/player"},
-    "game/ads": {"engine", "game/core", "game/expansion", "game/player"},
-    "game/upgrades": {"engine", "game/core", "game/ads", "game/player"},
+    "game/expansion": {"engine", "game/core", "game/movement", "game/customers", "game/production"},
+    "game/ads": {"engine", "game/core", "game/movement", "game/expansion"},
+    "game/upgrades": {"engine", "game/core", "game/movement", "game/ads", "game/player"},
     "game/custom": {"engine", "game/core", "game/ads"},
     "game/hud": {"engine", "game/core", "game/ads", "game/upgrades", "game/custom"},
     "game/rewards": {"engine", "game/core", "game/ads", "game/upgrades", "game/custom"},
@@ -40,8 +41,6 @@ ALLOWED = {
 KNOWN_CIRCLES = {
     frozenset({"game/production", "game/customers"}),
     frozenset({"game/player", "game/staff"}),
-    frozenset({"game/player", "game/expansion"}),
-    frozenset({"game/player", "game/ads"}),
 }
 APP_DEFAULT = {"engine", "game/*", "app/*"}
 ALLOWED_APP = {

@@ -9,7 +9,7 @@
 #include "ads/panels/NewUI_Manager.h"
 #include "ads/boosts/UISpeed.h"
 #include "core/GameManager.h"
-#include "player/PlayerController.h"
+#include "movement/PlayerController.h"
 #include "player/Shopkeeper.h"
 
 namespace game {

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "ads/service/RewardNumbers.h"
-#include "player/PlayerController.h"
+#include "movement/PlayerController.h"
 
 namespace game {
 

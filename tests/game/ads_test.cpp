@@ -10,7 +10,7 @@
 #include "ads/panels/NewUI_Manager.h"
 #include "core/CanvasUiManager.h"
 #include "core/GameManager.h"
-#include "player/PlayerController.h"
+#include "movement/PlayerController.h"
 #include "game_test_context.h"
 
 namespace {

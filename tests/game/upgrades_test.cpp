@@ -18,7 +18,7 @@
 #include "customers/CustomerFamily.h"
 #include "expansion/MoneyEffect.h"
 #include "game_test_context.h"
-#include "player/PlayerController.h"
+#include "movement/PlayerController.h"
 #include "player/Shopkeeper.h"
 #include "upgrades/UpgradeMenus.h"
 

@@ -7,7 +7,7 @@
 
 #include "ads/service/GAdManager.h"
 #include "core/GameManager.h"
-#include "player/PlayerController.h"
+#include "movement/PlayerController.h"
 #include "ads/service/RewardNumbers.h"
 
 namespace game {

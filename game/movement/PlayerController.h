@@ -8,7 +8,7 @@
 #include <engine/navigation.h>
 #include <engine/registry.h>
 
-#include "player/Joystick.h"
+#include "movement/Joystick.h"
 
 namespace game {
 

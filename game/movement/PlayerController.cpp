@@ -1,4 +1,4 @@
-#include "player/PlayerController.h"
+#include "movement/PlayerController.h"
 
 #include <engine/math/smooth_damp.h>
 #include <engine/prefs.h>

@@ -1,4 +1,4 @@
-#include "player/Joystick.h"
+#include "movement/Joystick.h"
 
 namespace game {
 
