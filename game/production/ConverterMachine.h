@@ -12,7 +12,7 @@
 // an output is only ever made from eaten input.
 //
 // Written once over the input and output store sections and the number of inputs; the eight named
-// machines are thin classes in Store_1/, Store_Part2/ and Store_Part3/.
+// machines are thin classes in Store_1/, Store_2/ and Store_3/.
 #include <engine/animator.h>
 #include <engine/engine.h>
 #include <engine/registry.h>
