@@ -26,7 +26,7 @@ ALLOWED = {
     "game/production": {"engine", "game/core", "game/customers"},
     "game/customers": {"engine", "game/core", "game/production"},
     "game/player": {"engine", "game/core", "game/movement", "game/production", "game/customers", "game/expansion",
-                    "game/staff", "game/ads"},
+                    "game/ads"},
     "game/staff": {"engine", "game/core", "game/player", "game/production"},
     "game/expansion": {"engine", "game/core", "game/movement", "game/customers", "game/production"},
     "game/ads": {"engine", "game/core", "game/movement", "game/expansion"},
@@ -40,7 +40,6 @@ ALLOWED = {
 # for now, and listed here so that no further one slips in unnoticed.
 KNOWN_CIRCLES = {
     frozenset({"game/production", "game/customers"}),
-    frozenset({"game/player", "game/staff"}),
 }
 APP_DEFAULT = {"engine", "game/*", "app/*"}
 ALLOWED_APP = {

@@ -15,7 +15,6 @@
 #include "player/CarrierFamily.h"
 #include "player/Store_2/Store2Stack.h"
 #include "production/FoodFamily.h"
-#include "staff/Helper.h"
 #include "core/Tags.h"
 
 namespace game {
@@ -125,7 +124,7 @@ void ShopkeeperBase::OnTriggerEnter(eng::Collider& other) {
   eng::GameObject& o = other.gameObject();
   if (TouchBuyPoint(o, true)) return;
   if (o.tag == tags::kHelperSpawner) {
-    if (auto* desk = o.GetComponent<HelperBuy_UpgradePoint>()) desk->OpenWindow();
+    if (auto* desk = o.GetComponent<ShopkeeperDesk>()) desk->OpenWindow();
     return;
   }
   auto openPanel = [&](const char* tag, eng::Ref<eng::GameObject>& panel) {
@@ -156,7 +155,7 @@ void ShopkeeperBase::OnTriggerExit(eng::Collider& other) {
   eng::GameObject& o = other.gameObject();
   if (TouchBuyPoint(o, false)) return;
   if (o.tag == tags::kHelperSpawner)
-    if (auto* desk = o.GetComponent<HelperBuy_UpgradePoint>()) desk->CloseWindow();
+    if (auto* desk = o.GetComponent<ShopkeeperDesk>()) desk->CloseWindow();
 }
 
 namespace {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "player/CarrierFamily.h"
+#include "player/Shopkeeper.h"
 
 namespace game {
 
@@ -122,11 +123,11 @@ class HelperSpawner : public eng::Component {
   int seenBalance_ = -1;
 };
 
-class HelperBuy_UpgradePoint : public eng::Component {
+class HelperBuy_UpgradePoint : public eng::Component, public ShopkeeperDesk {
  public:
   eng::Ref<eng::GameObject> window;
-  void OpenWindow();
-  void CloseWindow();
+  void OpenWindow() override;
+  void CloseWindow() override;
   HelperSpawner* Spawner() const;
   void Start() override;
 };
