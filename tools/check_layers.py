@@ -23,7 +23,7 @@ ALLOWED = {
     "game/core": {"engine"},
     "game/fixtures": {"engine", "game/core"},
     "game/movement": {"engine", "game/core"},
-    "game/production": {"engine", "game/core", "game/customers"},
+    "game/production": {"engine", "game/core"},
     "game/customers": {"engine", "game/core", "game/production"},
     "game/player": {"engine", "game/core", "game/movement", "game/production", "game/customers", "game/expansion",
                     "game/ads"},
@@ -36,11 +36,9 @@ ALLOWED = {
     "game/rewards": {"engine", "game/core", "game/ads", "game/upgrades", "game/custom"},
     "game": {"engine", "game/*"},  # register.cpp: every component type
 }
-# Circles on the shop floor that are still to be unwound: each is allowed in both directions above
-# for now, and listed here so that no further one slips in unnoticed.
-KNOWN_CIRCLES = {
-    frozenset({"game/production", "game/customers"}),
-}
+# Circles still to be unwound: each would be allowed in both directions above, and is listed here
+# so that no further one slips in unnoticed. None today.
+KNOWN_CIRCLES = set()
 APP_DEFAULT = {"engine", "game/*", "app/*"}
 ALLOWED_APP = {
     # The drawing and the sound know only the engine: the program's other rooms use them.
@@ -76,6 +74,34 @@ def allowed(src, dst):
         if rule == dst or (rule.endswith("/*") and (dst == rule[:-2] or dst.startswith(rule[:-1]))):
             return True
     return False
+
+
+def table_circle():
+    """A circle of folders the game's table allows (beyond KNOWN_CIRCLES), as a list, or None."""
+    nodes = [n for n in ALLOWED if n.startswith("game/")]
+    known = {tuple(sorted(c)) for c in KNOWN_CIRCLES}
+    state = {}
+
+    def visit(node, path):
+        state[node] = "open"
+        for nxt in nodes:
+            if nxt == node or not allowed(node, nxt) or tuple(sorted((node, nxt))) in known:
+                continue
+            if state.get(nxt) == "open":
+                return path[path.index(nxt):] + [nxt]
+            if nxt not in state:
+                found = visit(nxt, path + [nxt])
+                if found:
+                    return found
+        state[node] = "done"
+        return None
+
+    for n in nodes:
+        if n not in state:
+            found = visit(n, [n])
+            if found:
+                return found
+    return None
 
 
 def resolve(root, including, name):
@@ -126,11 +152,10 @@ def main(argv):
         if (a, b) not in found or (b, a) not in found:
             # A note, not a failure: the table may now be tightened.
             print(f"check_layers.py: note: {a} <-> {b} is no longer a circle; drop it from KNOWN_CIRCLES and its back edge")
-    for a in ALLOWED:
-        for b in ALLOWED:
-            if a < b and allowed(a, b) and allowed(b, a) and frozenset({a, b}) not in KNOWN_CIRCLES and "game" not in (a, b):
-                print(f"check_layers.py: ALLOWED lets {a} and {b} include each other")
-                bad += 1
+    circle = table_circle()
+    if circle:
+        print("check_layers.py: ALLOWED lets folders include each other in a circle: " + " -> ".join(circle))
+        bad += 1
     if bad:
         print(f"check_layers.py: {bad} layering problem(s)")
         return 1

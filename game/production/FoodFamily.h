@@ -32,6 +32,22 @@ bool CarrierTakes(const FoodItemT<S>& item, eng::GameObject& carrierObject);
 template <class S>
 eng::GameObject* JoinCarryStack(FoodItemT<S>& item, eng::GameObject& carrierObject);
 
+// The checkout's side of an item's last trips, provided by the customers' folder
+// (customers/ItemHandover.cpp, for the four sections), so that items never include the customers
+// and desks they go to:
+/// The section's billing desk in the running scene, or none.
+template <class S>
+eng::Ref<typename S::DeskT> FindSectionDesk(eng::Engine& engine);
+/// A safe reference to the customer an item flies to.
+template <class S>
+eng::Ref<typename S::CustomerT> RefToCustomer(typename S::CustomerT& customer);
+/// The item landed in the customer's trolley: the customer, if still there, counts it.
+template <class S>
+void CustomerReceivedItem(const eng::Ref<typename S::CustomerT>& customer);
+/// The item landed in the desk's box: the desk, if still there, takes it.
+template <class S>
+void DeskReceivedItem(const eng::Ref<typename S::DeskT>& desk);
+
 template <class S>
 class FoodItemT : public eng::Component {
  public:

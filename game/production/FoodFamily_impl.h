@@ -17,7 +17,6 @@
 
 #include "core/AudioManager.h"
 #include "core/Device.h"
-#include "customers/CustomerFamily.h"
 #include "production/FoodFamily.h"
 #include "core/Tags.h"
 
@@ -32,7 +31,7 @@ inline constexpr float kMoveJumpTime = 0.4f;
 
 template <class S>
 void FoodItemT<S>::Start() {
-  _BillingDesk = eng::Ref<DeskType>(engine().template FindObjectOfType<DeskType>());
+  _BillingDesk = FindSectionDesk<S>(engine());
   if constexpr (S::info.foodStartLog != nullptr) eng::Log::Info(S::info.foodStartLog);
 }
 
@@ -96,7 +95,7 @@ void FoodItemT<S>::GotoCustomer(eng::Transform& target, CustomerType& customer) 
   goToPlayer = false;
   eng::Ref<FoodItemT> self(this);
   eng::Ref<eng::GameObject> slot(&target.gameObject());
-  eng::Ref<CustomerType> buyer(&customer);
+  eng::Ref<CustomerType> buyer = RefToCustomer<S>(customer);
   eng::tween::Kill(transform());
   pickupInFlight_ = false;
   eng::tween::Jump(transform(), target.Position(), detail::kMoveJumpPower, 1, detail::kMoveJumpTime)
@@ -108,7 +107,7 @@ void FoodItemT<S>::GotoCustomer(eng::Transform& target, CustomerType& customer) 
           item->transform().SetParent(&s->transform(), true);
           item->transform().SetPosition(s->transform().Position());
         }
-        if (CustomerType* c = buyer.get()) c->FoodColected();
+        CustomerReceivedItem<S>(buyer);
       });
 }
 
@@ -122,7 +121,7 @@ void FoodItemT<S>::GotoBillingCounterBox(eng::Transform& target) {
         FoodItemT* item = self.get();
         if (!item) return;
         // The desk found at start, whoever sent the item.
-        if (DeskType* desk = item->_BillingDesk.get()) desk->CollectFoodFromCustomer();
+        DeskReceivedItem<S>(item->_BillingDesk);
         item->engine().Destroy(&item->gameObject());
       });
 }
