@@ -1,3 +1,4 @@
+// The store HUD's money label, drag hint and settings window.
 #include "core/CanvasUiManager.h"
 
 #include <engine/prefs.h>

@@ -1,3 +1,4 @@
+// The money ledger: balance changes held at the int limits, saving, the pickup offers and the development keys.
 #include "core/GameManager.h"
 
 #include <engine/log.h>

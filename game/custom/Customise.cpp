@@ -1,3 +1,4 @@
+// The customise panel: outfit and hat buttons, bought for money or after a rewarded ad.
 #include "custom/Customise.h"
 
 #include <engine/log.h>

@@ -1,3 +1,4 @@
+// The HUD button router: each operation finds its target in the running scene.
 #include "hud/HudLink.h"
 
 #include "ads/boosts/DoubleRVUI.h"

@@ -1,3 +1,4 @@
+// The on-screen stick: touch start, follow within reach, release.
 #include "movement/Joystick.h"
 
 namespace game {

@@ -1,3 +1,4 @@
+// The walker under the joystick, and the walker and speed key of each store.
 #include "movement/PlayerController.h"
 
 #include <engine/math/smooth_damp.h>

@@ -1,3 +1,4 @@
+// Hired helpers: the shelf search, the carrying round, the hiring desk and its upgrades.
 #include "staff/Helper.h"
 
 #include <engine/log.h>

@@ -1,3 +1,4 @@
+// The upgrade menus: levels, prices and what each upgrade gives its store.
 #include "upgrades/UpgradeMenus.h"
 
 #include <engine/log.h>

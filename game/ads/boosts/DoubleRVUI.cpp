@@ -1,3 +1,4 @@
+// The double-money boost: its watch-ad button, its run and its end.
 #include "ads/boosts/DoubleRVUI.h"
 
 #include "ads/service/GAdManager.h"

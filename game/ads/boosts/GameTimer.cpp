@@ -1,3 +1,4 @@
+// The HUD countdowns: start, the once-a-second step and the text.
 #include "ads/boosts/GameTimer.h"
 
 #include <cmath>

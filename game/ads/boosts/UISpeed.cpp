@@ -1,3 +1,4 @@
+// The speed boost: the walker's speed raised for the boost and put back after it.
 #include "ads/boosts/UISpeed.h"
 
 #include <engine/log.h>

@@ -1,3 +1,4 @@
+// The two offer cycles (cash and speed) as routines.
 #include "ads/offers/New_Features.h"
 
 #include "ads/boosts/UISpeed.h"

@@ -1,3 +1,4 @@
+// The HUD panel controller: which panel opens, and the interstitial hold while one is open.
 #include "ads/panels/NewUI_Manager.h"
 
 #include <engine/log.h>

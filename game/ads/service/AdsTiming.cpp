@@ -1,3 +1,4 @@
+// The interstitial schedule: the play interval, holds by open panels and the cool-down.
 #include "ads/service/AdsTiming.h"
 
 #include <engine/log.h>

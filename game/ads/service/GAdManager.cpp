@@ -1,3 +1,4 @@
+// The ad service: the ad id document, the four formats, the rewarded-ad steps and the older component.
 #include "ads/service/GAdManager.h"
 
 #include <engine/json_read.h>

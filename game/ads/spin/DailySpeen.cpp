@@ -1,3 +1,4 @@
+// The daily prize wheel: the free-spin cooldown, the spin and its prize.
 #include "ads/spin/DailySpeen.h"
 
 #include <engine/log.h>
