@@ -79,7 +79,7 @@ eng::Routine GameManager::SpeedShoesRoutine() {
   for (;;) {
     // While a speed boost runs the shoes stay away for its length and a further minute.
     const SpeedBoostState* boost = engine().FindObjectOfType<SpeedBoostState>();
-    if (boost && boost->SpeedBoostRunning()) {
+    if (boost && boost->isSpeed) {
       co_await eng::Wait(100);
       co_await eng::Wait(60);
     } else {

@@ -7,25 +7,23 @@
 
 namespace game {
 
-class OlderAdRequests {
+// A base of the component rather than a side interface: scene scans cast every component, and a
+// single line of bases keeps that cast cheap.
+class OlderAdRequests : public eng::Component {
  public:
   virtual void ShowInterstitialAd() = 0;
   virtual void ShowRewardVideo() = 0;
-
- protected:
-  ~OlderAdRequests() = default;
 };
 
 /// The engine's older ad component: the first one that woke, for as long as it lives.
 struct OlderAdSlot {
-  eng::Ref<eng::Component> owner;
-  OlderAdRequests* requests = nullptr;
+  eng::Ref<OlderAdRequests> component;
 };
 
 /// The engine's older ad component, or none.
 inline OlderAdRequests* OlderAds(eng::Engine& engine) {
   const OlderAdSlot* slot = engine.services().Find<OlderAdSlot>();
-  return slot && slot->owner.get() ? slot->requests : nullptr;
+  return slot ? slot->component.get() : nullptr;
 }
 
 }  // namespace game

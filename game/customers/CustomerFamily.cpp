@@ -275,7 +275,7 @@ void CustomerT<S>::PayMoney() {
   if (S::info.logsPayMoney) eng::Log::Info("PayMoney++++++++++++++++++++++++");
   served_ = true;
   const DoubleMoneyState* boost = engine().template FindObjectOfType<DoubleMoneyState>();
-  if (boost && boost->DoubleMoneyRunning()) {
+  if (boost && boost->IsDoubleMoney) {
     paynum = 2 * buyFoodCapacity;
     if (S::info.logsDoubleMoney) eng::Log::Info("double");
   } else {

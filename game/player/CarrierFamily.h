@@ -18,12 +18,9 @@ namespace game {
 
 class Player;
 
-/// A carrier that takes only the one good it was sent for (its carrier's currentFoodName): the
-/// hired helpers. The shopkeeper and the farmer take anything.
-class TakesOnlyItsGood {
- public:
-  virtual ~TakesOnlyItsGood() = default;
-};
+/// A worker that takes only the one good it was sent for (its carrier's currentFoodName): the
+/// hired helpers derive from it. The shopkeeper and the farmer take anything.
+class TakesOnlyItsGood : public eng::Component {};
 
 template <class S>
 class PlayerManagerT : public eng::Component {

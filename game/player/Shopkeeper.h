@@ -20,14 +20,11 @@ namespace game {
 class GameManager;
 
 /// A desk whose window opens while the shopkeeper stands in its volume (the hiring desk, in
-/// staff/): the shopkeeper opens it without knowing the staff folder.
-class ShopkeeperDesk {
+/// staff/, derives from it): the shopkeeper opens it without knowing the staff folder.
+class ShopkeeperDesk : public eng::Component {
  public:
   virtual void OpenWindow() = 0;
   virtual void CloseWindow() = 0;
-
- protected:
-  ~ShopkeeperDesk() = default;
 };
 
 /// What tells the three shopkeepers apart as data.

@@ -25,7 +25,7 @@ namespace game {
 class FoodPlaceManager;
 class GameManager;
 
-class Helper : public eng::Component, public TakesOnlyItsGood {
+class Helper : public TakesOnlyItsGood {
  public:
   eng::Ref<eng::GameObject> foodCollectPos;   ///< the carry anchor (the carrier's anchor too)
   glm::vec3 initialFoodCollectPos{0.0f};
@@ -123,7 +123,7 @@ class HelperSpawner : public eng::Component {
   int seenBalance_ = -1;
 };
 
-class HelperBuy_UpgradePoint : public eng::Component, public ShopkeeperDesk {
+class HelperBuy_UpgradePoint : public ShopkeeperDesk {
  public:
   eng::Ref<eng::GameObject> window;
   void OpenWindow() override;

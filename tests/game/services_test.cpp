@@ -36,7 +36,7 @@ TEST(GameServices, TwoEnginesInOneProcessKeepSeparateServices) {
   EXPECT_EQ(MyAdManager::Instance(*first), olderA);
   EXPECT_EQ(MyAdManager::Instance(second), olderB);
   EXPECT_FALSE(olderObjectB->IsMarkedForDestroy()) << "the second engine's older ad component is no duplicate";
-  EXPECT_EQ(OlderAds(second), static_cast<OlderAdRequests*>(olderB));
+  EXPECT_EQ(OlderAds(second), olderB);
   EXPECT_EQ(GameEvents::current(*first), eventsA);
   EXPECT_EQ(GameEvents::current(second), eventsB);
   GAdManager::SetDefaultJsonURL(*first, "file:///first.json");

@@ -219,7 +219,6 @@ class Engine {
   std::shared_ptr<MainThreadQueue> mainThread_ = std::make_shared<MainThreadQueue>();
   std::vector<std::shared_ptr<EngineSystem>> systems_;
   std::function<void()> render_;
-  Services services_;
 
   std::vector<std::unique_ptr<GameObject>> owned_;  // roots and children alike
   std::vector<GameObject*> objects_;                // creation order
@@ -257,6 +256,8 @@ class Engine {
   std::unordered_map<std::string, std::vector<GameObject*>, TagHash, std::equal_to<>> tagIndex_;
   bool walking_ = false;               // a step walk is running
   bool activatedInWalk_ = false;       // an object was switched on during it
+  // Last, away from the frame loop's own members; cleared in the destructor after the objects.
+  Services services_;
   void MarkStepListsStale() { stepObjectsStale_[0] = stepObjectsStale_[1] = stepObjectsStale_[2] = true; }
   void ObjectActivated() {
     MarkStepListsStale();

@@ -10,14 +10,13 @@
 
 namespace game {
 
-class DoubleRVUI : public eng::Component, public DoubleMoneyState {
+class DoubleRVUI : public DoubleMoneyState {
  public:
   static constexpr double kButtonDelay = 60;
 
   eng::Ref<eng::GameObject> DoubleRVBtn;        ///< the watch-ad button
   eng::Ref<eng::GameObject> HolderRev;          ///< the countdown, shown while the boost runs
   eng::Ref<eng::GameObject> RevnueBoostEffect;  ///< shown while the boost runs
-  bool IsDoubleMoney = false;                   ///< the double-money boost is running now
   float TotalTimer = 300;                       ///< boost length, seconds
   Countdown timer;
 
@@ -31,7 +30,6 @@ class DoubleRVUI : public eng::Component, public DoubleMoneyState {
   void UpdateTimerText() { timer.UpdateText(); }
   /// Seconds the running boost has left (0 when none runs).
   double TimeLeft() const;
-  bool DoubleMoneyRunning() const override { return IsDoubleMoney; }
 
   void Start() override;
 

@@ -11,7 +11,7 @@
 
 namespace game {
 
-class UISpeed : public eng::Component, public SpeedBoostState {
+class UISpeed : public SpeedBoostState {
  public:
   eng::Ref<eng::GameObject> RVSpeedBtn;       ///< a watch-ad button, hidden once a boost starts
   eng::Ref<eng::GameObject> HolderPlBtn;      ///< the countdown, shown while the boost runs
@@ -20,7 +20,6 @@ class UISpeed : public eng::Component, public SpeedBoostState {
   float TotalTimer = 300;
   eng::Ref<eng::GameObject> Speed_Effect;
   float Normal_Speed1 = 17, Normal_Speed2 = 17, Normal_Speed3 = 17;
-  bool isSpeed = false;  ///< a speed boost is running now
   Countdown timer;
 
   void WatchAD_SpeedBoost_Store1();
@@ -39,7 +38,6 @@ class UISpeed : public eng::Component, public SpeedBoostState {
 
   /// The store whose boost runs (0 when none).
   int BoostedStore() const { return isSpeed ? boosted_ : 0; }
-  bool SpeedBoostRunning() const override { return isSpeed; }
   /// Seconds the running boost has left (0 when none runs).
   double TimeLeft() const;
 

@@ -356,7 +356,7 @@ bool WatchAdFor(eng::Engine& engine, int rewardNo) {
 
 MyAdManager* MyAdManager::Instance(eng::Engine& engine) {
   const OlderAdSlot* slot = engine.services().Find<OlderAdSlot>();
-  return slot ? dynamic_cast<MyAdManager*>(slot->owner.get()) : nullptr;
+  return slot ? dynamic_cast<MyAdManager*>(slot->component.get()) : nullptr;
 }
 
 void MyAdManager::Awake() {
@@ -364,7 +364,7 @@ void MyAdManager::Awake() {
     engine().Destroy(&gameObject());
     return;
   }
-  engine().services().Get<OlderAdSlot>() = {eng::Ref<eng::Component>(this), this};
+  engine().services().Get<OlderAdSlot>().component = eng::Ref<OlderAdRequests>(this);
   engine().DontDestroyOnLoad(&gameObject());
 }
 

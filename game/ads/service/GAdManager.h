@@ -123,7 +123,7 @@ bool WatchAdFor(eng::Engine& engine, int rewardNo);
 
 /// The older ad component a few buttons still call first: it never holds an interstitial, and its
 /// rewarded request only writes a log line.
-class MyAdManager : public eng::Component, public OlderAdRequests {
+class MyAdManager : public OlderAdRequests {
  public:
   /// The engine's live instance (the first that woke), or none.
   static MyAdManager* Instance(eng::Engine& engine);
