@@ -9,7 +9,7 @@
 
 #include "core/GameManager.h"
 #include "customers/CustomerFamily.h"
-#include "player/PlayerController.h"
+#include "movement/PlayerController.h"
 #include "production/FoodFamily.h"
 #include "bench_game.h"
 #include "sale_round.h"

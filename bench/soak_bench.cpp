@@ -21,7 +21,7 @@
 #include <string>
 
 #include "core/GameManager.h"
-#include "player/PlayerController.h"
+#include "movement/PlayerController.h"
 #include "runtime/game_runtime.h"
 #include "sale_round.h"
 

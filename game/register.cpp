@@ -1,15 +1,18 @@
+// The one place that knows every component folder: registers each type under its scene-file
+// name, installs the reward rows and adds the load-time scene checks.
 #include "register.h"
 
 #include <engine/registry.h>
 #include <engine/scene_loader.h>
 
-#include "ads/DailySpeen.h"
-#include "ads/DoubleRVUI.h"
-#include "ads/GameTimer.h"
-#include "ads/GAdManager.h"
-#include "ads/UISpeed.h"
+#include "ads/spin/DailySpeen.h"
+#include "ads/boosts/DoubleRVUI.h"
+#include "ads/boosts/GameTimer.h"
+#include "ads/service/GAdManager.h"
+#include "ads/boosts/UISpeed.h"
 #include "core/AudioManager.h"
 #include "core/CanvasUiManager.h"
+#include "core/GameEvents.h"
 #include "core/GameManager.h"
 #include "core/ScreenAdapters.h"
 #include "core/StoreMenus.h"
@@ -19,8 +22,9 @@
 #include "expansion/MoneyAnimation.h"
 #include "expansion/MoneyEffect.h"
 #include "expansion/OpenTogether.h"
-#include "player/Joystick.h"
-#include "player/PlayerController.h"
+#include "fixtures/Doors.h"
+#include "movement/Joystick.h"
+#include "movement/PlayerController.h"
 #include "player/CarrierFamily.h"
 #include "staff/Farmer.h"
 #include "player/Shopkeeper.h"
@@ -28,13 +32,15 @@
 #include "production/FoodFamily.h"
 #include "staff/Helper.h"
 #include "custom/Customise.h"
-#include "upgrades/HudLink.h"
-#include "upgrades/New_Features.h"
+#include "hud/HudLink.h"
+#include "ads/offers/New_Features.h"
+#include "rewards/ShopRewards.h"
 #include "upgrades/UpgradeMenus.h"
 
 namespace game {
 
 void RegisterGameComponents(eng::ComponentRegistry& r) {
+  UseRewardRows(ShopRewards());
   RegisterGameManager(r);
   RegisterCanvasUiManager(r);
   RegisterStoreMenus(r);
@@ -51,6 +57,8 @@ void RegisterGameComponents(eng::ComponentRegistry& r) {
   RegisterFarmer(r);
   RegisterCustomers(r);
   RegisterCashiers(r);
+  RegisterDoors(r);
+  RegisterGameEvents(r);
   RegisterMachines(r);
   RegisterMoneyAnimation(r);
   RegisterMoneyEffect(r);
@@ -70,7 +78,8 @@ void AddSceneChecks(eng::JsonSceneSource& source) {
   source.AddSceneCheck(CheckMachines);
   source.AddSceneCheck(CheckBuyPoints);
   source.AddSceneCheck(CheckFarmers);
-  source.AddSceneCheck(CheckCashiersAndDoors);
+  source.AddSceneCheck(CheckCashiers);
+  source.AddSceneCheck(CheckDoors);
   source.AddSceneCheck(CheckHiringDesks);
 }
 

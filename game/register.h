@@ -1,4 +1,5 @@
 #pragma once
+// What the program and the tests call to make the shop's components known to an engine.
 namespace eng {
 class ComponentRegistry;
 class JsonSceneSource;

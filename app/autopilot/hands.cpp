@@ -9,8 +9,8 @@
 #include <limits>
 
 #include "autopilot/world.h"
-#include "player/Joystick.h"
-#include "player/PlayerController.h"
+#include "movement/Joystick.h"
+#include "movement/PlayerController.h"
 
 namespace app::autopilot {
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "autopilot/input_log.h"
-#include "player/Joystick.h"
-#include "player/PlayerController.h"
+#include "movement/Joystick.h"
+#include "movement/PlayerController.h"
 
 namespace app::autopilot {
 

@@ -22,7 +22,7 @@
 #include "core/GameManager.h"
 #include "customers/CustomerFamily.h"
 #include "player/CarrierFamily.h"
-#include "player/PlayerController.h"
+#include "movement/PlayerController.h"
 #include "player/Shopkeeper.h"
 #include "production/ConverterMachine.h"
 #include "production/FoodFamily.h"

@@ -6,9 +6,9 @@
 
 #include <cmath>
 
-#include "ads/AdsTiming.h"
-#include "ads/GAdManager.h"
-#include "ads/NewUI_Manager.h"
+#include "ads/service/AdsTiming.h"
+#include "ads/service/GAdManager.h"
+#include "ads/panels/NewUI_Manager.h"
 
 namespace app {
 
@@ -20,11 +20,11 @@ json AdsFail(const std::string& message) { return {{"ok", false}, {"error", mess
 
 json AdsState(eng::Engine& engine) {
   json ads = json::object();
-  game::GAdManager* service = game::GAdManager::inst.get();
+  game::GAdManager* service = game::GAdManager::inst(engine);
   auto* net = engine.GetSystem<eng::TestAdNetwork>();
   ads["service"] = service != nullptr;
   ads["document"] = service ? json(service->DocumentStatus()) : json(nullptr);
-  ads["url"] = service ? json(service->jsonURL.empty() ? game::GAdManager::defaultJsonURL : service->jsonURL) : json(nullptr);
+  ads["url"] = service ? json(service->jsonURL.empty() ? game::GAdManager::defaultJsonURL(engine) : service->jsonURL) : json(nullptr);
   ads["loaded"] = {{"banner", service && service->bannerView && net && net->BannerShown().has_value()},
                    {"interstitial", service && service->InterstitialReady()},
                    {"appOpen", service && service->appOpenAd && service->appOpenAd->CanShowAd()},

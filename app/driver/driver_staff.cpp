@@ -5,6 +5,7 @@
 
 #include "core/AnimParams.h"
 #include "customers/CashierFamily.h"
+#include "fixtures/Doors.h"
 
 namespace app {
 

@@ -7,9 +7,9 @@
 #include <cmath>
 #include <string>
 
-#include "ads/DailySpeen.h"
-#include "ads/DoubleRVUI.h"
-#include "ads/UISpeed.h"
+#include "ads/spin/DailySpeen.h"
+#include "ads/boosts/DoubleRVUI.h"
+#include "ads/boosts/UISpeed.h"
 #include "custom/Customise.h"
 #include "upgrades/UpgradeMenus.h"
 

@@ -17,7 +17,7 @@
 
 #include <cmath>
 
-#include "ads/GAdManager.h"
+#include "ads/service/GAdManager.h"
 #include "register.h"
 
 namespace app {
@@ -144,9 +144,9 @@ std::unique_ptr<GameRuntime> GameRuntime::Create(const Options& options, std::st
   // The test network stands in for an ad network; the ad service of this run starts afresh.
   engine.AddSystem(std::make_shared<eng::TestAdNetwork>());
   engine.AddSystem(std::make_shared<eng::HttpClient>(engine.mainThreadShared(), options.headless));
-  game::GAdManager::ResetForNewRun();
-  game::GAdManager::defaultJsonURL = AdIdDocumentUrl(options, usedSaveDir ? &*usedSaveDir : nullptr, dataDir);
-  eng::Log::Info("ad id document: {}", game::GAdManager::defaultJsonURL);
+  game::GAdManager::ResetForNewRun(engine);
+  game::GAdManager::SetDefaultJsonURL(engine, AdIdDocumentUrl(options, usedSaveDir ? &*usedSaveDir : nullptr, dataDir));
+  eng::Log::Info("ad id document: {}", game::GAdManager::defaultJsonURL(engine));
 
   if (!engine.LoadSceneImmediate(scenes.front(), &err)) {
     *error = err;

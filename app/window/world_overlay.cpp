@@ -17,14 +17,14 @@
 #include "customers/CustomerFamily.h"
 #include "customers/Store_1/Customers_Store1.h"
 #include "customers/Store_Part2/Customers_Part2.h"
-#include "customers/Store_Part3/Customers_Part3.h"
+#include "customers/Store_3/Customers_Part3.h"
 #include "expansion/BuyPointFamily.h"
 #include "player/CarrierFamily.h"
 #include "player/Shopkeeper.h"
 #include "production/FoodFamily.h"
 #include "production/Store_1/Production_Store1.h"
-#include "production/Store_Part2/Production_Part2.h"
-#include "production/Store_Part3/Production_Part3.h"
+#include "production/Store_2/Production_Part2.h"
+#include "production/Store_3/Production_Part3.h"
 #include "render/camera_math.h"
 
 namespace app {

@@ -1,3 +1,4 @@
+// The effect player and the saved music and sound switches.
 #include "core/AudioManager.h"
 
 #include <engine/prefs.h>

@@ -1,8 +1,9 @@
+// The store HUD's money label, drag hint and settings window.
 #include "core/CanvasUiManager.h"
 
 #include <engine/prefs.h>
 
-#include "ads/GAdManager.h"
+#include "core/OlderAds.h"
 #include "core/SavedKeys.h"
 
 namespace game {
@@ -12,16 +13,16 @@ void CanvasUiManager::SetMoneyText(int amount) {
 }
 
 void CanvasUiManager::Reload() {
-  if (MyAdManager* ads = MyAdManager::Instance.get()) ads->ShowInterstitialAd();
+  if (OlderAdRequests* ads = OlderAds(engine())) ads->ShowInterstitialAd();
   engine().LoadScene(engine().ActiveSceneBuildIndex());
 }
 
 void CanvasUiManager::GetRewardCash() {
-  if (MyAdManager* ads = MyAdManager::Instance.get()) ads->ShowRewardVideo();
+  if (OlderAdRequests* ads = OlderAds(engine())) ads->ShowRewardVideo();
 }
 
 void CanvasUiManager::OpenSettingsWindow() {
-  if (MyAdManager* ads = MyAdManager::Instance.get()) ads->ShowInterstitialAd();
+  if (OlderAdRequests* ads = OlderAds(engine())) ads->ShowInterstitialAd();
   if (auto* panel = settingsPanel.get()) panel->SetActive(true);
 }
 

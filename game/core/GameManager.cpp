@@ -1,3 +1,4 @@
+// The money ledger: balance changes held at the int limits, saving, the pickup offers and the development keys.
 #include "core/GameManager.h"
 
 #include <engine/log.h>
@@ -6,7 +7,7 @@
 #include <climits>
 #include <cstdint>
 
-#include "ads/UISpeed.h"
+#include "core/BoostState.h"
 #include "core/CanvasUiManager.h"
 #include "core/SavedKeys.h"
 
@@ -77,7 +78,7 @@ eng::Routine GameManager::CashBriefRoutine() {
 eng::Routine GameManager::SpeedShoesRoutine() {
   for (;;) {
     // While a speed boost runs the shoes stay away for its length and a further minute.
-    const UISpeed* boost = engine().FindObjectOfType<UISpeed>();
+    const SpeedBoostState* boost = engine().FindObjectOfType<SpeedBoostState>();
     if (boost && boost->isSpeed) {
       co_await eng::Wait(100);
       co_await eng::Wait(60);

@@ -1,3 +1,4 @@
+// The safe-area and screen adapters.
 #include "core/ScreenAdapters.h"
 
 namespace game {

@@ -4,6 +4,8 @@
 // ("Store_3", the _Part3 classes). Each behaviour is written once as a class template over one of
 // the section structs below, which name the section's partner classes; what differs as data (tags,
 // log lines, sounds) is in the section's SectionInfo. Objects talk only to their own section.
+#include "core/Tags.h"
+
 namespace game {
 
 // Store 1 ("Game")
@@ -69,7 +71,7 @@ struct Section1 {
   using CustomerSpawnerT = CustomerSpawner_Store1;
   using DeskT = BillingDesk_Store1;
   using CarrierT = PlayerManager_Store1;
-  static constexpr SectionInfo info{"Shelf", "BillingDeskCollider", "MoneyCollect", false, false, false, false, nullptr,
+  static constexpr SectionInfo info{tags::kShelf, tags::kDeskMoney1, "MoneyCollect", false, false, false, false, nullptr,
                                     nullptr, false, nullptr, nullptr, false};
 };
 
@@ -82,7 +84,7 @@ struct Section2A {
   using CustomerSpawnerT = CustomerSpawner;
   using DeskT = BillingDesk;
   using CarrierT = PlayerManager;
-  static constexpr SectionInfo info{"Shelf", "BillingDeskCollider1", "MoneyCollect", true, true, true, true,
+  static constexpr SectionInfo info{tags::kShelf, tags::kDeskMoney2A, "MoneyCollect", true, true, true, true,
                                     "+++++++++++++++++++++", "++++++++++++++++++BillingDesk++++++++++++++++++", true,
                                     nullptr, nullptr, false};
 };
@@ -96,7 +98,7 @@ struct Section2B {
   using CustomerSpawnerT = CustomerSpawner_Part2;
   using DeskT = BillingDesk_Part2;
   using CarrierT = PlayerManager_Part2;
-  static constexpr SectionInfo info{"Shelf2", "BillingDeskCollider2", "MoneyCollect1", true, true, false, true,
+  static constexpr SectionInfo info{tags::kShelf2, tags::kDeskMoney2B, "MoneyCollect1", true, true, false, true,
                                     "+++++++++++++++++++++", "++++++++++++++++++BillingDesk2++++++++++++++++++", true,
                                     nullptr, nullptr, false};
 };
@@ -110,7 +112,7 @@ struct Section3 {
   using CustomerSpawnerT = CustomerSpawner_Part3;
   using DeskT = BillingDesk_Part3;
   using CarrierT = PlayerManager_Store3;
-  static constexpr SectionInfo info{"Shelf3", "BillingDeskCollider3", "MoneyCollect", true, true, false, true,
+  static constexpr SectionInfo info{tags::kShelf3, tags::kDeskMoney3, "MoneyCollect", true, true, false, true,
                                     "+++++++++++++++++++++", "++++++++++++++++++BillingDesk3++++++++++++++++++", true,
                                     "Food+++++++++++++++++++++++++++++++", "FoodSpawner++++++++++++++++++++++++++", true};
 };

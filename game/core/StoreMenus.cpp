@@ -1,3 +1,4 @@
+// The loading scene and the store selection.
 #include "core/StoreMenus.h"
 
 #include <engine/log.h>

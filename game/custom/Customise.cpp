@@ -1,10 +1,12 @@
+// The customise panel: outfit and hat buttons, bought for money or after a rewarded ad.
 #include "custom/Customise.h"
 
 #include <engine/log.h>
 #include <engine/prefs.h>
 
-#include "ads/GAdManager.h"
-#include "ads/NewUI_Manager.h"
+#include "ads/service/GAdManager.h"
+#include "ads/service/RewardNumbers.h"
+#include "ads/panels/NewUI_Manager.h"
 #include "core/GameManager.h"
 
 namespace game {
@@ -161,7 +163,7 @@ void ItemButtonBase::BuyWithAd(int bound) {
     Select();
     return;
   }
-  GAdManager* ads = GAdManager::inst.get();
+  GAdManager* ads = GAdManager::inst(engine());
   if (!ads || !ads->RewardedReady()) {
     if (auto* hud = engine().FindObjectOfType<NewUI_Manager>()) hud->OpenNoAdsNotice();
     eng::Log::Info("Reward ad is not loaded. Possibly no internet connection.");
@@ -187,9 +189,7 @@ void ItemButtonBase::Grant() {
 
 // ---- outfit buttons -----------------------------------------------------------------------------
 
-eng::Ref<UIButtonHandler> UIButtonHandler::currentRewardButton;
-
-UIButtonHandler::UIButtonHandler() : ItemButtonBase({"Clothing", "SelectCloth", 14}) {}
+UIButtonHandler::UIButtonHandler() : ItemButtonBase({"Clothing", "SelectCloth", reward::kOutfit}) {}
 
 void UIButtonHandler::Start() {
   if (!clothingManager) clothingManager = eng::Ref<ClothingManager>(engine().FindObjectOfType<ClothingManager>());
@@ -227,9 +227,7 @@ void UIButtonHandler::Default_clothbtn() { Select(); }
 
 // ---- hat buttons --------------------------------------------------------------------------------
 
-eng::Ref<UI_Hats_BtnHandler> UI_Hats_BtnHandler::HatscurrentRewardButton;
-
-UI_Hats_BtnHandler::UI_Hats_BtnHandler() : ItemButtonBase({"Hats", "SelectHats", 13}) {}
+UI_Hats_BtnHandler::UI_Hats_BtnHandler() : ItemButtonBase({"Hats", "SelectHats", reward::kHat}) {}
 
 bool UI_Hats_BtnHandler::ValidIndex(int index) const {
   const Hats_Manager* m = engine().FindObjectOfType<Hats_Manager>();

@@ -53,6 +53,15 @@ class Hats_Manager : public eng::Component {
   void Start() override;
 };
 
+class UIButtonHandler;
+class UI_Hats_BtnHandler;
+
+/// The outfit and hat buttons that asked for the engine's last ads (the rewards go to them).
+struct RewardButtonSlot {
+  eng::Ref<UIButtonHandler> outfit;
+  eng::Ref<UI_Hats_BtnHandler> hat;
+};
+
 /// What an outfit button and a hat button share: the item they sell, its lock overlay, its price.
 class ItemButtonBase : public eng::Component {
  public:
@@ -71,7 +80,7 @@ class ItemButtonBase : public eng::Component {
   struct Item {
     const char* ownedKey;   ///< "Clothing" or "Hats"
     const char* selectKey;  ///< "SelectCloth" or "SelectHats"
-    int rewardNumber;       ///< 14 or 13
+    int rewardNumber;       ///< reward::kOutfit or reward::kHat
   };
   explicit ItemButtonBase(Item item) : item_(item) {}
   virtual int Index() const = 0;
@@ -98,7 +107,10 @@ class ItemButtonBase : public eng::Component {
 
 class UIButtonHandler : public ItemButtonBase {
  public:
-  static eng::Ref<UIButtonHandler> currentRewardButton;  ///< the outfit button that asked for the last ad
+  /// The outfit button that asked for the engine's last ad.
+  static eng::Ref<UIButtonHandler>& currentRewardButton(eng::Engine& engine) {
+    return engine.services().Get<RewardButtonSlot>().outfit;
+  }
   int clothingIndex = 0;
   int SelectClothNo = 0;
   int clothingPrice = 0;
@@ -118,13 +130,16 @@ class UIButtonHandler : public ItemButtonBase {
   int Price() const override { return clothingPrice; }
   bool ValidIndex(int index) const override;
   void Wear(int index) override;
-  void RememberAsRequester() override { currentRewardButton = eng::Ref<UIButtonHandler>(this); }
+  void RememberAsRequester() override { currentRewardButton(engine()) = eng::Ref<UIButtonHandler>(this); }
   int WornIndex() const override;
 };
 
 class UI_Hats_BtnHandler : public ItemButtonBase {
  public:
-  static eng::Ref<UI_Hats_BtnHandler> HatscurrentRewardButton;  ///< the hat button that asked for the last ad
+  /// The hat button that asked for the engine's last ad.
+  static eng::Ref<UI_Hats_BtnHandler>& HatscurrentRewardButton(eng::Engine& engine) {
+    return engine.services().Get<RewardButtonSlot>().hat;
+  }
   int HatsIndex = 0;
   int SelectHatsNo = 0;
   int HatsPrice = 0;
@@ -142,7 +157,7 @@ class UI_Hats_BtnHandler : public ItemButtonBase {
   int Price() const override { return HatsPrice; }
   bool ValidIndex(int index) const override;
   void Wear(int index) override;
-  void RememberAsRequester() override { HatscurrentRewardButton = eng::Ref<UI_Hats_BtnHandler>(this); }
+  void RememberAsRequester() override { HatscurrentRewardButton(engine()) = eng::Ref<UI_Hats_BtnHandler>(this); }
   int WornIndex() const override;
 };
 

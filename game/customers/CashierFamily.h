@@ -1,18 +1,11 @@
 #pragma once
-// The cashier and the small fixtures around the checkout:
-//   CashierT             walks once to its section desk's cashierPos, turns to the section's
-//                        facing and stands there; tagged "Player", it keeps the desk served
-//   DoorSliding          entrance doors: two leaves slide apart while a customer or the
-//                        shopkeeper is inside the volume, and back when one leaves
-//   FridgeDoorAnimation  the fridge door's "Open" parameter follows the same presence
-//   GameEvents           the scene's event hub with its one notification
+// The cashier of each store section: walks once to its section desk's cashierPos, turns to the
+// section's facing and stands there; tagged "Player", it keeps the desk served.
 #include <engine/animator.h>
 #include <engine/engine.h>
 #include <engine/navigation.h>
-#include <engine/physics.h>
 #include <engine/registry.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,80 +42,11 @@ class CashierT : public eng::Component {
   bool atDesk_ = false;
 };
 
-/// Sliding entrance doors: the right leaf opens to twice its closed local X, the left leaf mirrors it.
-class DoorSliding : public eng::Component {
- public:
-  eng::Ref<eng::GameObject> doorR;
-  eng::Ref<eng::GameObject> doorL;
-  float duration = 0.5f;
-  float initialXPos = 0;  ///< the right leaf's closed local X, read at start
-  /// True from the last opening move until a tagged collider leaves (what the driver shows).
-  bool IsOpen() const { return open_; }
-
-  void Start() override;
-  void FixedUpdate() override;
-  void OnTriggerStay(eng::Collider& other) override;
-  void OnTriggerExit(eng::Collider& other) override;
-
- private:
-  void MoveLeaves(float rightX);
-  bool open_ = false;
-  bool seen_ = false;  // somebody tagged stayed inside during the last physics step
-};
-
-class FridgeDoorAnimation : public eng::Component {
- public:
-  eng::Ref<eng::Animator> anim;  ///< boolean "Open"; may be none
-  void FixedUpdate() override;
-  void OnTriggerStay(eng::Collider& other) override;
-  void OnTriggerExit(eng::Collider& other) override;
-
- private:
-  bool seen_ = false;  // as DoorSliding's
-};
-
-/// Shows an animator's boolean on screen: swings its object about the vertical axis to `openYaw`
-/// degrees (local) while the parameter is true and back to its start while false.
-class DoorSwing : public eng::Component {
- public:
-  eng::Ref<eng::Animator> anim;
-  std::string parameter = "Open";
-  float openYaw = 100;
-  float degreesPerSecond = 300;
-  /// Current swing from the closed pose, degrees.
-  float Yaw() const { return yaw_; }
-  void Start() override;
-  void Update() override;
-
- private:
-  glm::quat closed_{1, 0, 0, 0};
-  float yaw_ = 0;
-};
-
-/// A scene-wide hub; nothing in the shop uses its notification yet.
-class GameEvents : public eng::Component {
- public:
-  using Handler = std::function<void()>;
-  using HandlerId = int;
-  static GameEvents* current;
-  HandlerId SubscribeFoodDelivered(Handler handler);
-  void UnsubscribeFoodDelivered(HandlerId id);
-  /// Calls every subscribed handler, in subscription order.
-  void FoodDelivered();
-
-  void Awake() override;
-  void OnDestroy() override;
-
- private:
-  std::vector<std::pair<HandlerId, Handler>> onFoodDelivered_;
-  HandlerId next_ = 1;
-};
-
 void RegisterCashiers(eng::ComponentRegistry& registry);
 
-/// Load-time check of a scene's cashiers and doors: a cashier is tagged "Player" (or it would never
-/// count as the desk's server) and walks with a NavMeshAgent; a sliding door names both leaves.
-bool CheckCashiersAndDoors(eng::Engine& engine, const std::vector<eng::GameObject*>& roots, std::string* error);
+/// Load-time check of a scene's cashiers: each is tagged "Player" (or it would never count as the
+/// desk's server) and walks with a NavMeshAgent.
+bool CheckCashiers(eng::Engine& engine, const std::vector<eng::GameObject*>& roots, std::string* error);
 
 // ---- the four sections' cashiers -----------------------------------------------------------------
 

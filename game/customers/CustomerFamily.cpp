@@ -29,11 +29,12 @@
 #include <type_traits>
 #include <utility>
 
-#include "ads/DoubleRVUI.h"
+#include "core/BoostState.h"
 #include "core/GameManager.h"
 #include "customers/CustomerFamily.h"
 #include "production/FoodFamily.h"
 #include "core/AnimParams.h"
+#include "core/Tags.h"
 
 namespace game {
 
@@ -46,6 +47,9 @@ inline constexpr float kNoteJumpTime = 0.4f;
 inline constexpr float kBoxJumpPower = 4.0f;   // box into the customer's hand
 inline constexpr float kBoxJumpTime = 0.3f;
 inline constexpr double kBillingDelay = 0.5;   // last item landed -> off to the desk
+// Delayed-call names that are both scheduled and tested for.
+inline constexpr const char* kBillingCall = "GoToBillingCounter";
+inline constexpr const char* kLetInCall = "LetWaitingIn";
 inline constexpr double kDeliverDelay = 0.6;   // box closed -> handed over
 inline constexpr double kExitDelay = 0.4;      // paid -> sent to the exit
 inline constexpr int kPileLayerSpots = 10;     // notes per pile layer (spots 0 to 9)
@@ -175,7 +179,7 @@ template <class S>
 void CustomerT<S>::OnTriggerEnter(eng::Collider& other) {
   if (gameObject().IsMarkedForDestroy()) return;
   eng::GameObject& o = other.gameObject();
-  if (o.tag == "Exit") {
+  if (o.tag == tags::kExit) {
     if (!leaving_) return;
     if (auto* spawner = o.GetComponentInParent<SpawnerType>()) {
       spawner->SpawnCustomer();
@@ -185,7 +189,7 @@ void CustomerT<S>::OnTriggerEnter(eng::Collider& other) {
     engine().Destroy(&gameObject());
     return;
   }
-  if (o.tag == "CustomerPoint" && !goToBillingCounter && _CustomerPoints && &o == &_CustomerPoints->gameObject()) {
+  if (o.tag == tags::kCustomerPoint && !goToBillingCounter && _CustomerPoints && &o == &_CustomerPoints->gameObject()) {
     if (auto* a = agent.get()) a->updateRotation = false;
     transform().SetRotation(o.transform().Rotation());
   }
@@ -205,7 +209,7 @@ void CustomerT<S>::OnTriggerStay(eng::Collider& other) {
                     ": it buys the items it holds.");
     canCollect = false;
     buyFoodCapacity = int(collectedFoods.size());
-    if (buyFoodCapacity > 0) Invoke("GoToBillingCounter", detail::kBillingDelay, [this] { GoToBillingCounter(); });
+    if (buyFoodCapacity > 0) Invoke(detail::kBillingCall, detail::kBillingDelay, [this] { GoToBillingCounter(); });
     return;
   }
   eng::Ref<FoodType> ref = shelf->collectedFoods.back();
@@ -223,7 +227,7 @@ template <class S>
 void CustomerT<S>::FoodColected() {
   if (int(collectedFoods.size()) >= buyFoodCapacity) {
     if (!goToBillingCounter && !IsInvoking("GoToBillingCounter"))
-      Invoke("GoToBillingCounter", detail::kBillingDelay, [this] { GoToBillingCounter(); });
+      Invoke(detail::kBillingCall, detail::kBillingDelay, [this] { GoToBillingCounter(); });
   } else {
     canCollect = true;
   }
@@ -271,7 +275,7 @@ template <class S>
 void CustomerT<S>::PayMoney() {
   if (S::info.logsPayMoney) eng::Log::Info("PayMoney++++++++++++++++++++++++");
   served_ = true;
-  const DoubleRVUI* boost = engine().template FindObjectOfType<DoubleRVUI>();
+  const DoubleMoneyState* boost = engine().template FindObjectOfType<DoubleMoneyState>();
   if (boost && boost->IsDoubleMoney) {
     paynum = 2 * buyFoodCapacity;
     if (S::info.logsDoubleMoney) eng::Log::Info("double");
@@ -366,7 +370,7 @@ void CustomerSpawnerT<S>::SpawnCustomer() {
     if (!std::exchange(waitLogged_, true))
       eng::Log::Warning("Customer spawner '" + gameObject().name +
                         "': no place in the crowd for a new customer; it waits at the door and tries again.");
-    if (!IsInvoking("LetWaitingIn")) Invoke("LetWaitingIn", kCrowdRetrySeconds, [this] { LetWaitingIn(); });
+    if (!IsInvoking(detail::kLetInCall)) Invoke(detail::kLetInCall, kCrowdRetrySeconds, [this] { LetWaitingIn(); });
     return;
   }
   // Set before the customer's own start-up, which runs later this frame or next.
@@ -433,7 +437,7 @@ template <class S>
 void BillingDeskT<S>::OnTriggerEnter(eng::Collider& other) {
   if constexpr (S::info.deskEntryLog != nullptr) eng::Log::Info(S::info.deskEntryLog);
   eng::GameObject& o = other.gameObject();
-  if (o.tag != "Customer") return;
+  if (o.tag != tags::kCustomer) return;
   CustomerType* c = o.GetComponentInParent<CustomerType>();
   if (!c) return;
   if (isCounterEmpty) {
@@ -449,13 +453,13 @@ void BillingDeskT<S>::OnTriggerEnter(eng::Collider& other) {
 template <class S>
 void BillingDeskT<S>::OnTriggerStay(eng::Collider& other) {
   eng::GameObject& o = other.gameObject();
-  if (o.tag == "Player") {
+  if (o.tag == tags::kPlayer) {
     serverSeen_ = true;
     if (player) return;
     if (S::info.deskLogsServerAndExits) eng::Log::Info("check111111111111111111111111111111111111111");
     player = true;
     CheckPackaging();
-  } else if (o.tag == "Customer" && isCounterEmpty) {
+  } else if (o.tag == tags::kCustomer && isCounterEmpty) {
     CustomerType* c = o.GetComponentInParent<CustomerType>();
     if (c && c->goToBillingCounter && !c->collectedFoods.empty() && AtFrontOfQueue(*c)) Claim(*c);
   }
@@ -464,12 +468,12 @@ void BillingDeskT<S>::OnTriggerStay(eng::Collider& other) {
 template <class S>
 void BillingDeskT<S>::OnTriggerExit(eng::Collider& other) {
   eng::GameObject& o = other.gameObject();
-  if (o.tag == "Customer") {
+  if (o.tag == tags::kCustomer) {
     if (S::info.deskLogsServerAndExits) eng::Log::Info("Customer++++++++++++++++++++");
     // Only the customer at the counter takes its flag along; others passing through leave it.
     const CustomerType* c = o.GetComponentInParent<CustomerType>();
     if (!currentCustomer || c == currentCustomer.get()) customer = false;
-  } else if (o.tag == "Player") {
+  } else if (o.tag == tags::kPlayer) {
     if (S::info.deskLogsServerAndExits) eng::Log::Info("Player----------------------");
     player = false;
   }
@@ -582,8 +586,6 @@ template class BillingDeskT<Section1>;
 template class BillingDeskT<Section2A>;
 template class BillingDeskT<Section2B>;
 template class BillingDeskT<Section3>;
-
-eng::Ref<BillingDesk_Part3> BillingDesk_Part3::ins;
 
 // ---- registration --------------------------------------------------------------------------------
 

@@ -181,4 +181,4 @@ class BillingDesk : public BillingDeskT<Section2A> {};
 
 #include "customers/Store_1/Customers_Store1.h"
 #include "customers/Store_Part2/Customers_Part2.h"
-#include "customers/Store_Part3/Customers_Part3.h"
+#include "customers/Store_3/Customers_Part3.h"

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "core/Sections.h"
-#include "player/PlayerController.h"
+#include "movement/PlayerController.h"
 
 namespace game {
 

@@ -1,3 +1,4 @@
+// The pooled 3D coin flight.
 #include "expansion/MoneyAnimation.h"
 
 #include <engine/log.h>

@@ -1,3 +1,4 @@
+// The HUD coin burst.
 #include "expansion/MoneyEffect.h"
 
 #include <engine/hud.h>

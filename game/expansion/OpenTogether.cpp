@@ -1,3 +1,4 @@
+// Opening the objects that come with a bought one.
 #include "expansion/OpenTogether.h"
 
 namespace game {

@@ -6,8 +6,9 @@
 
 #include "core/AudioManager.h"
 #include "player/Shopkeeper.h"
-#include "player/Store_Part2/Store2Stack.h"
+#include "player/Store_2/Store2Stack.h"
 #include "production/FoodFamily.h"
+#include "core/Tags.h"
 
 namespace game {
 
@@ -58,7 +59,7 @@ void PlayerManagerT<S>::StockShelf(FoodPlaceManagerT<S>& shelf, const StockStep&
 
 template <class S>
 void PlayerManagerT<S>::OnTriggerEnter(eng::Collider& other) {
-  if (other.gameObject().tag != "TrashBin") return;
+  if (other.gameObject().tag != tags::kTrashBin) return;
   eng::Transform& bin = other.gameObject().transform();
   Player* keeper = nullptr;
   if constexpr (kStore2Section<S>) keeper = gameObject().template GetComponent<Player>();

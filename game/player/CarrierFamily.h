@@ -21,6 +21,10 @@ struct StockStep;
 template <class S>
 class FoodPlaceManagerT;
 
+/// A worker that takes only the one good it was sent for (its carrier's currentFoodName): the
+/// hired helpers derive from it. The shopkeeper and the farmer take anything.
+class TakesOnlyItsGood : public eng::Component {};
+
 template <class S>
 class PlayerManagerT : public eng::Component {
  public:

@@ -6,16 +6,16 @@
 #include <engine/prefs.h>
 #include <engine/tween.h>
 
-#include "ads/AdsTiming.h"
-#include "ads/NewUI_Manager.h"
+#include "ads/service/AdsTiming.h"
+#include "ads/panels/NewUI_Manager.h"
 #include "core/AudioManager.h"
 #include "core/GameManager.h"
 #include "customers/CustomerFamily.h"
 #include "expansion/BuyPointFamily.h"
 #include "player/CarrierFamily.h"
-#include "player/Store_Part2/Store2Stack.h"
+#include "player/Store_2/Store2Stack.h"
 #include "production/FoodFamily.h"
-#include "staff/Helper.h"
+#include "core/Tags.h"
 
 namespace game {
 
@@ -87,8 +87,8 @@ void ShopkeeperBase::Start() {
 void ShopkeeperBase::OnTriggerEnter(eng::Collider& other) {
   eng::GameObject& o = other.gameObject();
   if (TouchBuyPoint(o, true)) return;
-  if (o.tag == "HelperSpawner") {
-    if (auto* desk = o.GetComponent<HelperBuy_UpgradePoint>()) desk->OpenWindow();
+  if (o.tag == tags::kHelperSpawner) {
+    if (auto* desk = o.GetComponent<ShopkeeperDesk>()) desk->OpenWindow();
     return;
   }
   auto openPanel = [&](const char* tag, eng::Ref<eng::GameObject>& panel) {
@@ -98,7 +98,7 @@ void ShopkeeperBase::OnTriggerEnter(eng::Collider& other) {
     // it holds the interstitial schedule until it closes.
     NewUI_Manager* hud = engine().FindObjectOfType<NewUI_Manager>();
     eng::GameObject* p = panel.get();
-    if (!p && hud) p = (std::string_view(tag) == "Bag" ? hud->PopUp_CashBriefcaseRV_Panel : hud->PopUp_PlayerSpeedRV_Panel).get();
+    if (!p && hud) p = (std::string_view(tag) == tags::kCashBag ? hud->PopUp_CashBriefcaseRV_Panel : hud->PopUp_PlayerSpeedRV_Panel).get();
     if (hud) {
       hud->OpenOfferPanel(p);
     } else {
@@ -107,19 +107,19 @@ void ShopkeeperBase::OnTriggerEnter(eng::Collider& other) {
     }
   };
   if (rule_.shoesBeforeBag) {
-    openPanel("Shoes", RVShoesPanel);
-    openPanel("Bag", CashBag);
+    openPanel(tags::kSpeedShoes, RVShoesPanel);
+    openPanel(tags::kCashBag, CashBag);
   } else {
-    openPanel("Bag", CashBag);
-    openPanel("Shoes", RVShoesPanel);
+    openPanel(tags::kCashBag, CashBag);
+    openPanel(tags::kSpeedShoes, RVShoesPanel);
   }
 }
 
 void ShopkeeperBase::OnTriggerExit(eng::Collider& other) {
   eng::GameObject& o = other.gameObject();
   if (TouchBuyPoint(o, false)) return;
-  if (o.tag == "HelperSpawner")
-    if (auto* desk = o.GetComponent<HelperBuy_UpgradePoint>()) desk->CloseWindow();
+  if (o.tag == tags::kHelperSpawner)
+    if (auto* desk = o.GetComponent<ShopkeeperDesk>()) desk->CloseWindow();
 }
 
 namespace {
@@ -187,15 +187,13 @@ void ShopkeeperBase::EnableShoes() {
 
 // ---- store 2 -------------------------------------------------------------------------------------
 
-eng::Ref<Player> Player::ins;
-
 void Player::Start() {
-  ins = eng::Ref<Player>(this);
+  ins(engine()) = eng::Ref<Player>(this);
   ShopkeeperBase::Start();
 }
 
 void Player::OnDestroy() {
-  if (ins.get() == this) ins.Reset();
+  if (ins(engine()).get() == this) ins(engine()).Reset();
 }
 
 void Player::FindDesks() {
@@ -285,7 +283,7 @@ void Player_Store3::OnTriggerStay(eng::Collider& other) {
   if (auto* shelf = o.GetComponent<FoodPlaceManager_Part3>())
     if (PlayerManager_Store3* carrier = CarrierOf(_PlayerManager, gameObject())) carrier->StockShelf(*shelf, kShopkeeperStock);
   if (o.tag == Section3::info.moneyTag) {
-    if (BillingDesk_Part3* desk = BillingDesk_Part3::ins.get())
+    if (BillingDesk_Part3* desk = BillingDesk_Part3::ins(engine()).get())
       CollectDeskMoney(*this, *desk, Section3::info.moneySound, true);
   }
 }

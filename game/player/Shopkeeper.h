@@ -12,11 +12,20 @@
 #include <string>
 #include <vector>
 
+#include "core/InstanceSlot.h"
 #include "core/Sections.h"
 
 namespace game {
 
 class GameManager;
+
+/// A desk whose window opens while the shopkeeper stands in its volume (the hiring desk, in
+/// staff/, derives from it): the shopkeeper opens it without knowing the staff folder.
+class ShopkeeperDesk : public eng::Component {
+ public:
+  virtual void OpenWindow() = 0;
+  virtual void CloseWindow() = 0;
+};
 
 /// What tells the three shopkeepers apart as data.
 struct ShopkeeperRule {
@@ -77,7 +86,8 @@ class Player : public ShopkeeperBase {
  public:
   Player() : ShopkeeperBase(kShopkeeperStore2) {}
 
-  static eng::Ref<Player> ins;  ///< the last shopkeeper that started
+  /// The engine's last shopkeeper that started.
+  static eng::Ref<Player>& ins(eng::Engine& engine) { return InstanceOf<Player>(engine); }
   eng::Ref<BillingDesk> _BillingDesk;
   eng::Ref<BillingDesk_Part2> _BillingDesk2;
   eng::Ref<PlayerManager> _PlayerManager;

@@ -12,7 +12,7 @@
 // an output is only ever made from eaten input.
 //
 // Written once over the input and output store sections and the number of inputs; the eight named
-// machines are thin classes in Store_1/, Store_Part2/ and Store_Part3/.
+// machines are thin classes in Store_1/, Store_2/ and Store_3/.
 #include <engine/animator.h>
 #include <engine/engine.h>
 #include <engine/registry.h>
@@ -88,5 +88,5 @@ bool CheckMachines(eng::Engine& engine, const std::vector<eng::GameObject*>& roo
 }  // namespace game
 
 #include "production/Store_1/Machines_Store1.h"
-#include "production/Store_Part2/Machines_Part2.h"
-#include "production/Store_Part3/Machines_Part3.h"
+#include "production/Store_2/Machines_Part2.h"
+#include "production/Store_3/Machines_Part3.h"

@@ -4,8 +4,8 @@
 //   FoodSpawnerT     a production point holding at most one fresh item; refills 1 s after a pickup
 //   FoodPlaceManagerT a shelf: item list used as a stack, slot positions and the shelf top marker
 //   CustomerPointsT  one customer's standing spot in front of a shelf
-// The named classes of each store are thin (Store_1/, Store_Part2/, Store_Part3/ and the base
-// classes at the end of this file for store 2's first section).
+// The named classes of each store are thin (Store_1/, Store_2/, Store_3/ and the base classes at
+// the end of this file for store 2's first section).
 #include <engine/animator.h>
 #include <engine/engine.h>
 #include <engine/physics.h>
@@ -17,6 +17,36 @@
 #include "core/Sections.h"
 
 namespace game {
+
+template <class S>
+class FoodItemT;
+
+// The carriers' side of a pickup, provided by the carrier folder (player/CarrierPickup.cpp, for the
+// four sections), so that items never include the carriers that take them:
+/// Whether the "Player"-tagged object takes `item` now: it has this section's carrier, it accepts
+/// the good, and its stack has room.
+template <class S>
+bool CarrierTakes(const FoodItemT<S>& item, eng::GameObject& carrierObject);
+/// Puts `item` on the top of the object's carry stack; answers the carry anchor it flies to, or
+/// none (logged).
+template <class S>
+eng::GameObject* JoinCarryStack(FoodItemT<S>& item, eng::GameObject& carrierObject);
+
+// The checkout's side of an item's last trips, provided by the customers' folder
+// (customers/ItemHandover.cpp, for the four sections), so that items never include the customers
+// and desks they go to:
+/// The section's billing desk in the running scene, or none.
+template <class S>
+eng::Ref<typename S::DeskT> FindSectionDesk(eng::Engine& engine);
+/// A safe reference to the customer an item flies to.
+template <class S>
+eng::Ref<typename S::CustomerT> RefToCustomer(typename S::CustomerT& customer);
+/// The item landed in the customer's trolley: the customer, if still there, counts it.
+template <class S>
+void CustomerReceivedItem(const eng::Ref<typename S::CustomerT>& customer);
+/// The item landed in the desk's box: the desk, if still there, takes it.
+template <class S>
+void DeskReceivedItem(const eng::Ref<typename S::DeskT>& desk);
 
 template <class S>
 class FoodItemT : public eng::Component {
@@ -145,5 +175,5 @@ class CustomerPoints : public CustomerPointsT<Section2A> {};
 }  // namespace game
 
 #include "production/Store_1/Production_Store1.h"
-#include "production/Store_Part2/Production_Part2.h"
-#include "production/Store_Part3/Production_Part3.h"
+#include "production/Store_2/Production_Part2.h"
+#include "production/Store_3/Production_Part3.h"

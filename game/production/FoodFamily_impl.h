@@ -17,69 +17,42 @@
 
 #include "core/AudioManager.h"
 #include "core/Device.h"
-#include "customers/CustomerFamily.h"
-#include "player/CarrierFamily.h"
-#include "player/Shopkeeper.h"
-#include "player/Store_Part2/Store2Stack.h"
 #include "production/FoodFamily.h"
-#include "staff/Helper.h"
 #include "core/AnimParams.h"
+#include "core/Tags.h"
 
 namespace game {
 
 namespace detail {
 inline constexpr float kMoveJumpPower = 4.0f;  // shelf, trolley, box and bin jumps
 inline constexpr float kMoveJumpTime = 0.4f;
-inline constexpr int kShopkeeperLayer = 7;
 }  // namespace detail
 
 // ---- FoodItemT -----------------------------------------------------------------------------------
 
 template <class S>
 void FoodItemT<S>::Start() {
-  _BillingDesk = eng::Ref<DeskType>(engine().template FindObjectOfType<DeskType>());
+  _BillingDesk = FindSectionDesk<S>(engine());
   if constexpr (S::info.foodStartLog != nullptr) eng::Log::Info(S::info.foodStartLog);
 }
 
 template <class S>
 void FoodItemT<S>::OnTriggerEnter(eng::Collider& other) {
   eng::GameObject& carrierObject = other.gameObject();
-  if (carrierObject.tag != "Player" || !goToPlayer) return;
-  // A "Player"-tagged object without this section's carrier (a cashier, a store-2 helper meeting a
-  // second-section item) has no stack to join: the item stays where it is rather than flying to an
-  // anchor of nobody's stack.
-  auto* carrier = carrierObject.GetComponent<typename S::CarrierT>();
-  if (!carrier) return;
-  // A hired helper takes only the good it was sent for; the shopkeeper and the farmer take anything.
-  if (carrierObject.template GetComponent<Helper>() && foodName != carrier->currentFoodName) return;
-
-  Player* keeper = nullptr;
-  if constexpr (kStore2Section<S>) keeper = carrierObject.GetComponent<Player>();
-  const int carried = keeper ? int(keeper->collectedFood.size()) : int(carrier->collectedFood.size());
-  const int limit = keeper ? keeper->maxFoodPlayerCarry : carrier->maxFoodPlayerCarry;
-  if (carried >= limit) return;
+  if (carrierObject.tag != tags::kPlayer || !goToPlayer) return;
+  if (!CarrierTakes(*this, carrierObject)) return;
 
   if (auto* point = gameObject().template GetComponentInParent<typename S::FoodSpawnerT>()) {
     if (notSpawnAuto) point->foodObj.Reset();
     else point->SpawnFood();
   }
   Vibrate(engine(), 30);
-  if (carrierObject.layer == detail::kShopkeeperLayer) PlaySound("FoodCollect");
+  if (carrierObject.layer == layers::kShopkeeper) PlaySound("FoodCollect");
   transform().SetParent(&carrierObject.transform(), true);
-  if (keeper) keeper->collectedFood.emplace_back(&gameObject());
-  else carrier->collectedFood.emplace_back(static_cast<typename S::FoodT*>(this));
-
-  eng::Transform* anchor = carrierObject.transform().GetChild(1);
-  if (!anchor && carrier->foodCollectPos) {
-    eng::Log::Warning("Carrier '" + carrierObject.name + "' has no child at index 1; using its foodCollectPos");
-    anchor = &carrier->foodCollectPos->transform();
-  }
-  if (anchor) {
-    foodCollectPos = eng::Ref<eng::GameObject>(&anchor->gameObject());
+  if (eng::GameObject* anchor = JoinCarryStack(*this, carrierObject)) {
+    foodCollectPos = eng::Ref<eng::GameObject>(anchor);
     targetPose = foodCollectPos;
     JumpToAnchor();
-  } else {
-    eng::Log::Error("Carrier '" + carrierObject.name + "' has no carry anchor; the item stays where it is");
   }
   goToPlayer = false;
 }
@@ -123,7 +96,7 @@ void FoodItemT<S>::GotoCustomer(eng::Transform& target, CustomerType& customer) 
   goToPlayer = false;
   eng::Ref<FoodItemT> self(this);
   eng::Ref<eng::GameObject> slot(&target.gameObject());
-  eng::Ref<CustomerType> buyer(&customer);
+  eng::Ref<CustomerType> buyer = RefToCustomer<S>(customer);
   eng::tween::Kill(transform());
   pickupInFlight_ = false;
   eng::tween::Jump(transform(), target.Position(), detail::kMoveJumpPower, 1, detail::kMoveJumpTime)
@@ -135,7 +108,7 @@ void FoodItemT<S>::GotoCustomer(eng::Transform& target, CustomerType& customer) 
           item->transform().SetParent(&s->transform(), true);
           item->transform().SetPosition(s->transform().Position());
         }
-        if (CustomerType* c = buyer.get()) c->FoodColected();
+        CustomerReceivedItem<S>(buyer);
       });
 }
 
@@ -149,7 +122,7 @@ void FoodItemT<S>::GotoBillingCounterBox(eng::Transform& target) {
         FoodItemT* item = self.get();
         if (!item) return;
         // The desk found at start, whoever sent the item.
-        if (DeskType* desk = item->_BillingDesk.get()) desk->CollectFoodFromCustomer();
+        DeskReceivedItem<S>(item->_BillingDesk);
         item->engine().Destroy(&item->gameObject());
       });
 }

@@ -10,6 +10,7 @@
 #include "core/AudioManager.h"
 #include "production/Store_1/Production_Store1.h"
 #include "core/AnimParams.h"
+#include "core/Tags.h"
 
 namespace game {
 
@@ -93,7 +94,7 @@ bool Farmer::HoldsNonFeed() const {
   const PlayerManager_Store1* carrier = _PlayerManager.get();
   if (!carrier || carrier->collectedFood.empty()) return false;
   std::vector<std::string> feeds;
-  for (eng::GameObject* station : engine().FindGameObjectsWithTag("Chicken"))
+  for (eng::GameObject* station : engine().FindGameObjectsWithTag(tags::kChicken))
     if (const auto* shelf = station->GetComponent<FoodPlaceManager_Store1>()) feeds.push_back(shelf->shelfFoodName);
   for (const auto& item : carrier->collectedFood)
     if (item && std::find(feeds.begin(), feeds.end(), item->foodName) == feeds.end()) return true;
@@ -103,7 +104,7 @@ bool Farmer::HoldsNonFeed() const {
 void Farmer::FindChicken() {
   CancelInvoke(kSearchOp);
   if (HoldsNonFeed()) {
-    const auto bins = engine().FindGameObjectsWithTag("TrashBin");
+    const auto bins = engine().FindGameObjectsWithTag(tags::kTrashBin);
     if (!bins.empty() && agent) {
       phase_ = Phase::Binning;
       canCheck = false;
@@ -114,7 +115,7 @@ void Farmer::FindChicken() {
   }
 
   chickens.clear();
-  for (eng::GameObject* station : engine().FindGameObjectsWithTag("Chicken")) chickens.emplace_back(station);
+  for (eng::GameObject* station : engine().FindGameObjectsWithTag(tags::kChicken)) chickens.emplace_back(station);
   for (const auto& station : chickens) {
     auto* shelf = station ? station->GetComponent<FoodPlaceManager_Store1>() : nullptr;
     if (!shelf || shelf->Count() >= shelf->collectFoodCapacity / 2) continue;
@@ -157,17 +158,17 @@ void Farmer::Goto(glm::vec3 position) {
 }
 
 void Farmer::OnTriggerEnter(eng::Collider& other) {
-  if (other.gameObject().tag == "Chicken") reachedShelf = true;
+  if (other.gameObject().tag == tags::kChicken) reachedShelf = true;
 }
 
 void Farmer::OnTriggerExit(eng::Collider& other) {
-  if (other.gameObject().tag == "Chicken") reachedShelf = false;
+  if (other.gameObject().tag == tags::kChicken) reachedShelf = false;
 }
 
 void Farmer::OnTriggerStay(eng::Collider& other) {
   eng::GameObject& o = other.gameObject();
   eng::Log::Info("Collided  " + o.name);
-  if (o.tag != "Chicken") return;
+  if (o.tag != tags::kChicken) return;
   auto* shelf = o.GetComponent<FoodPlaceManager_Store1>();
   if (!shelf) return;
   if (shelf->IsFull()) {
@@ -201,7 +202,7 @@ bool CheckFarmers(eng::Engine&, const std::vector<eng::GameObject*>& roots, std:
       const eng::GameObject& go = farmer->gameObject();
       if (!go.GetComponent<eng::NavMeshAgent>() || !go.GetComponent<PlayerManager_Store1>())
         return *error = "farmer '" + go.name + "' needs a NavMeshAgent and a PlayerManager_Store1 on its object", false;
-      if (go.tag != "Player") return *error = "farmer '" + go.name + "' must be tagged \"Player\" for items to take it", false;
+      if (go.tag != tags::kPlayer) return *error = "farmer '" + go.name + "' must be tagged \"Player\" for items to take it", false;
       if (!stand) return *error = "the scene has a farmer but no object named StandPos", false;
     }
   }

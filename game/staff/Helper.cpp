@@ -1,3 +1,4 @@
+// Hired helpers: the shelf search, the carrying round, the hiring desk and its upgrades.
 #include "staff/Helper.h"
 
 #include <engine/log.h>
@@ -6,13 +7,18 @@
 #include <algorithm>
 #include <map>
 
-#include "ads/GAdManager.h"
 #include "core/AudioManager.h"
 #include "core/GameManager.h"
+#include "core/OlderAds.h"
 #include "production/FoodFamily.h"
 #include "core/AnimParams.h"
+#include "core/Tags.h"
 
 namespace game {
+
+namespace {
+constexpr const char* kShelfSearchCall = "FindShelf";  // the delayed shelf search
+}  // namespace
 
 // ---- Helper --------------------------------------------------------------------------------------
 
@@ -60,7 +66,7 @@ void Helper::IncreaseSpeed(int increaseVal) {
 }
 
 void Helper::Start() {
-  if (eng::GameObject* bin = engine().FindWithTag("TrashBin")) trashBin = eng::Ref<eng::GameObject>(bin);
+  if (eng::GameObject* bin = engine().FindWithTag(tags::kTrashBin)) trashBin = eng::Ref<eng::GameObject>(bin);
   else eng::Log::Warning("Helper '" + gameObject().name + "' found no \"TrashBin\"; leftovers stay on its stack");
   if (!_PlayerManager) _PlayerManager = eng::Ref<PlayerManager>(gameObject().GetComponent<PlayerManager>());
   if (!agent) agent = eng::Ref<eng::NavMeshAgent>(gameObject().GetComponent<eng::NavMeshAgent>());
@@ -85,8 +91,8 @@ void Helper::Start() {
 }
 
 void Helper::ScheduleSearch(double delay) {
-  CancelInvoke("FindShelf");  // one search pending at most
-  Invoke("FindShelf", delay, [this] { FindShelf(); });
+  CancelInvoke(kShelfSearchCall);  // one search pending at most
+  Invoke(kShelfSearchCall, delay, [this] { FindShelf(); });
 }
 
 void Helper::FindShelf() {
@@ -280,7 +286,7 @@ void HelperSpawner::MarkSpeedFull() {
 
 void HelperSpawner::RequestInterstitial() {
   // The older ad component shows one only if it holds one; a scene without it skips the request.
-  if (MyAdManager* ads = MyAdManager::Instance.get()) ads->ShowInterstitialAd();
+  if (OlderAdRequests* ads = OlderAds(engine())) ads->ShowInterstitialAd();
 }
 
 void HelperSpawner::BuyHelper() {

@@ -17,14 +17,16 @@
 #include <string>
 #include <vector>
 
+#include "core/WindowOwner.h"
 #include "player/CarrierFamily.h"
+#include "player/Shopkeeper.h"
 
 namespace game {
 
 class FoodPlaceManager;
 class GameManager;
 
-class Helper : public eng::Component {
+class Helper : public TakesOnlyItsGood {
  public:
   eng::Ref<eng::GameObject> foodCollectPos;   ///< the carry anchor (the carrier's anchor too)
   glm::vec3 initialFoodCollectPos{0.0f};
@@ -124,11 +126,15 @@ class HelperSpawner : public eng::Component {
   int seenBalance_ = -1;
 };
 
-class HelperBuy_UpgradePoint : public eng::Component {
+class HelperBuy_UpgradePoint : public ShopkeeperDesk, public WindowOwner {
  public:
   eng::Ref<eng::GameObject> window;
-  void OpenWindow();
-  void CloseWindow();
+  void OpenWindow() override;
+  void CloseWindow() override;
+  bool WindowOpen() const override {
+    const eng::GameObject* w = window.get();
+    return w && w->ActiveInHierarchy();
+  }
   HelperSpawner* Spawner() const;
   void Start() override;
 };

@@ -1,3 +1,4 @@
+// The upgrade menus: levels, prices and what each upgrade gives its store.
 #include "upgrades/UpgradeMenus.h"
 
 #include <engine/log.h>
@@ -5,11 +6,11 @@
 
 #include <string>
 
-#include "ads/GAdManager.h"
-#include "ads/NewUI_Manager.h"
-#include "ads/UISpeed.h"
+#include "ads/service/GAdManager.h"
+#include "ads/panels/NewUI_Manager.h"
+#include "ads/boosts/UISpeed.h"
 #include "core/GameManager.h"
-#include "player/PlayerController.h"
+#include "movement/PlayerController.h"
 #include "player/Shopkeeper.h"
 
 namespace game {
@@ -23,27 +24,10 @@ ShopkeeperBase* ShopkeeperOfStore(eng::Engine& engine, int store) {
   }
 }
 
-PlayerControllerBase* ControllerOfStore(eng::Engine& engine, int store) {
-  switch (store) {
-    case 1: return engine.FindObjectOfType<PlayerController_Store1>();
-    case 2: return engine.FindObjectOfType<PlayerController_Store2>();
-    case 3: return engine.FindObjectOfType<PlayerController_Store3>();
-    default: return nullptr;
-  }
-}
-
 int RunningStore(eng::Engine& engine) {
   for (int s = 1; s <= 3; ++s)
     if (ShopkeeperOfStore(engine, s)) return s;
   return 0;
-}
-
-const char* SpeedKeyOfStore(int store) {
-  switch (store) {
-    case 1: return "speed1";
-    case 2: return "speed2";
-    default: return "speed3";
-  }
 }
 
 namespace {

@@ -17,20 +17,20 @@
 
 #include <vector>
 
+#include "ads/service/RewardNumbers.h"
+#include "movement/PlayerController.h"
+
 namespace game {
 
 class GameManager;
 class ShopkeeperBase;
 class PlayerControllerBase;
 
-/// The store scenes' shopkeeper and walker, by store number (1 "Game", 2 "Store_2", 3 "Store_3");
+/// The store scenes' shopkeeper, by store number (1 "Game", 2 "Store_2", 3 "Store_3");
 /// none when that store is not running.
 ShopkeeperBase* ShopkeeperOfStore(eng::Engine& engine, int store);
-PlayerControllerBase* ControllerOfStore(eng::Engine& engine, int store);
 /// The store whose shopkeeper is in the running scene, or 0.
 int RunningStore(eng::Engine& engine);
-/// The walking speed key of a store ("speed1", "speed2", "speed3").
-const char* SpeedKeyOfStore(int store);
 
 /// One store served by a menu: the keys its handlers count in and how short money is told.
 struct MenuRow {
@@ -111,14 +111,14 @@ class CapacityMenu : public UpgradeMenuBase {
 };
 
 inline constexpr UpgradeMenuRule kCapacityStore1{
-    1, 0, {{"Upgrade", "MoneyListcnt", true}, {"Upgrade2", "MoneyListcnt2", false}, {"Upgrade3", "MoneyListcnt3", false}}, 10};
+    1, 0, {{"Upgrade", "MoneyListcnt", true}, {"Upgrade2", "MoneyListcnt2", false}, {"Upgrade3", "MoneyListcnt3", false}}, reward::kCapacityUpgradeStore1};
 inline constexpr UpgradeMenuRule kCapacityStore2{
-    2, 1, {{"Upgrade", "MoneyListcnt", false}, {"Upgrade2", "MoneyListcnt2", true}, {"Upgrade3", "MoneyListcnt3", false}}, 10};
+    2, 1, {{"Upgrade", "MoneyListcnt", false}, {"Upgrade2", "MoneyListcnt2", true}, {"Upgrade3", "MoneyListcnt3", false}}, reward::kCapacityUpgradeStore1};
 inline constexpr UpgradeMenuRule kCapacityStore3{
-    3, 2, {{"Upgrade", "MoneyListcnt", false}, {"Upgrade2", "MoneyListcnt2", false}, {"Upgrade3", "MoneyListcnt3", true}}, 10};
+    3, 2, {{"Upgrade", "MoneyListcnt", false}, {"Upgrade2", "MoneyListcnt2", false}, {"Upgrade3", "MoneyListcnt3", true}}, reward::kCapacityUpgradeStore1};
 /// The store-less copy: its store-1 handlers keep a level of their own.
 inline constexpr UpgradeMenuRule kCapacityStoreless{
-    1, 0, {{"Upgrade1", "MoneyListcnt1", true}, {"Upgrade2", "MoneyListcnt2", true}, {"Upgrade3", "MoneyListcnt3", true}}, 10};
+    1, 0, {{"Upgrade1", "MoneyListcnt1", true}, {"Upgrade2", "MoneyListcnt2", true}, {"Upgrade3", "MoneyListcnt3", true}}, reward::kCapacityUpgradeStore1};
 
 class Upgrade_Store1 : public CapacityMenu {
  public:
@@ -167,26 +167,26 @@ inline constexpr UpgradeMenuRule kSpeedMenuStore1{1,
                                               {{"Upgrade_speed1", "MoneyListcnt_speed1", true},
                                                {"Upgrade_speed2", "MoneyListcnt_speed2", false},
                                                {"Upgrade_speed3", "MoneyListcnt_speed3", false}},
-                                              4};
+                                              reward::kSpeedUpgradeStore1};
 inline constexpr UpgradeMenuRule kSpeedMenuStore2{2,
                                               1,
                                               {{"Upgrade_speed1", "MoneyListcnt_speed1", false},
                                                {"Upgrade_speed2", "MoneyListcnt_speed2", true},
                                                {"Upgrade_speed3", "MoneyListcnt_speed3", false}},
-                                              4};
+                                              reward::kSpeedUpgradeStore1};
 inline constexpr UpgradeMenuRule kSpeedMenuStore3{3,
                                               2,
                                               {{"Upgrade_speed1", "MoneyListcnt_speed1", false},
                                                {"Upgrade_speed2", "MoneyListcnt_speed2", false},
                                                {"Upgrade_speed3", "MoneyListcnt_speed3", true}},
-                                              4};
+                                              reward::kSpeedUpgradeStore1};
 /// The store-less copy: one level and price index shared by every store.
 inline constexpr UpgradeMenuRule kSpeedMenuShared{0,
                                               0,
                                               {{"Upgrade_speed", "MoneyListcnt_speed", false},
                                                {"Upgrade_speed", "MoneyListcnt_speed", false},
                                                {"Upgrade_speed", "MoneyListcnt_speed", false}},
-                                              4};
+                                              reward::kSpeedUpgradeStore1};
 
 class Speed_Upgrade_Store11 : public SpeedMenu {
  public:

@@ -13,9 +13,9 @@
 #include <string>
 
 #include "app_test_support.h"
-#include "ads/AdsTiming.h"
-#include "ads/GAdManager.h"
-#include "ads/NewUI_Manager.h"
+#include "ads/service/AdsTiming.h"
+#include "ads/service/GAdManager.h"
+#include "ads/panels/NewUI_Manager.h"
 #include "core/GameManager.h"
 #include "game/game_test_context.h"
 #include "render/window.h"
@@ -95,7 +95,7 @@ TEST_F(AdOverlayTest, EachFormatIsDrawnAndClosedFromTheScreen) {
   EXPECT_GT(strip.r + strip.g + strip.b, 3 * 200);
 
   // The interstitial, and its close.
-  game::GAdManager::inst.get()->ShowInterstitialAd();
+  game::GAdManager::inst(engine())->ShowInterstitialAd();
   Frames(2);
   EXPECT_FALSE(engine().Find("TestAdBanner")) << "under a full-screen ad";
   Shot("ad_interstitial", CentreOf("TestAdClose"));
@@ -152,7 +152,7 @@ TEST_F(AdOverlayTest, TheFullScreenAdsCloseButtonLiesClearOfEveryHudButtonAndThe
 
 TEST_F(AdOverlayTest, TheNoAdsNoticeComesOverTheOfferThatAskedAndTheCountdownShowsOverTheGame) {
   Tap("TestAdClose");  // the app-open ad
-  game::GAdManager::inst.get()->rewardedAd.reset();
+  game::GAdManager::inst(engine())->rewardedAd.reset();
   Find<game::NewUI_Manager>()->btnOpenPopUp_CashBriefcaseRV_Panel();
   Frames(2);
   Shot("hud_briefcase_offer", CentreOf("BriefcaseWatchAd"));

@@ -6,12 +6,12 @@
 #include <fstream>
 #include <functional>
 
-#include "ads/AdsTiming.h"
-#include "ads/GAdManager.h"
-#include "ads/NewUI_Manager.h"
+#include "ads/service/AdsTiming.h"
+#include "ads/service/GAdManager.h"
+#include "ads/panels/NewUI_Manager.h"
 #include "core/CanvasUiManager.h"
 #include "core/GameManager.h"
-#include "player/PlayerController.h"
+#include "movement/PlayerController.h"
 #include "staff/Helper.h"
 #include "game_test_context.h"
 
@@ -88,7 +88,7 @@ class AdsTest : public testing_game::GameTest {
     Frames(60);
   }
   eng::TestAdNetwork& net() { return *engine().GetSystem<eng::TestAdNetwork>(); }
-  GAdManager& ads() { return *GAdManager::inst.get(); }
+  GAdManager& ads() { return *GAdManager::inst(engine()); }
   int Money() { return Find<GameManager>()->collectedMoney; }
   /// Runs frames until the ad on screen has played for its reward seconds, then closes it.
   void WatchToTheEnd() {
@@ -101,7 +101,7 @@ class AdsTest : public testing_game::GameTest {
 TEST_F(AdsTest, TheDocumentLoadsTheFourFormatsAndTheAppOpenAdShowsOnceAtLoad) {
   Launch();
   Frames(2);
-  EXPECT_EQ(GAdManager::inst.get()->DocumentStatus(), "loaded");
+  EXPECT_EQ(GAdManager::inst(engine())->DocumentStatus(), "loaded");
   EXPECT_TRUE(log().Contains("Nativetest-native/0004"));
   EXPECT_TRUE(log().Contains("Loading banner ad."));
   Frames(40);
@@ -112,12 +112,12 @@ TEST_F(AdsTest, TheDocumentLoadsTheFourFormatsAndTheAppOpenAdShowsOnceAtLoad) {
   EXPECT_TRUE(ads().RewardedReady());
   net().CloseShowing();
   // Through the store scene's load (with its own ad service object) and a reload: no second one.
-  const GAdManager* first = GAdManager::inst.get();
+  const GAdManager* first = GAdManager::inst(engine());
   for (int i = 0; i < 700 && engine().ActiveSceneName() == "Loading"; ++i) Frames(1);
   engine().LoadScene("Game");
   Frames(120);
   EXPECT_EQ(net().Shown(AdFormat::AppOpen), 1);
-  EXPECT_EQ(GAdManager::inst.get(), first) << "the first service keeps serving";
+  EXPECT_EQ(GAdManager::inst(engine()), first) << "the first service keeps serving";
   EXPECT_EQ(engine().FindObjectsOfType<GAdManager>().size(), 1u) << "a later one stays inert";
   EXPECT_EQ(net().LoadsStarted(AdFormat::AppOpen), 1);
 }

@@ -290,7 +290,7 @@ class DeskMoney : public ::testing::Test {
                    pile = f.engine().CreateObject("Pile", &go->transform());
                    pile->transform().localPosition = {1, 3.5f, 1};
                    desk->moneyPosParent = eng::Ref<eng::GameObject>(pile);
-                   if constexpr (std::is_same_v<S, Section3>) BillingDesk_Part3::ins = eng::Ref<BillingDesk_Part3>(desk);
+                   if constexpr (std::is_same_v<S, Section3>) BillingDesk_Part3::ins(f.engine()) = eng::Ref<BillingDesk_Part3>(desk);
                  }};
 
   std::vector<eng::Ref<eng::GameObject>> AddNotes(int n) {

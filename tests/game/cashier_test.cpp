@@ -18,6 +18,9 @@
 
 #include "customers/CashierFamily.h"
 #include "customers/CustomerFamily.h"
+#include "core/GameEvents.h"
+#include "fixtures/Doors.h"
+#include "register.h"
 #include "store_floor.h"
 
 namespace {
@@ -277,7 +280,7 @@ TEST_F(FixturesTest, TheFridgeDoorIsOpenWhileSomebodyIsNear) {
 TEST_F(FixturesTest, FoodDeliveredCallsItsHandlersInOrderAndNothingWithoutThem) {
   eng::GameObject* go = Make("Events", {0, 0, 0});
   auto* events = go->AddComponent<GameEvents>();
-  EXPECT_EQ(GameEvents::current, events);
+  EXPECT_EQ(GameEvents::current(engine_), events);
   events->FoodDelivered();  // no subscriber: nothing happens
   std::vector<int> calls;
   const auto a = events->SubscribeFoodDelivered([&] { calls.push_back(1); });
@@ -328,7 +331,7 @@ TEST_F(FixturesTest, TheSceneCheckRefusesCashiersThatCouldNotServeAndDoorsWithou
     eng::GameObject* root = Make("Root", {0, 0, 0});
     c.build()->transform().SetParent(&root->transform(), false);
     std::string error;
-    const bool ok = CheckCashiersAndDoors(engine_, {root}, &error);
+    const bool ok = CheckCashiers(engine_, {root}, &error) && CheckDoors(engine_, {root}, &error);
     if (c.says) {
       EXPECT_FALSE(ok);
       EXPECT_NE(error.find(c.says), std::string::npos) << error;

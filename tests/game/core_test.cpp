@@ -3,7 +3,7 @@
 
 #include <climits>
 
-#include "ads/UISpeed.h"
+#include "ads/boosts/UISpeed.h"
 #include "core/AudioManager.h"
 #include "core/GameManager.h"
 #include "core/ScreenAdapters.h"

@@ -22,7 +22,7 @@
 #include <random>
 #include <string>
 
-#include "ads/DoubleRVUI.h"
+#include "ads/boosts/DoubleRVUI.h"
 #include "core/GameManager.h"
 #include "customers/CustomerFamily.h"
 #include "production/FoodFamily.h"
@@ -862,7 +862,7 @@ TYPED_TEST(CustomersTest, SceneFilesUseTheSectionsFieldNamesAndNeedTenPileSpots)
   EXPECT_EQ(desk->billingQue.size(), 1u);
   EXPECT_EQ(this->engine_.time().targetFrameRate, 60);
   if constexpr (std::is_same_v<TypeParam, Section3>) {
-    EXPECT_EQ(BillingDesk_Part3::ins.get(), desk);
+    EXPECT_EQ(BillingDesk_Part3::ins(this->engine_).get(), desk);
   }
   auto* spawner = this->engine_.template FindObjectOfType<typename TestFixture::SpawnerType>();
   ASSERT_NE(spawner, nullptr);

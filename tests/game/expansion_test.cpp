@@ -18,7 +18,7 @@
 #include "expansion/MoneyAnimation.h"
 #include "expansion/MoneyEffect.h"
 #include "game_test_context.h"
-#include "player/PlayerController.h"
+#include "movement/PlayerController.h"
 #include "player/Shopkeeper.h"
 #include "production/FoodFamily.h"
 #include "register.h"

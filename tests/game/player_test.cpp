@@ -4,8 +4,8 @@
 
 #include "core/StoreMenus.h"
 #include "game_test_context.h"
-#include "player/Joystick.h"
-#include "player/PlayerController.h"
+#include "movement/Joystick.h"
+#include "movement/PlayerController.h"
 
 namespace testing_game {
 namespace {

@@ -30,7 +30,7 @@
 #include "customers/CustomerFamily.h"
 #include "player/CarrierFamily.h"
 #include "player/Shopkeeper.h"
-#include "player/Store_Part2/Store2Stack.h"
+#include "player/Store_2/Store2Stack.h"
 #include "production/FoodFamily.h"
 
 namespace production_test {

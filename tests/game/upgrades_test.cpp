@@ -8,21 +8,21 @@
 
 #include <chrono>
 
-#include "ads/AdsTiming.h"
-#include "ads/DailySpeen.h"
-#include "ads/DoubleRVUI.h"
-#include "ads/GameTimer.h"
-#include "ads/NewUI_Manager.h"
-#include "ads/RewardDispatch.h"
-#include "ads/UISpeed.h"
+#include "ads/service/AdsTiming.h"
+#include "ads/spin/DailySpeen.h"
+#include "ads/boosts/DoubleRVUI.h"
+#include "ads/boosts/GameTimer.h"
+#include "ads/panels/NewUI_Manager.h"
+#include "ads/service/RewardDispatch.h"
+#include "ads/boosts/UISpeed.h"
 #include "core/GameManager.h"
 #include "custom/Customise.h"
 #include "customers/CustomerFamily.h"
 #include "expansion/MoneyEffect.h"
 #include "game_test_context.h"
-#include "player/PlayerController.h"
+#include "movement/PlayerController.h"
 #include "player/Shopkeeper.h"
-#include "upgrades/HudLink.h"
+#include "hud/HudLink.h"
 #include "upgrades/UpgradeMenus.h"
 
 namespace testing_game {
@@ -739,7 +739,7 @@ TEST_F(CustomiseTest, AdGrantsUnlockTheRequestingButtonsOwnItem) {
   EXPECT_TRUE(noAds_->ActiveSelf());
   EXPECT_TRUE(log().Contains("Reward ad is not loaded. Possibly no internet connection."));
   // The buttons that asked (as the ad service would have them stored), with other numbers bound.
-  game::UI_Hats_BtnHandler::HatscurrentRewardButton = eng::Ref<game::UI_Hats_BtnHandler>(Hat(2));
+  game::UI_Hats_BtnHandler::HatscurrentRewardButton(engine()) = eng::Ref<game::UI_Hats_BtnHandler>(Hat(2));
   Hat(2)->rewardno = 4;
   game::DispatchReward(engine(), 13);
   EXPECT_EQ(prefs().GetInt("Hats2"), 1);
@@ -750,7 +750,7 @@ TEST_F(CustomiseTest, AdGrantsUnlockTheRequestingButtonsOwnItem) {
   EXPECT_EQ(Object("Hat")->GetComponent<eng::Visual>()->shape, eng::Visual::Shape::Cylinder);
 
   // An outfit control bound to another outfit's number grants nothing; bound to its own, it does.
-  game::UIButtonHandler::currentRewardButton = eng::Ref<game::UIButtonHandler>(Outfit(3));
+  game::UIButtonHandler::currentRewardButton(engine()) = eng::Ref<game::UIButtonHandler>(Outfit(3));
   Outfit(3)->rewardno = 1;
   game::DispatchReward(engine(), 14);
   EXPECT_EQ(prefs().GetInt("Clothing3"), 0);

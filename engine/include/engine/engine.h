@@ -21,6 +21,7 @@
 #include "engine/input.h"
 #include "engine/main_thread_queue.h"
 #include "engine/object.h"
+#include "engine/services.h"
 #include "engine/time.h"
 
 namespace eng {
@@ -87,6 +88,8 @@ class Engine {
   AudioBackend& audio() { return *audio_; }
   void SetAudio(std::unique_ptr<AudioBackend> audio);
   ComponentRegistry& registry() { return *registry_; }
+  /// Per-engine service state (see services.h); kept across scene loads, gone with the engine.
+  Services& services() { return services_; }
   PhysicsWorld& physics() { return *physics_; }
   /// Work posted from other threads; drained at the start of the per-frame phase (step 4).
   MainThreadQueue& mainThread() { return *mainThread_; }
@@ -253,6 +256,8 @@ class Engine {
   std::unordered_map<std::string, std::vector<GameObject*>, TagHash, std::equal_to<>> tagIndex_;
   bool walking_ = false;               // a step walk is running
   bool activatedInWalk_ = false;       // an object was switched on during it
+  // Last, away from the frame loop's own members; cleared in the destructor after the objects.
+  Services services_;
   void MarkStepListsStale() { stepObjectsStale_[0] = stepObjectsStale_[1] = stepObjectsStale_[2] = true; }
   void ObjectActivated() {
     MarkStepListsStale();

@@ -92,6 +92,7 @@ Engine::~Engine() {
   owned_.clear();
   objects_.clear();
   tagIndex_.clear();
+  services_.Clear();  // after the objects: a component's teardown may still read its service
   MarkStepListsStale();
   ++destroyedCount_;
 }
