@@ -124,6 +124,7 @@ enum class PrefsOpenError : std::uint8_t {
   Locked,     ///< another store (another copy of the game) has the file open
   ReadOnly,   ///< the file exists but cannot be written (permissions, immutable, read-only disk)
   Unwritable, ///< the folder cannot be written (nor created), or a damaged file cannot be moved
+  Unavailable, ///< the disk refused a read or a write (full, an I/O error): not damage, kept in place
   Damaged,    ///< (only inside Open: damage found after the check, so the file is moved aside)
 };
 
