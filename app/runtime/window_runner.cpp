@@ -123,6 +123,32 @@ struct WindowGame {
   int exitCode = 0;
 };
 
+bool RunScript(GameRuntime& runtime, const std::string& file, bool& quit, std::ostream& err) {
+  eng::OutsideLines script(eng::kMaxOutsideLineBytes, kMaxScriptBytes);
+  std::string line, why;
+  if (!script.Open(file, &why)) {
+    err << "shopgame: cannot read the script: " << why << "\n";
+    return false;
+  }
+  Driver driver(runtime);
+  quit = false;
+  for (;;) {
+    const auto got = script.Next(line, &why);
+    if (got == eng::OutsideLines::Result::End) return true;
+    if (got == eng::OutsideLines::Result::Error) {
+      err << "shopgame: script: " << why << "\n";
+      return false;
+    }
+    if (line.find_first_not_of(" \t") == std::string::npos) continue;
+    const nlohmann::json answer = driver.Handle(line, quit);
+    // The answer may echo the line's bytes: not UTF-8 is replaced, and a long one is cut.
+    if (!answer.value("ok", false))
+      err << "shopgame: script line " << script.LineNumber() << ": " << eng::DumpJson(answer).substr(0, kMaxEchoBytes)
+          << "\n";
+    if (quit) return true;
+  }
+}
+
 int RunWindow(const Options& runOptions) {
   auto game = std::make_unique<WindowGame>();
   game->options = runOptions;
@@ -169,29 +195,9 @@ int RunWindow(const Options& runOptions) {
     game->frameTimes << "frame,wall_ms,cpu_ms,thread_ms,items,width,height,scene_width,scene_height\n";
   }
   if (!options.scriptFile.empty()) {
-    eng::OutsideLines script(eng::kMaxOutsideLineBytes, kMaxScriptBytes);
-    std::string line, why;
-    if (!script.Open(options.scriptFile, &why)) {
-      std::cerr << "shopgame: cannot read the script: " << why << "\n";
-      return 1;
-    }
-    Driver driver(*game->runtime);
     bool quit = false;
-    for (;;) {
-      const auto got = script.Next(line, &why);
-      if (got == eng::OutsideLines::Result::End) break;
-      if (got == eng::OutsideLines::Result::Error) {
-        std::cerr << "shopgame: script: " << why << "\n";
-        return 1;
-      }
-      if (line.find_first_not_of(" \t") == std::string::npos) continue;
-      const nlohmann::json answer = driver.Handle(line, quit);
-      // The answer may echo the line's bytes: not UTF-8 is replaced, and a long one is cut.
-      if (!answer.value("ok", false))
-        std::cerr << "shopgame: script line " << script.LineNumber() << ": "
-                  << eng::DumpJson(answer).substr(0, kMaxEchoBytes) << "\n";
-      if (quit) return 0;
-    }
+    if (!RunScript(*game->runtime, options.scriptFile, quit, std::cerr)) return 1;
+    if (quit) return 0;
   }
   game->lastFrame = Clock::now();
 
