@@ -233,6 +233,13 @@ TEST(HostileReport, ALinkPlantedInTheReportFolderIsNeverWrittenThrough) {
     for (const char* name : {"events.csv", "money.csv", "activity.csv"})
       EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(report / name))) << name;
   }
+  // The plots' page is written by tools/report.py, by the same rule.
+  if (!fs::exists(report / "report.html")) GTEST_SKIP() << "no report.html here (python3-matplotlib missing)";
+  fs::remove(report / "report.html");
+  fs::create_symlink(victim, report / "report.html");
+  std::tie(status, out) = RunShell(run);
+  EXPECT_EQ(Read(victim), "keep me\n") << "report.py wrote through a link";
+  EXPECT_NE(out.find("report.html is not a report file this game wrote"), std::string::npos) << out.substr(0, 2000);
 }
 
 // With a small file size limit the save's writes fail with EFBIG: the game logs the failed
