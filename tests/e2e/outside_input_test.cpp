@@ -100,16 +100,16 @@ TEST(HostileRecording, AWipeInARecordingLeavesTheGivenSaveFolderAsItWas) {
   }
   const fs::path rec = dir.path / "wipe.jsonl";
   Write(rec, std::string(kHead) + "\n{\"f\":560,\"key\":\"P\"}\n{\"end\":600,\"digest\":\"0\"}\n");
-  const auto [status, out] = RunShell(Game() + " --headless --replay " + Quoted(rec) + " --save-dir " + Quoted(save));
+  const fs::path tmp = dir.path / "tmp";  // the replay's own temporary folder, to see it cleaned
+  fs::create_directories(tmp);
+  const auto [status, out] = RunShell("env TMPDIR=" + Quoted(tmp) + " " + Game() + " --headless --replay " +
+                                      Quoted(rec) + " --save-dir " + Quoted(save));
   EXPECT_EQ(status, 3) << "played to its end (another digest)\n" << out.substr(0, 2000);
   DriverProcess again(save.string());
   again.Send(R"({"cmd":"step","seconds":9.1})");
   EXPECT_EQ(again.Send(R"({"cmd":"state"})")["money"], 600) << "the replay wiped the player's save";
   again.Quit();
-  int left = 0;
-  for (const auto& e : fs::directory_iterator(fs::temp_directory_path()))
-    left += e.path().filename().string().rfind("shopgame-replay-", 0) == 0;
-  EXPECT_EQ(left, 0) << "the replay's copy of the save was left behind";
+  EXPECT_TRUE(fs::is_empty(tmp)) << "the replay's copy of the save was left behind";
 }
 
 // The driver's log lines from one game started on a save folder (its settings.txt) with `extra`.
