@@ -1,5 +1,8 @@
 // shopgame: the idle shop game. Plays in a window, or headless for scripts and tests.
 #include <engine/log.h>
+#include <engine/net.h>
+
+#include <csignal>
 
 #include <iostream>
 
@@ -16,6 +19,11 @@
 
 int main(int argc, char** argv) {
   eng::Log::Install();
+  // A write past the file size limit (ulimit -f) fails with EFBIG instead of killing the game:
+  // the save's failed commit is logged and retried like any other.
+  std::signal(SIGXFSZ, SIG_IGN);
+  // Once, on this thread, before any worker could start a transfer.
+  eng::InitNetwork();
   app::Options options;
   std::string error;
   if (!app::ParseOptions(argc, argv, options, &error)) {

@@ -3,7 +3,8 @@
 #  1. clang build of the whole tree, warnings as errors, with AddressSanitizer and
 #     UndefinedBehaviorSanitizer, and every test suite run on it;
 #  2. ThreadSanitizer build and run of the engine and game suites;
-#  3. the libFuzzer targets (tests/fuzz), FUZZ_SECONDS each (default 60).
+#  3. the libFuzzer targets (tests/fuzz: scenes, driver lines, the save, recordings, scripts and
+#     settings.txt), FUZZ_SECONDS each (default 60).
 # Builds go to build-check/ and build-tsan/. Check builds are cheap on purpose: unity batches,
 # -O1, line tables only; the benchmarks are compiled (by clang) but not run.
 set -euo pipefail
@@ -59,9 +60,10 @@ TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$supp/tsan.su
 # 3. Fuzzing, seeded from data/ and tests/fuzz.
 fuzz_dir=build-check/fuzz
 rm -rf "$fuzz_dir"
-mkdir -p "$fuzz_dir"/{scene,driver,prefs,artifacts}
+mkdir -p "$fuzz_dir"/{scene,driver,prefs,replay,script,settings,artifacts}
 cp data/scenes/*.json data/templates/*.json tests/fuzz/scene_seeds/* "$fuzz_dir/scene/"
 cp tests/fuzz/driver_seeds/* "$fuzz_dir/driver/"
+for target in replay script settings; do cp tests/fuzz/${target}_seeds/* "$fuzz_dir/$target/"; done
 # A real save as the prefs seed: a short played session with a few coins added.
 seed_save=$(mktemp -d)
 printf '%s\n' '{"cmd":"key","key":"M"}' '{"cmd":"frames","n":3}' '{"cmd":"quit"}' |
@@ -71,7 +73,7 @@ rm -rf "$seed_save"
 : >"$fuzz_dir/prefs/empty"
 
 summary=()
-for target in scene driver prefs; do
+for target in scene driver prefs replay script settings; do
   step "fuzzing ${target}_fuzz for ${fuzz_seconds}s"
   dict=()
   [ -f "tests/fuzz/$target.dict" ] && dict=(-dict="tests/fuzz/$target.dict")

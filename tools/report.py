@@ -14,8 +14,10 @@ import csv
 import html
 import io
 import os
+import stat
 import statistics
 import sys
+import tempfile
 
 import matplotlib
 
@@ -23,6 +25,27 @@ matplotlib.use("Agg")
 import matplotlib.pyplot as plt  # noqa: E402
 
 STORE_NAMES = {1: "grocer (Game)", 2: "cafe (Store_2)", 3: "pizzeria (Store_3)"}
+
+
+def write_in_place(path, text):
+    """Writes a new temporary file beside `path` and renames it into place: a link planted under
+    the name is replaced, never written through; anything there but a regular file of this user
+    is refused."""
+    try:
+        st = os.lstat(path)
+        if not stat.S_ISREG(st.st_mode) or st.st_uid != os.geteuid():
+            sys.exit("report.py: %s is not a report file this game wrote; not replaced" % path)
+    except FileNotFoundError:
+        pass
+    fd, temp = tempfile.mkstemp(dir=os.path.dirname(path) or ".", prefix="." + os.path.basename(path) + ".")
+    try:
+        os.chmod(temp, 0o644)
+        with os.fdopen(fd, "w") as f:
+            f.write(text)
+        os.replace(temp, path)
+    except BaseException:
+        os.unlink(temp)
+        raise
 
 
 def read_csv(path):
@@ -149,8 +172,8 @@ def run_report(run_dir):
         rows.append((e["event"], e["store"], minutes(t), minutes(t - previous), e["money"]))
         previous = t
     parts.append("<h2>Events</h2>" + table(["event", "store", "minute", "minutes since the last", "money"], rows))
-    with open(os.path.join(run_dir, "report.html"), "w") as f:
-        f.write(page("Balance report: " + os.path.basename(os.path.abspath(run_dir)), "".join(parts)))
+    write_in_place(os.path.join(run_dir, "report.html"),
+                   page("Balance report: " + os.path.basename(os.path.abspath(run_dir)), "".join(parts)))
 
 
 def balance_report(out_dir, run_dirs):
@@ -210,8 +233,7 @@ def balance_report(out_dir, run_dirs):
                     if os.path.exists(os.path.join(d, "report.html")))
     if links:
         parts.append("<h2>Runs</h2><ul>%s</ul>" % links)
-    with open(os.path.join(out_dir, "report.html"), "w") as f:
-        f.write(page("Balance over %d seeds" % runs, "".join(parts)))
+    write_in_place(os.path.join(out_dir, "report.html"), page("Balance over %d seeds" % runs, "".join(parts)))
 
 
 def main(argv):

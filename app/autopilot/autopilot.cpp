@@ -1,8 +1,12 @@
 #include "autopilot/autopilot.h"
 
+#include <engine/json_read.h>
 #include <engine/log.h>
+#include <engine/outside_file.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <set>
@@ -263,33 +267,51 @@ int RunAutopilot(GameRuntime& rt, const Options& o, std::ostream& out) {
   return reached ? 0 : 3;
 }
 
+// A recording is read line by line, each line at most 1 MiB and the file at most 256 MiB.
+constexpr std::size_t kMaxRecordingBytes = 256u * 1024 * 1024;
+
 std::optional<unsigned> RecordedSeed(const std::string& file, std::string* error) {
-  std::ifstream in(file);
-  std::string line;
-  if (!in || !std::getline(in, line)) return *error = "cannot read the recording " + file, std::nullopt;
-  const json head = json::parse(line, nullptr, false);
-  if (!head.is_object() || !head.contains("replay") || !head["seed"].is_number_unsigned())
+  eng::OutsideLines lines(eng::kMaxOutsideLineBytes, kMaxRecordingBytes);
+  std::string line, why;
+  if (!lines.Open(file, &why)) return *error = "cannot read the recording: " + why, std::nullopt;
+  const auto got = lines.Next(line, &why);
+  if (got == eng::OutsideLines::Result::Error) return *error = "cannot read the recording: " + why, std::nullopt;
+  json head;
+  if (got != eng::OutsideLines::Result::Line || !eng::ParseJson(line, head, &why) || !head.is_object() ||
+      !head.contains("replay") || !head["seed"].is_number_unsigned())
     return *error = file + " is not a recording (its first line names no seed)", std::nullopt;
-  return head["seed"].get<unsigned>();
+  const std::uint64_t seed = head["seed"].get<std::uint64_t>();
+  if (seed > UINT32_MAX) return *error = file + ": the seed " + std::to_string(seed) + " is not a 32-bit number", std::nullopt;
+  return unsigned(seed);
 }
 
 int RunReplay(GameRuntime& rt, const Options& o, std::ostream& out) {
   eng::Engine& engine = rt.engine();
   Driver driver(rt);
-  std::ifstream in(*o.replayFile);
-  std::string line, recorded;
-  std::getline(in, line);  // the head, read by RecordedSeed
-  long lineNo = 1, end = -1;
+  eng::OutsideLines in(eng::kMaxOutsideLineBytes, kMaxRecordingBytes);
+  std::string line, recorded, why;
+  if (!in.Open(*o.replayFile, &why) || in.Next(line, &why) != eng::OutsideLines::Result::Line) {
+    std::cerr << "shopgame: cannot read the recording: " << why << "\n";  // the head, read by RecordedSeed
+    return 2;
+  }
+  long end = -1;
   auto runTo = [&](long frame) {
     while (long(engine.time().frameCount) < frame) rt.Frame(GameRuntime::kFrameSeconds);
   };
-  while (std::getline(in, line)) {
-    ++lineNo;
-    const json e = json::parse(line, nullptr, false);
-    auto bad = [&](const std::string& why) {
-      std::cerr << "shopgame: " << o.replayFile->string() << " line " << lineNo << ": " << why << "\n";
+  for (;;) {
+    const auto got = in.Next(line, &why);
+    if (got == eng::OutsideLines::Result::End) break;
+    if (got == eng::OutsideLines::Result::Error) {
+      std::cerr << "shopgame: " << why << "\n";
+      return 2;
+    }
+    auto bad = [&](const std::string& what) {
+      std::cerr << "shopgame: " << o.replayFile->string() << " line " << in.LineNumber() << ": " << what << "\n";
       return 2;
     };
+    // Through the bounded reader: nesting past its limit is refused before anything recurses.
+    json e;
+    if (!eng::ParseJson(line, e, &why)) return bad(why);
     if (!e.is_object()) return bad("not a JSON object");
     if (e.contains("end")) {
       if (!e["end"].is_number_integer() || !e["digest"].is_string()) return bad("the end line needs a frame and a digest");
@@ -314,11 +336,13 @@ int RunReplay(GameRuntime& rt, const Options& o, std::ostream& out) {
       else if (action == "up") engine.input().PointerUp(p);
       else return bad("unknown pointer action");
     } else if (e.contains("key")) {
-      if (!e["key"].is_string() || e["key"].get<std::string>().size() != 1) return bad("a key is one character");
-      engine.input().PressKey(e["key"].get<std::string>()[0]);
+      const std::string key = e["key"].is_string() ? e["key"].get<std::string>() : "";
+      const char pressed = DriverKey(key == " " ? "space" : key);
+      if (!pressed) return bad("a key is P, R, M or a space");
+      engine.input().PressKey(pressed);
     } else if (e.contains("cmd")) {
       bool quit = false;
-      driver.Handle(e["cmd"].dump(), quit);
+      driver.Handle(eng::DumpJson(e["cmd"]), quit);
     } else {
       return bad("neither pointer, key nor cmd");
     }
@@ -338,7 +362,32 @@ int RunReplay(GameRuntime& rt, const Options& o, std::ostream& out) {
   return 0;
 }
 
+namespace {
+/// The save files a replay starts from, copied into a new folder of the replay's own: whatever the
+/// recording does (a wipe with P, a store bought), the folder given with --save-dir stays as it was.
+bool CopySaveForReplay(const std::filesystem::path& from, std::filesystem::path& copy, std::string* error) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "shopgame-replay-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) return *error = "cannot make a folder for the replay's save", false;
+  copy = pattern;
+  for (const char* name : {"prefs.sqlite3", "prefs.sqlite3-wal", "settings.txt"}) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(from / name, ec))) continue;
+    std::filesystem::copy_file(from / name, copy / name, ec);
+    if (ec) return *error = "cannot copy " + (from / name).string() + " for the replay: " + ec.message(), false;
+  }
+  return true;
+}
+}  // namespace
+
 int RunRecordable(Options options) {
+  std::optional<std::filesystem::path> replaySave;
+  struct RemoveReplaySave {
+    std::optional<std::filesystem::path>& dir;
+    ~RemoveReplaySave() {
+      std::error_code ec;
+      if (dir) std::filesystem::remove_all(*dir, ec);
+    }
+  } removeReplaySave{replaySave};
   if (options.replayFile) {
     std::string error;
     const std::optional<unsigned> seed = RecordedSeed(options.replayFile->string(), &error);
@@ -347,6 +396,16 @@ int RunRecordable(Options options) {
       return 2;
     }
     options.seed = *seed;
+    if (options.saveDir) {
+      std::filesystem::path copy;
+      const bool copied = CopySaveForReplay(*options.saveDir, copy, &error);
+      if (!copy.empty()) replaySave = copy;
+      if (!copied) {
+        std::cerr << "shopgame: " << error << "\n";
+        return 2;
+      }
+      options.saveDir = copy;
+    }
   }
   std::string error;
   auto runtime = GameRuntime::Create(options, &error);

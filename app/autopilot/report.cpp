@@ -5,9 +5,15 @@
 #include <sys/wait.h>
 #endif
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
 
 #include "autopilot/policy.h"
 
@@ -35,12 +41,41 @@ void Report::Frame(double time, int store, int money, int activity) {
   if (activity >= 0 && activity < 4) ++activity_[store][std::size_t(activity)];
 }
 
+namespace {
+/// Writes one report file as a new temporary file in `dir`, renamed into place: a link planted
+/// under the file's name is replaced, never written through, and anything there that is not a
+/// regular file of this user (a link, a folder, a device, another user's file) is refused.
+bool WriteReportFile(const std::filesystem::path& dir, const char* name, const std::string& text, std::string* error) {
+  const std::filesystem::path target = dir / name;
+  struct stat st {};
+  if (lstat(target.c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || st.st_uid != geteuid()))
+    return *error = target.string() + " is not a report file this game wrote; not replaced", false;
+  std::string temp = (dir / ("." + std::string(name) + ".XXXXXX")).string();
+  const int fd = mkstemp(temp.data());
+  if (fd < 0) return *error = "cannot write the report files in " + dir.string() + ": " + std::strerror(errno), false;
+  fchmod(fd, 0644);  // as an ordinary new file would be, not mkstemp's 0600
+  bool ok = true;
+  for (std::size_t done = 0; ok && done < text.size();) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) done += std::size_t(n);
+  }
+  ok = ::close(fd) == 0 && ok;
+  if (!ok || std::rename(temp.c_str(), target.c_str()) != 0) {
+    const int why = errno;
+    ::unlink(temp.c_str());
+    return *error = "writing " + target.string() + " failed: " + std::strerror(why), false;
+  }
+  return true;
+}
+}  // namespace
+
 bool Report::Write(const std::filesystem::path& dir, std::string* error) const {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   if (ec) return *error = "cannot create the report folder " + dir.string() + ": " + ec.message(), false;
-  std::ofstream events(dir / "events.csv"), money(dir / "money.csv"), activity(dir / "activity.csv");
-  if (!events || !money || !activity) return *error = "cannot write the report files in " + dir.string(), false;
+  std::ostringstream events, money, activity;
   char line[256];
   events << "time,store,event,money\n";
   for (const Row& r : events_) {
@@ -56,8 +91,9 @@ bool Report::Write(const std::filesystem::path& dir, std::string* error) const {
       std::snprintf(line, sizeof line, "%d,%s,%.1f\n", store, ActivityName(Activity(a)), double(frames[a]) / 60.0);
       activity << line;
     }
-  if (!events || !money || !activity) return *error = "writing the report files in " + dir.string() + " failed", false;
-  return true;
+  return WriteReportFile(dir, "events.csv", events.str(), error) &&
+         WriteReportFile(dir, "money.csv", money.str(), error) &&
+         WriteReportFile(dir, "activity.csv", activity.str(), error);
 }
 
 bool MakeHtmlReport(const std::filesystem::path& dir, std::string* error) {

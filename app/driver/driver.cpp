@@ -49,7 +49,7 @@ constexpr double kMaxCoordinate = 1e6;              // pointer pixels, drag pixe
 constexpr std::size_t kMaxLineBytes = 1024 * 1024;  // one command line
 
 /// Answers are written with bad UTF-8 replaced: text copied from input or the log may hold any bytes.
-std::string Dump(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
+std::string Dump(const json& j) { return eng::DumpJson(j); }
 
 /// One line of at most kMaxLineBytes; a longer one is read to its end and reported as too long.
 bool ReadLine(std::istream& in, std::string& line, bool& tooLong) {
@@ -221,6 +221,12 @@ bool CarryState(eng::Engine& engine, json& carry, int& capacity) {
 }
 }  // namespace
 
+char DriverKey(const std::string& name) {
+  if (name == "space") return ' ';
+  if (name == "P" || name == "R" || name == "M") return name[0];
+  return 0;
+}
+
 void Driver::AddStateExtension(StateExtension extension) { Extensions().push_back(std::move(extension)); }
 
 void Driver::Run(std::istream& in, std::ostream& out) {
@@ -231,7 +237,11 @@ void Driver::Run(std::istream& in, std::ostream& out) {
       out << Dump(Fail("line longer than " + std::to_string(kMaxLineBytes) + " bytes")) << '\n' << std::flush;
       continue;
     }
-    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+    // One answer for every line, a blank one too: a script counting answers stays in step.
+    if (line.find_first_not_of(" \t\r") == std::string::npos) {
+      out << Dump(Fail("empty line: expected {\"cmd\": ...}")) << '\n' << std::flush;
+      continue;
+    }
     out << Dump(Handle(line, quit)) << '\n' << std::flush;
   }
 }
@@ -272,9 +282,9 @@ json Driver::Handle(const std::string& line, bool& quit) {
     if (name == "key") {
       std::string key;
       if (!text("key", key)) return Fail(error);
-      if (key == "space") key = " ";
-      if (key.size() != 1) return Fail("unknown key '" + key + "' (P, R, M, space or one character)");
-      engine.input().PressKey(key[0]);
+      const char pressed = DriverKey(key);
+      if (!pressed) return Fail("unknown key '" + key + "' (P, R, M or space)");
+      engine.input().PressKey(pressed);
       return {{"ok", true}};
     }
     if (name == "pointer") {
@@ -424,6 +434,8 @@ json Driver::Call(const json& cmd) {
   }
   if (!found) return Fail("no " + type + " in the running scene");
   std::string error;
+  if (const eng::OpInfo* info = found->Type() ? found->Type()->FindOp(op) : nullptr; info && info->takesInt && !arg)
+    return Fail("call: " + type + "." + op + " takes a whole number \"arg\"");
   if (!eng::CallOperation(*found, op, arg, &error)) return Fail(error);
   return {{"ok", true}};
 }

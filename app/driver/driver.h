@@ -13,6 +13,10 @@
 
 namespace app {
 
+/// The key a driver command or a recording may press, by its README name ("P", "R", "M",
+/// "space"); 0 for any other.
+char DriverKey(const std::string& name);
+
 class Driver {
  public:
   explicit Driver(GameRuntime& runtime) : rt_(runtime) {}

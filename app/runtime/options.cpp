@@ -2,9 +2,12 @@
 
 #include "autopilot/autopilot.h"
 
+#include <engine/log.h>
+#include <engine/outside_file.h>
+
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <optional>
 #include <string_view>
 
 namespace app {
@@ -17,6 +20,46 @@ bool ParseNumber(const char* text, double& out) {
 }
 /// Seconds from 0 to about four months of simulated time; refuses nan and inf, which strtod reads.
 bool ParseSeconds(const char* text, double& out) { return ParseNumber(text, out) && out >= 0 && out <= 1e7; }
+
+/// settings.txt is at most this large; a larger one is not read.
+constexpr std::size_t kMaxSettingsBytes = 64 * 1024;
+
+/// The "ads-url = URL" line of a settings.txt. A file that is there but cannot be used (not a
+/// regular file, too large, unreadable) and a line that is refused get a log line, never silence.
+std::optional<std::string> SettingsAdsUrl(const std::filesystem::path& file) {
+  std::error_code ec;
+  if (!std::filesystem::exists(std::filesystem::symlink_status(file, ec))) return std::nullopt;
+  std::string text, error;
+  if (!eng::ReadOutsideFile(file, kMaxSettingsBytes, text, &error)) {
+    eng::Log::Warning("settings.txt: {}; its settings are not used", error);
+    return std::nullopt;
+  }
+  if (text.rfind("\xEF\xBB\xBF", 0) == 0) {
+    eng::Log::Info("settings.txt: starts with a UTF-8 byte-order mark, which is skipped");
+    text.erase(0, 3);
+  }
+  auto trim = [](const std::string& t) {
+    const auto b = t.find_first_not_of(" \t\r");
+    const auto e = t.find_last_not_of(" \t\r");
+    return b == std::string::npos ? std::string() : t.substr(b, e - b + 1);
+  };
+  std::size_t start = 0;
+  for (int lineNo = 1; start < text.size(); ++lineNo) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(start, end - start);
+    start = end + 1;
+    const auto eq = line.find('=');
+    if (eq == std::string::npos || trim(line.substr(0, eq)) != "ads-url") continue;
+    const std::string url = trim(line.substr(eq + 1));
+    if (url.find('\0') != std::string::npos) {
+      eng::Log::Warning("settings.txt line {}: the ads-url holds a NUL byte; refused", lineNo);
+      continue;
+    }
+    if (!url.empty()) return url;
+  }
+  return std::nullopt;
+}
 }  // namespace
 
 std::string UsageText() {
@@ -62,21 +105,7 @@ std::string AdIdDocumentUrl(const Options& options, const std::filesystem::path*
                             const std::filesystem::path& dataDir) {
   if (options.adsUrl) return *options.adsUrl;
   if (saveDir) {
-    std::ifstream in(*saveDir / "settings.txt");
-    std::string line;
-    while (in && std::getline(in, line)) {
-      const auto eq = line.find('=');
-      if (eq == std::string::npos) continue;
-      auto trim = [](std::string t) {
-        const auto b = t.find_first_not_of(" \t\r");
-        const auto e = t.find_last_not_of(" \t\r");
-        return b == std::string::npos ? std::string() : t.substr(b, e - b + 1);
-      };
-      if (trim(line.substr(0, eq)) == "ads-url") {
-        const std::string url = trim(line.substr(eq + 1));
-        if (!url.empty()) return url;
-      }
-    }
+    if (std::optional<std::string> url = SettingsAdsUrl(*saveDir / "settings.txt")) return *url;
   }
   std::error_code ec;
   std::filesystem::path doc = std::filesystem::absolute(dataDir / "ads" / "ad_ids.json", ec);

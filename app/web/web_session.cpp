@@ -8,6 +8,7 @@
 #include <emscripten.h>
 
 #include <engine/engine.h>
+#include <engine/json_read.h>
 #include <engine/log.h>
 #include <engine/prefs.h>
 
@@ -69,7 +70,7 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE const char* shopgame_state() {
   if (!app::gSession) return "null";
   app::Driver driver(app::gSession->runtimeForHook());
-  app::gStateText = driver.State().dump();
+  app::gStateText = eng::DumpJson(driver.State());
   return app::gStateText.c_str();
 }
 
@@ -79,7 +80,7 @@ EMSCRIPTEN_KEEPALIVE const char* shopgame_command(const char* line) {
   if (!app::gSession) return "null";
   app::Driver driver(app::gSession->runtimeForHook());
   bool quit = false;
-  app::gStateText = driver.Handle(line ? line : "", quit).dump();
+  app::gStateText = eng::DumpJson(driver.Handle(line ? line : "", quit));
   return app::gStateText.c_str();
 }
 

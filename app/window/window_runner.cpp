@@ -11,7 +11,9 @@
 #include "render/rumble.h"
 
 #include <engine/audio.h>
+#include <engine/json_read.h>
 #include <engine/log.h>
+#include <engine/outside_file.h>
 
 #include <algorithm>
 #include <chrono>
@@ -48,6 +50,8 @@ double CpuMs(clockid_t clock) {
 constexpr float kMaxFrameSeconds = 0.25f;  // a stall (window drag, debugger) is not a time jump
 #if !defined(__EMSCRIPTEN__)
 constexpr int kDefaultFrameRate = 60;      // when the game asks for none
+constexpr std::size_t kMaxScriptBytes = 64u * 1024 * 1024;  // a --script file
+constexpr std::size_t kMaxEchoBytes = 1000;  // of a refused script line's answer on stderr
 #endif
 
 // Opens the sound device and moves the sources the first scene already started onto it. The
@@ -119,6 +123,32 @@ struct WindowGame {
   int exitCode = 0;
 };
 
+bool RunScript(GameRuntime& runtime, const std::string& file, bool& quit, std::ostream& err) {
+  eng::OutsideLines script(eng::kMaxOutsideLineBytes, kMaxScriptBytes);
+  std::string line, why;
+  if (!script.Open(file, &why)) {
+    err << "shopgame: cannot read the script: " << why << "\n";
+    return false;
+  }
+  Driver driver(runtime);
+  quit = false;
+  for (;;) {
+    const auto got = script.Next(line, &why);
+    if (got == eng::OutsideLines::Result::End) return true;
+    if (got == eng::OutsideLines::Result::Error) {
+      err << "shopgame: script: " << why << "\n";
+      return false;
+    }
+    if (line.find_first_not_of(" \t") == std::string::npos) continue;
+    const nlohmann::json answer = driver.Handle(line, quit);
+    // The answer may echo the line's bytes: not UTF-8 is replaced, and a long one is cut.
+    if (!answer.value("ok", false))
+      err << "shopgame: script line " << script.LineNumber() << ": " << eng::DumpJson(answer).substr(0, kMaxEchoBytes)
+          << "\n";
+    if (quit) return true;
+  }
+}
+
 int RunWindow(const Options& runOptions) {
   auto game = std::make_unique<WindowGame>();
   game->options = runOptions;
@@ -165,18 +195,8 @@ int RunWindow(const Options& runOptions) {
     game->frameTimes << "frame,wall_ms,cpu_ms,thread_ms,items,width,height,scene_width,scene_height\n";
   }
   if (!options.scriptFile.empty()) {
-    std::ifstream script(options.scriptFile);
-    if (!script) {
-      std::cerr << "shopgame: cannot read the script " << options.scriptFile << "\n";
-      return 1;
-    }
-    Driver driver(*game->runtime);
     bool quit = false;
-    for (std::string line; !quit && std::getline(script, line);) {
-      if (line.empty()) continue;
-      const nlohmann::json answer = driver.Handle(line, quit);
-      if (!answer.value("ok", false)) std::cerr << "shopgame: script: " << answer.dump() << "\n";
-    }
+    if (!RunScript(*game->runtime, options.scriptFile, quit, std::cerr)) return 1;
     if (quit) return 0;
   }
   game->lastFrame = Clock::now();

@@ -57,6 +57,11 @@ void GameManager::LessMoney() {
 }
 
 void GameManager::LessMoneyinBulk(int amount) {
+  // A price is never below zero; a negative one would pay out (INT_MIN would fill the balance).
+  if (amount < 0) {
+    eng::Log::Warning("money: a charge of {} is below zero; ignored", amount);
+    return;
+  }
   collectedMoney = ChangedBalance(collectedMoney, -std::int64_t(amount));
   ShowAndSave();
 }

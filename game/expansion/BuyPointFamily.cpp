@@ -2,6 +2,7 @@
 #include "expansion/BuyPointFamily.h"
 
 #include <engine/effects.h>
+#include <engine/json_read.h>
 #include <engine/log.h>
 #include <engine/physics.h>
 #include <engine/prefs.h>
@@ -9,7 +10,6 @@
 #include <engine/tween.h>
 #include <engine/visual.h>
 
-#include <fstream>
 #include <map>
 
 #include "core/AudioManager.h"
@@ -262,10 +262,10 @@ void CollectFrom(const nlohmann::json& obj, const std::string& scene, const std:
 bool CollectBuyPoints(const std::filesystem::path& dataDir, const std::vector<std::string>& scenes,
                       std::vector<BuyPointEntry>& out, std::string* error) {
   for (const std::string& scene : scenes) {
-    std::ifstream in(dataDir / "scenes" / (scene + ".json"));
-    if (!in) return *error = scene + ".json: cannot be read", false;
-    nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
-    if (j.is_discarded() || !j.contains("objects") || !j["objects"].is_array())
+    nlohmann::json j;
+    std::string why;
+    if (!eng::ReadJsonFile(dataDir / "scenes" / (scene + ".json"), j, &why)) return *error = why, false;
+    if (!j.is_object() || !j.contains("objects") || !j["objects"].is_array())
       return *error = scene + ".json: not a scene file", false;
     for (const auto& obj : j["objects"]) CollectFrom(obj, scene, "", out);
   }

@@ -6,6 +6,8 @@
 
 #include <engine/prefs.h>
 #include <sqlite3.h>
+#include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -278,6 +280,61 @@ TEST(DamagedSave, TwentyDamagedSavesEachStartTheGameAndKeepTheBadFileAside) {
               cases.size() - notTried.size(), keptAside);
   for (const auto& name : notTried) std::printf(" %s", name.c_str());
   std::printf("\n");
+}
+
+// A full disk is not damage: the save stays where it is, its progress plays on in memory, the
+// notice and saveError say why, and once there is room again the progress is all there.
+TEST(DamagedSave, AFullDiskAtStartKeepsTheSaveInPlaceAndItsProgress) {
+  if (!Root()) GTEST_SKIP() << "mounting a small tmpfs needs root";
+  const fs::path mnt = FreshDir();
+  fs::create_directories(mnt);
+  if (mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=1m") != 0) {
+    fs::remove_all(mnt);
+    GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+  }
+  struct Unmount {
+    fs::path dir;
+    ~Unmount() {
+      umount2(dir.c_str(), MNT_DETACH);
+      std::error_code ec;
+      fs::remove_all(dir, ec);
+    }
+  } unmount{mnt};
+  const fs::path file = mnt / "prefs.sqlite3";
+  WriteGoodSave(file);
+  {  // Fill the disk to its last byte.
+    const int fd = ::open((mnt / "filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    const std::string block(4096, 'x');
+    while (::write(fd, block.data(), block.size()) > 0) {
+    }
+    while (::write(fd, block.data(), 1) > 0) {
+    }
+    ::close(fd);
+  }
+  const std::string before = ReadBytes(file);
+  {
+    DriverProcess game(mnt.string());
+    game.Send(R"({"cmd":"frames","n":1})");
+    const json notice = game.Send(R"({"cmd":"inspect","name":"SaveNoticeText"})");
+    game.Send(R"({"cmd":"step","seconds":9.1})");
+    const json state = game.Send(R"({"cmd":"state"})");
+    EXPECT_EQ(state["money"], kSavedMoney) << "the saved progress is loaded";
+    ASSERT_TRUE(state["saveError"].is_string()) << state;
+    EXPECT_NE(state["saveError"].get<std::string>().find("full"), std::string::npos) << state["saveError"];
+    ASSERT_TRUE(notice["ok"]) << "no notice on screen";
+    EXPECT_NE(notice["text"].get<std::string>().find("full"), std::string::npos) << notice;
+    EXPECT_EQ(game.Quit(), 0);
+  }
+  EXPECT_TRUE(Kept(mnt).empty()) << "a save on a full disk was renamed as damaged";
+  EXPECT_TRUE(ReadBytes(file) == before) << "the save was changed";
+  fs::remove(mnt / "filler");
+  DriverProcess again(mnt.string());
+  again.Send(R"({"cmd":"step","seconds":9.1})");
+  const json state = again.Send(R"({"cmd":"state"})");
+  EXPECT_EQ(state["money"], kSavedMoney) << "the progress is gone once there is room again";
+  EXPECT_TRUE(state["saveError"].is_null()) << state["saveError"];
+  EXPECT_EQ(again.Quit(), 0);
 }
 
 }  // namespace

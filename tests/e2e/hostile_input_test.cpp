@@ -1,9 +1,11 @@
-// The driver against hostile lines: numbers no type can hold, NaN, wrong types, deep nesting, a
-// line of ten megabytes, paths for scene names. Each gets an error answer naming what was wrong,
-// no work is done for any of them, and the game answers the next command as before.
+// The driver against 40 hostile lines: numbers no type can hold, NaN, wrong types, deep nesting,
+// a line of ten megabytes, paths for scene names, a key given twice, blank lines, keys the README
+// does not list, a call missing its number. Each gets an error answer naming what was wrong, no
+// work is done for any of them, and the game answers the next command as before.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <tuple>
 
@@ -63,7 +65,18 @@ TEST(HostileDriverInput, EveryLineGetsAnErrorAnswerAndTheGameStaysResponsive) {
       // Paths for scene names.
       {R"({"cmd":"load","scene":"../../../../etc/passwd"})", "no scene named"},
       {R"({"cmd":"load","scene":"/etc/passwd"})", "no scene named"},
+      // Accepted once, each of them wrongly: the last "cmd" won, a blank line had no answer, any
+      // one character was a key, and a call without its number ran with 0.
+      {R"({"cmd":"step","seconds":1,"cmd":"quit"})", R"(the key "cmd" is given twice)"},
+      {R"({"cmd":"frames","n":1,"x":{"a":1,"a":2}})", R"(the key "a" is given twice)"},
+      {"", "empty line"},
+      {" \t ", "empty line"},
+      {R"({"cmd":"key","key":"x"})", "unknown key 'x' (P, R, M or space)"},
+      {R"({"cmd":"key","key":"\u0000"})", "unknown key"},
+      {R"({"cmd":"call","type":"GameManager","op":"AddMoney"})", R"(GameManager.AddMoney takes a whole number "arg")"},
+      {R"({"cmd":"call","type":"GameManager","op":"LessMoneyinBulk"})", "takes a whole number"},
   };
+  static_assert(std::size(cases) == 40, "the opening comment gives the number of lines");
   for (const auto& [line, fragment] : cases) {
     SCOPED_TRACE(line.substr(0, 80));
     const json answer = game.Send(line);
@@ -79,6 +92,9 @@ TEST(HostileDriverInput, EveryLineGetsAnErrorAnswerAndTheGameStaysResponsive) {
   EXPECT_EQ(s["scene"], "Game");
   s = game.Send(R"({"cmd":"frames","n":60})");
   EXPECT_EQ(s["frames"], frames + 60);
+  // A charge below zero is no charge: the int minimum once filled the balance to the maximum.
+  EXPECT_TRUE(game.Send(R"({"cmd":"call","type":"GameManager","op":"LessMoneyinBulk","arg":-2147483648})")["ok"]);
+  EXPECT_EQ(game.Send(R"({"cmd":"state"})")["money"], 100);
   // The limits themselves are work the game does.
   EXPECT_TRUE(game.Send(R"({"cmd":"call","type":"GameManager","op":"AddMoney","arg":2147483647})")["ok"]);
   EXPECT_EQ(game.Send(R"({"cmd":"state"})")["money"], 2147483647) << "held at the int limit";

@@ -41,25 +41,6 @@ Session& TheSession() {
   return session;
 }
 
-// Commands that run a long stretch of simulated time are slow, not interesting: a line asking
-// for more than a few seconds is left out, unless it asks for so much that it must be refused.
-bool TooSlow(const std::string& line) {
-  nlohmann::json cmd;
-  try {
-    cmd = nlohmann::json::parse(line);
-  } catch (const std::exception&) {
-    return false;
-  }
-  if (!cmd.is_object()) return false;
-  auto between = [&](const char* key, double low, double high) {
-    auto it = cmd.find(key);
-    if (it == cmd.end() || !it->is_number()) return false;
-    const double v = it->get<double>();
-    return v > low && v <= high;
-  };
-  return between("n", 300, 1e6) || between("seconds", 5, 2e4);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -74,15 +55,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string in, line;
   int commands = 0;
   while (std::getline(all, line)) {
-    if (TooSlow(line)) continue;
-    if (line.find_first_not_of(" \t\r") != std::string::npos) ++commands;
+    if (fuzz::TooSlow(line)) continue;
+    ++commands;  // a blank line is answered too
     in += line + '\n';
   }
   std::istringstream input(in);
   std::ostringstream output;
   s.driver->Run(input, output);
 
-  // One answer per command (fewer only when a quit ended the run), each an object with "ok".
+  // One answer per line (fewer only when a quit ended the run), each an object with "ok".
   std::istringstream answers(output.str());
   int count = 0;
   while (std::getline(answers, line)) {

@@ -81,9 +81,11 @@ TEST_F(GameTest, TheBalanceHoldsAtTheIntLimitsWithAWarningInsteadOfWrapping) {
   ledger->AddMoney(INT_MIN);
   EXPECT_EQ(ledger->collectedMoney, INT_MIN);
   EXPECT_EQ(prefs().GetInt("MoneyAmount", 0), INT_MIN);
-  // Taking away the lowest int is adding 2^31: exact, not a negation that overflows.
+  // A charge below zero is refused, not paid out: taking away the lowest int once added 2^31.
+  log.TakeLines();
   ledger->LessMoneyinBulk(INT_MIN);
-  EXPECT_EQ(ledger->collectedMoney, 0);
+  EXPECT_EQ(ledger->collectedMoney, INT_MIN);
+  EXPECT_TRUE(log.ContainsFragment(eng::LogLevel::Warning, "a charge of -2147483648 is below zero; ignored"));
 }
 
 TEST_F(GameTest, TheBalanceIsOneWalletAcrossStores) {

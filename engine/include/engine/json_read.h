@@ -6,6 +6,7 @@
 // range, so a 1e300 in an int field is an error naming the field, never a wrapped number.
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -16,10 +17,17 @@ namespace eng {
 /// Nesting deeper than this is refused before parsing: every later walk over the tree recurses.
 inline constexpr int kMaxJsonDepth = 256;
 
+/// A JSON file (a scene, a template) larger than this is refused.
+inline constexpr std::size_t kMaxJsonFileBytes = 64u * 1024 * 1024;
+
 /// Parses one JSON text; false and a message on any failure (bad text, a number out of range,
-/// nesting deeper than kMaxJsonDepth).
+/// nesting deeper than kMaxJsonDepth, checked by a flat scan before the library's parser runs; a
+/// key given twice in one object).
 bool ParseJson(std::string_view text, nlohmann::json& out, std::string* error);
-/// Reads and parses a file; messages start with the file's name.
+/// Text that came from outside as JSON: bytes that are not UTF-8 are replaced, never thrown on.
+std::string DumpJson(const nlohmann::json& j);
+/// Reads (a regular file of at most kMaxJsonFileBytes) and parses a file; messages start with
+/// the file's name.
 bool ReadJsonFile(const std::filesystem::path& path, nlohmann::json& out, std::string* error);
 
 /// A whole number from lo to hi. Refuses fractions, floats too large for the type and numbers

@@ -59,8 +59,11 @@ public:
     Write(LogLevel::Error, fmt::format(format, std::forward<Args>(args)...));
   }
 
-  /// Writes one line at the given level.
+  /// Writes one line at the given level; control characters in it (line breaks, ESC...) are
+  /// written escaped ("\n", "\x1b"), so no text can forge a line or drive the terminal.
   static void Write(LogLevel level, std::string_view text);
+  /// The text as Write puts it in the log.
+  static std::string Escape(std::string_view text);
 
   /// Creates the logger now and makes it spdlog's default, so that direct spdlog calls elsewhere
   /// also go to standard error instead of spdlog's standard-output default. Called lazily by

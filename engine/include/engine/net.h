@@ -42,6 +42,10 @@ struct HttpRequest {
   HttpResult result;
 };
 
+/// Sets the HTTP library up. Its global set-up is not thread-safe: the program calls this once on
+/// the main thread at start, and HttpClient::Get on the loop before it starts a worker.
+void InitNetwork();
+
 /// The blocking transfer the worker runs; `cancel` (may be null) aborts it early.
 HttpResult HttpFetchBlocking(const std::string& url, const HttpOptions& options, const std::atomic<bool>* cancel);
 

@@ -124,6 +124,7 @@ enum class PrefsOpenError : std::uint8_t {
   Locked,     ///< another store (another copy of the game) has the file open
   ReadOnly,   ///< the file exists but cannot be written (permissions, immutable, read-only disk)
   Unwritable, ///< the folder cannot be written (nor created), or a damaged file cannot be moved
+  Unavailable, ///< the disk refused a read or a write (full, an I/O error): not damage, kept in place
   Damaged,    ///< (only inside Open: damage found after the check, so the file is moved aside)
 };
 
@@ -138,7 +139,9 @@ enum class PrefsOpenError : std::uint8_t {
 /// At open the file is checked (header, quick_check, schema, every row). A file that is not a
 /// database, is damaged or belongs to another program is never written: it is moved aside with
 /// its -wal and -shm as "<file>.damaged-<UTC time>" and a fresh save starts. Rows that cannot be
-/// read are copied to such a file and then dropped, so their keys read as their defaults.
+/// read are copied to such a file and then dropped, so their keys read as their defaults. A disk
+/// that refuses (full, an I/O error, a permission) proves nothing about the file: it stays where
+/// it is and Open fails with the reason (Unavailable, ReadOnly or Unwritable).
 class SqlitePrefs final : public Prefs {
 public:
   /// Opens or creates the file, creating missing parent folders. On failure returns nullptr

@@ -84,7 +84,38 @@ void Log::Info(std::string_view text) { Write(LogLevel::Info, text); }
 void Log::Warning(std::string_view text) { Write(LogLevel::Warning, text); }
 void Log::Error(std::string_view text) { Write(LogLevel::Error, text); }
 
+namespace {
+bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7f; }
+}  // namespace
+
+std::string Log::Escape(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 8);
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (!IsControl(c)) {
+      out.push_back(ch);
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else {
+      out += fmt::format("\\x{:02x}", c);
+    }
+  }
+  return out;
+}
+
 void Log::Write(LogLevel level, std::string_view text) {
+  // Text from outside (a document's field, an address, a file name) may hold line breaks or
+  // terminal escapes: escaped here, so one call is one line and prints nothing but text.
+  std::string escaped;
+  if (std::any_of(text.begin(), text.end(), [](char c) { return IsControl(static_cast<unsigned char>(c)); })) {
+    escaped = Escape(text);
+    text = escaped;
+  }
   // Passed as a plain string, never as a format: fixed lines may contain braces.
   State().logger->log(ToSpd(level), spdlog::string_view_t(text.data(), text.size()));
 }

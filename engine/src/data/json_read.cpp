@@ -1,5 +1,7 @@
 #include "engine/json_read.h"
 
+#include "engine/outside_file.h"
+
 #include <fmt/format.h>
 
 #include <cfloat>
@@ -7,7 +9,8 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
-#include <sstream>
+#include <set>
+#include <vector>
 
 namespace eng {
 
@@ -26,7 +29,7 @@ int NestingDepth(std::string_view text, int limit) {
     if (c == '"') inString = true;
     else if (c == '[' || c == '{') {
       if (++depth > deepest && (deepest = depth) > limit) return deepest;
-    } else if (c == ']' || c == '}') {
+    } else if ((c == ']' || c == '}') && depth > 0) {
       --depth;
     }
   }
@@ -43,8 +46,26 @@ bool ParseJson(std::string_view text, nlohmann::json& out, std::string* error) {
     *error = "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
     return false;
   }
+  // A key given twice in one object is refused: the library would keep the last silently, so
+  // {"cmd":"step","cmd":"quit"} would quit.
+  std::vector<std::set<std::string>> keys;
+  std::string duplicate;
+  const auto checkKeys = [&](int, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
+    using Event = nlohmann::json::parse_event_t;
+    if (event == Event::object_start) keys.emplace_back();
+    else if (event == Event::object_end && !keys.empty()) keys.pop_back();
+    else if (event == Event::key && !keys.empty() && parsed.is_string() &&
+             !keys.back().insert(parsed.get<std::string>()).second && duplicate.empty())
+      duplicate = parsed.get<std::string>();
+    return true;
+  };
   try {
-    out = nlohmann::json::parse(text.begin(), text.end());
+    out = nlohmann::json::parse(text.begin(), text.end(), checkKeys);
+    if (!duplicate.empty()) {
+      out = nullptr;
+      *error = "the key \"" + duplicate + "\" is given twice in one object";
+      return false;
+    }
     return true;
   } catch (const nlohmann::json::parse_error& e) {
     // The library's text names the byte; drop its "[json.exception.parse_error.101] " prefix.
@@ -64,22 +85,18 @@ bool ParseJson(std::string_view text, nlohmann::json& out, std::string* error) {
   return false;
 }
 
+std::string DumpJson(const nlohmann::json& j) {
+  return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 bool ReadJsonFile(const std::filesystem::path& path, nlohmann::json& out, std::string* error) {
   const std::string name = path.filename().string();
-  std::ifstream in(path, std::ios::binary);
-  std::error_code ec;
-  if (!in || std::filesystem::is_directory(path, ec)) {
-    *error = name + ": cannot open " + path.string();
+  std::string text, err;
+  if (!ReadOutsideFile(path, kMaxJsonFileBytes, text, &err)) {
+    *error = name + ": " + err;
     return false;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) {
-    *error = name + ": cannot read " + path.string();
-    return false;
-  }
-  std::string err;
-  if (!ParseJson(text.str(), out, &err)) {
+  if (!ParseJson(text, out, &err)) {
     *error = name + ": " + err;
     return false;
   }

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <mutex>
 
+#include "engine/outside_file.h"
 #include "engine/testing/worker_delay.h"
 
 namespace eng {
@@ -58,21 +59,10 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 
 }  // namespace
 
-#if defined(__EMSCRIPTEN__)
-// The browser build: file:// addresses are read from the page's packed file system; the page has
-// no HTTP client of its own here, so an http(s) address fails with a clear error (the caller
-// treats it as any failed document).
-HttpResult HttpFetchBlocking(const std::string& url, const HttpOptions& options, const std::atomic<bool>*) {
+namespace {
+// file:// addresses are read here in both builds (curl would open a FIFO and wait on it).
+HttpResult FetchFileUrl(const std::string& url, const HttpOptions& options) {
   HttpResult result;
-  const std::string scheme = LowerScheme(url);
-  if (scheme == "http" || scheme == "https") {
-    result.error = "http(s) is not available in the browser build: " + url;
-    return result;
-  }
-  if (scheme != "file") {
-    result.error = "unsupported address (only http, https and file): " + url;
-    return result;
-  }
   std::string rest = url.substr(url.find("://") + 3);
   if (rest.rfind("localhost/", 0) == 0) rest = rest.substr(9);
   if (rest.empty() || rest[0] != '/') {
@@ -89,23 +79,40 @@ HttpResult HttpFetchBlocking(const std::string& url, const HttpOptions& options,
       path += rest[i];
     }
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    result.error = "cannot open file " + path;
+  if (path.find('\0') != std::string::npos) {
+    result.error = "a file address with a NUL byte: " + url;
     return result;
   }
-  std::string body;
-  char buffer[4096];
-  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-    body.append(buffer, std::size_t(in.gcount()));
-    if (body.size() > options.maxBytes) {
-      result.error = "document larger than " + std::to_string(options.maxBytes) + " bytes";
-      return result;
-    }
+  // Only a regular file, read up to the limit: a FIFO or a device is refused, never waited on.
+  std::string body, error;
+  if (!ReadOutsideFile(path, options.maxBytes, body, &error)) {
+    result.error = error.find("larger than") != std::string::npos
+                       ? "document larger than " + std::to_string(options.maxBytes) + " bytes"
+                       : error;
+    return result;
   }
   result.ok = true;
   result.body = std::move(body);
   return result;
+}
+}  // namespace
+
+#if defined(__EMSCRIPTEN__)
+// The browser build: file:// addresses are read from the page's packed file system; the page has
+// no HTTP client of its own here, so an http(s) address fails with a clear error (the caller
+// treats it as any failed document).
+HttpResult HttpFetchBlocking(const std::string& url, const HttpOptions& options, const std::atomic<bool>*) {
+  HttpResult result;
+  const std::string scheme = LowerScheme(url);
+  if (scheme == "http" || scheme == "https") {
+    result.error = "http(s) is not available in the browser build: " + url;
+    return result;
+  }
+  if (scheme != "file") {
+    result.error = "unsupported address (only http, https and file): " + url;
+    return result;
+  }
+  return FetchFileUrl(url, options);
 }
 #else
 
@@ -116,7 +123,8 @@ HttpResult HttpFetchBlocking(const std::string& url, const HttpOptions& options,
     result.error = "unsupported address (only http, https and file): " + url;
     return result;
   }
-  GlobalInit();
+  if (scheme == "file") return FetchFileUrl(url, options);
+  GlobalInit();  // done already on the main thread by InitNetwork (HttpClient::Get calls it)
   CURL* curl = curl_easy_init();
   if (!curl) {
     result.error = "cannot start an HTTP transfer";
@@ -170,8 +178,15 @@ HttpClient::~HttpClient() {
     if (w.joinable()) w.join();
 }
 
+void InitNetwork() {
+#if !defined(__EMSCRIPTEN__)
+  GlobalInit();
+#endif
+}
+
 std::shared_ptr<HttpRequest> HttpClient::Get(const std::string& url, const HttpOptions& options,
                                              std::function<void(const HttpRequest&)> onDone) {
+  InitNetwork();  // on the loop's thread, before any worker can race it
   auto request = std::make_shared<HttpRequest>();
   request->url = url;
   std::lock_guard<std::mutex> lock(mutex_);

@@ -22,7 +22,8 @@
 // Opening checks the file before anything writes to it: the header, PRAGMA quick_check and the
 // schema on a read-only connection. A damaged or foreign file (and a WAL that is not a WAL) is
 // renamed aside and a fresh save starts; rows that cannot be read are copied aside with
-// VACUUM INTO and dropped.
+// VACUUM INTO and dropped. Only SQLite's "corrupt" or "not a database" (or a header that is not
+// ours) proves damage: a full disk, an I/O error, a lock or a permission leaves the file in place.
 #include "engine/log.h"
 #include "engine/prefs.h"
 
@@ -46,6 +47,7 @@
 #include <functional>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <unordered_set>
@@ -248,7 +250,10 @@ bool WalIsGarbage(const std::filesystem::path& wal) {
            (magic[3] == 0x82 || magic[3] == 0x83));
 }
 
-enum class Verdict { Ours, Damaged, Locked };
+// Ours: use it. Damaged: proven not a whole save of ours, moved aside. Locked: in use.
+// Unreadable: the disk refused (full, an I/O error, a permission): that proves nothing about the
+// file, so it stays where it is.
+enum class Verdict { Ours, Damaged, Locked, Unreadable };
 
 struct Check {
   Verdict verdict = Verdict::Ours;
@@ -301,14 +306,34 @@ Check CheckFile(const std::filesystem::path& file, const char* uriQuery = nullpt
   if (stat(file.c_str(), &st) != 0) return result; // gone: a fresh save
   if (!S_ISREG(st.st_mode)) return damaged("not a regular file");
   if (st.st_size == 0) return result;              // an empty file is an empty database
+  const auto unreadable = [&](std::string why) {
+    result.verdict = Verdict::Unreadable;
+    result.why = std::move(why);
+    return result;
+  };
   {
-    std::ifstream in(file, std::ios::binary);
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return unreadable(std::string("cannot open it: ") + std::strerror(errno));
     char header[16] = {};
-    in.read(header, sizeof header);
-    if (in.gcount() < 16 || std::memcmp(header, "SQLite format 3", 16) != 0)
+    const ssize_t got = ::read(fd, header, sizeof header);
+    const int readErrno = errno;
+    close(fd);
+    if (got < 0) return unreadable(std::string("cannot read it: ") + std::strerror(readErrno));
+    if (got < 16 || std::memcmp(header, "SQLite format 3", 16) != 0)
       return damaged("not a database");
     if (st.st_size < 100) return damaged("truncated inside its header");
   }
+  // SQLite's verdict: only "corrupt" and "not a database" prove damage.
+  const auto fromSqlite = [&](sqlite3* conn, int code) {
+    if (IsBusy(code)) {
+      result.verdict = Verdict::Locked;
+      result.why = ErrorText(conn);
+      return result;
+    }
+    if ((code & 0xff) == SQLITE_CORRUPT || (code & 0xff) == SQLITE_NOTADB)
+      return damaged(ErrorText(conn));
+    return unreadable(DescribeError(conn));
+  };
   sqlite3* db = nullptr;
   const std::string openName = uriQuery ? FileUri(file) + uriQuery : PathText(file);
   int rc = sqlite3_open_v2(openName.c_str(), &db,
@@ -317,24 +342,17 @@ Check CheckFile(const std::filesystem::path& file, const char* uriQuery = nullpt
     sqlite3*& db;
     ~Closer() { sqlite3_close(db); }
   } closer{db};
-  if (rc != SQLITE_OK) return damaged(ErrorText(db));
+  if (rc != SQLITE_OK) return fromSqlite(db, db ? sqlite3_extended_errcode(db) : rc);
   sqlite3_extended_result_codes(db, 1);
   std::string text;
-  if (!FirstText(db, "PRAGMA quick_check", text, rc)) {
-    if (IsBusy(rc)) {
-      result.verdict = Verdict::Locked;
-      result.why = ErrorText(db);
-      return result;
-    }
-    return damaged(ErrorText(db));
-  }
+  if (!FirstText(db, "PRAGMA quick_check", text, rc)) return fromSqlite(db, rc);
   if (text != "ok") return damaged("quick_check: " + text.substr(0, text.find('\n')));
 
   // Ours: at most our two tables with our columns; indexes and triggers only on them.
   Statement q;
-  if (sqlite3_prepare_v2(db, "SELECT type, name, tbl_name FROM sqlite_schema", -1, &q.stmt,
-                         nullptr) != SQLITE_OK)
-    return damaged(ErrorText(db));
+  if ((rc = sqlite3_prepare_v2(db, "SELECT type, name, tbl_name FROM sqlite_schema", -1, &q.stmt,
+                               nullptr)) != SQLITE_OK)
+    return fromSqlite(db, rc);
   const auto ours = [](const std::string& table) {
     return table == "prefs" || table == "prefs_meta";
   };
@@ -355,7 +373,7 @@ Check CheckFile(const std::filesystem::path& file, const char* uriQuery = nullpt
       return damaged("another program's database (" + type + " '" + name + "')");
     }
   }
-  if (rc != SQLITE_DONE) return damaged(ErrorText(db));
+  if (rc != SQLITE_DONE) return fromSqlite(db, rc);
   if (hasPrefs && Columns(db, "prefs") != std::vector<std::string>{"key", "type", "value"})
     return damaged("another program's database (table 'prefs' of another layout)");
   if (hasMeta && Columns(db, "prefs_meta") != std::vector<std::string>{"name", "value"})
@@ -496,6 +514,218 @@ struct SqlitePrefs::Impl {
     }
   }
 
+  // ---- opening, step by step (OpenOnce runs them in this order) ----------------------------
+  // Each step gives nullopt to go on, or why opening stops: the kind and the text that follows
+  // "prefs <file>: " in the message.
+  struct OpenStop {
+    PrefsOpenError kind = PrefsOpenError::None;
+    std::string text;
+  };
+  using Step = std::optional<OpenStop>;
+
+  // A WAL database needs its folder for the -wal file; without it no commit can work.
+  Step TakeFolder() const {
+    const std::filesystem::path folder =
+        file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec)
+      return OpenStop{PrefsOpenError::Unwritable,
+                      "cannot create folder " + PathText(folder) + ": " + ec.message()};
+    if (access(folder.c_str(), W_OK | X_OK) != 0)
+      return OpenStop{PrefsOpenError::Unwritable,
+                      "cannot write folder " + PathText(folder) + ": " + std::strerror(errno)};
+    return std::nullopt;
+  }
+
+  // One game per save, before anything looks at the file: a second copy must not judge (or move
+  // aside) a save the first is writing. The lock is on a file of its own so that SQLite's own
+  // locks on the save stay SQLite's.
+  Step TakeLock() {
+    const std::string lockName = PathText(file) + ".lock";
+    lockFd = ::open(lockName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (lockFd < 0 && errno == EACCES) // another user's lock file still locks
+      lockFd = ::open(lockName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (lockFd < 0)
+      return OpenStop{PrefsOpenError::Unwritable,
+                      "cannot create " + lockName + ": " + std::strerror(errno)};
+    if (flock(lockFd, LOCK_EX | LOCK_NB) != 0)
+      return OpenStop{errno == EWOULDBLOCK ? PrefsOpenError::Locked : PrefsOpenError::Unwritable,
+                      errno == EWOULDBLOCK ? "database is locked by another copy of the game"
+                                           : "cannot lock " + lockName + ": " + std::strerror(errno)};
+    return std::nullopt;
+  }
+
+  // Before anything opens the file for writing: is it ours, whole, and writable? A file proven
+  // damaged is moved aside (a fresh save starts); one the disk will not let us read or write
+  // stays where it is.
+  Step CheckBeforeWriting() const {
+    if (!Exists(file)) return std::nullopt;
+    struct stat st {};
+    if (stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(file.c_str(), W_OK) != 0 &&
+        ReadOnlyErrno(errno))
+      return OpenStop{PrefsOpenError::ReadOnly, std::string("read-only: ") + std::strerror(errno)};
+    const std::filesystem::path wal = PathText(file) + "-wal";
+    if (WalIsGarbage(wal)) {
+      const std::filesystem::path kept = KeptName(file).string() + "-wal";
+      if (std::rename(wal.c_str(), kept.c_str()) != 0)
+        return OpenStop{PrefsOpenError::Unwritable, "its WAL is not a WAL and cannot be moved aside: " +
+                                                        std::string(std::strerror(errno))};
+      Log::Warning("prefs {}: its WAL file is not a WAL, kept as {}", PathText(file),
+                   PathText(kept));
+    }
+    // A read-only look at a WAL database may leave an empty WAL and a shared-memory index behind;
+    // they are not the save's (a damaged file must be kept aside as it was), so they go.
+    const std::filesystem::path shm = PathText(file) + "-shm";
+    const bool hadWal = Exists(wal), hadShm = Exists(shm);
+    const Check check = CheckFile(file);
+    if (!hadShm) unlink(shm.c_str());
+    std::error_code ec;
+    if (!hadWal && std::filesystem::file_size(wal, ec) == 0 && !ec) unlink(wal.c_str());
+    switch (check.verdict) {
+    case Verdict::Ours: return std::nullopt;
+    case Verdict::Locked: return OpenStop{PrefsOpenError::Locked, check.why};
+    case Verdict::Unreadable:
+      return OpenStop{PrefsOpenError::Unavailable, "its disk refused (full, or an I/O error): " + check.why};
+    case Verdict::Damaged: break;
+    }
+    std::filesystem::path kept;
+    std::string moveError;
+    if (!MoveAside(file, kept, moveError))
+      return OpenStop{PrefsOpenError::Unwritable, check.why + ", and " + moveError};
+    Log::Warning("prefs {}: {}; kept as {}, starting a fresh save", PathText(file), check.why,
+                 PathText(kept));
+    return std::nullopt;
+  }
+
+  // Why a call on `conn` failed. Only corruption is damage; a full disk or an I/O error is not.
+  static OpenStop DbStop(sqlite3* conn) {
+    const int code = sqlite3_extended_errcode(conn);
+    std::string text = DescribeError(conn);
+    if (IsBusy(code)) return {PrefsOpenError::Locked, std::move(text)};
+    if ((code & 0xff) == SQLITE_CORRUPT || (code & 0xff) == SQLITE_NOTADB)
+      return {PrefsOpenError::Damaged, std::move(text)};
+    if (text.rfind("read-only", 0) == 0) return {PrefsOpenError::ReadOnly, std::move(text)};
+    if ((code & 0xff) == SQLITE_FULL || (code & 0xff) == SQLITE_IOERR)
+      return {PrefsOpenError::Unavailable, "its disk refused (full, or an I/O error): " + text};
+    return {PrefsOpenError::None, std::move(text)};
+  }
+
+  // The commit connection: WAL journal, commits without fsync, the schema.
+  Step OpenConnection() {
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    if (sqlite3_open_v2(file.c_str(), &db, flags, nullptr) != SQLITE_OK) return DbStop(db);
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, kBusyTimeoutMs); // only a blocking checkpoint makes it wait
+    std::string mode;
+    {
+      Statement journal;
+      if (!journal.Prepare(db, "PRAGMA journal_mode=WAL") || sqlite3_step(journal.stmt) != SQLITE_ROW)
+        return DbStop(db);
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(journal.stmt, 0));
+      mode = text ? text : "?";
+    }
+    if (mode != "wal")
+      Log::Warning("prefs {}: WAL journal unavailable (mode {}), commits will be slower",
+                   PathText(file), mode);
+    if (sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr) != SQLITE_OK ||
+        sqlite3_exec(db, "PRAGMA journal_size_limit=4194304", nullptr, nullptr, nullptr) !=
+            SQLITE_OK ||
+        sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK)
+      return DbStop(db);
+    return std::nullopt;
+  }
+
+  Step PrepareStatements() {
+    const bool prepared =
+        begin.Prepare(db, "BEGIN") && commit.Prepare(db, "COMMIT") &&
+        rollback.Prepare(db, "ROLLBACK") && upsert.Prepare(db, UpsertSql(1).c_str()) &&
+        upsertBatch.Prepare(db, UpsertSql(kBatchRows).c_str()) &&
+        upsertSmall.Prepare(db, UpsertSql(kSmallBatchRows).c_str()) &&
+        remove.Prepare(db, "DELETE FROM prefs WHERE key = ?1") &&
+        removeAll.Prepare(db, "DELETE FROM prefs") &&
+        bumpSaves.Prepare(db, "INSERT INTO prefs_meta(name, value) VALUES('saves', 1) "
+                              "ON CONFLICT(name) DO UPDATE SET value = value + 1") &&
+        syncFull.Prepare(db, "PRAGMA synchronous=FULL") &&
+        syncNormal.Prepare(db, "PRAGMA synchronous=NORMAL");
+    return prepared ? std::nullopt : Step(DbStop(db));
+  }
+
+  // Hands every readable row to `load`; the keys of the others, exactly as stored (so the very
+  // rows can be dropped), go to `badKeys`.
+  Step ReadRows(const std::function<void(std::string, PrefValue)>& load,
+                std::vector<sqlite3_value*>& badKeys) {
+    Statement select;
+    if (!select.Prepare(db, "SELECT key, type, value FROM prefs")) return DbStop(db);
+    int rc;
+    while ((rc = sqlite3_step(select.stmt)) == SQLITE_ROW) {
+      // The storage class first: reading the text converts the value and hides it.
+      // (and the key's own copy too, taken before the text read converts it).
+      const bool textKey = sqlite3_column_type(select.stmt, 0) == SQLITE_TEXT;
+      sqlite3_value* storedKey =
+          textKey ? nullptr : sqlite3_value_dup(sqlite3_column_value(select.stmt, 0));
+      const auto* keyText = reinterpret_cast<const char*>(sqlite3_column_text(select.stmt, 0));
+      std::string key = keyText ? std::string(keyText, static_cast<std::size_t>(
+                                                           sqlite3_column_bytes(select.stmt, 0)))
+                                : std::string();
+      std::string reason;
+      PrefValue value;
+      if (!textKey) {
+        reason = "key is not text";
+      } else if (ReadValue(select.stmt, value, reason)) {
+        load(std::move(key), std::move(value));
+        continue;
+      } else {
+        storedKey = sqlite3_value_dup(sqlite3_column_value(select.stmt, 0));
+      }
+      Log::Warning("prefs {}: skipped unreadable row '{}': {}", PathText(file), key, reason);
+      if (storedKey) badKeys.push_back(storedKey);
+    }
+    if (rc != SQLITE_DONE) return DbStop(db);
+    return std::nullopt;
+  }
+
+  // The old values stay readable in a copy; the save itself forgets them, so each key reads as
+  // its default and the next start finds nothing to copy again. A copy that fails leaves them.
+  void SetAsideUnreadableRows(const std::vector<sqlite3_value*>& badKeys) {
+    if (badKeys.empty()) return;
+    const std::filesystem::path kept = KeptName(file);
+    Statement vacuum;
+    bool ok = vacuum.Prepare(db, "VACUUM INTO ?1");
+    if (ok) {
+      const std::string keptText = PathText(kept);
+      sqlite3_bind_text(vacuum.stmt, 1, keptText.c_str(), -1, SQLITE_TRANSIENT);
+      ok = sqlite3_step(vacuum.stmt) == SQLITE_DONE;
+    }
+    if (!ok) {
+      Log::Warning("prefs {}: could not copy the unreadable rows aside, leaving them: {}",
+                   PathText(file), DescribeError(db));
+      return;
+    }
+    ok = begin.Run();
+    for (sqlite3_value* key : badKeys) {
+      if (!ok) break;
+      sqlite3_bind_value(remove.stmt, 1, key);
+      ok = remove.Run();
+    }
+    ok = ok && commit.Run();
+    if (!ok) rollback.Run();
+    Log::Warning("prefs {}: {} unreadable row(s) kept in {}; their keys read as defaults",
+                 PathText(file), badKeys.size(), PathText(kept));
+  }
+
+  // The checkpoint thread's own connection, then the thread.
+  Step StartCheckpoints() {
+    if (sqlite3_open_v2(file.c_str(), &checkpointDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK ||
+        sqlite3_exec(checkpointDb, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr) !=
+            SQLITE_OK)
+      return DbStop(checkpointDb);
+    sqlite3_busy_timeout(checkpointDb, kBusyTimeoutMs);
+    StartCheckpointer();
+    return std::nullopt;
+  }
+
   ~Impl() {
     StopCheckpointer();
     sqlite3_close(checkpointDb);
@@ -536,202 +766,36 @@ std::unique_ptr<SqlitePrefs> SqlitePrefs::Open(const std::filesystem::path& file
 
 std::unique_ptr<SqlitePrefs> SqlitePrefs::OpenOnce(const std::filesystem::path& file,
                                                    std::string* error, PrefsOpenError* why) {
-  const auto fail = [&](PrefsOpenError kind,
-                        const std::string& text) -> std::unique_ptr<SqlitePrefs> {
-    if (error) *error = "prefs " + PathText(file) + ": " + text;
-    if (why) *why = kind;
+  const auto fail = [&](const Impl::OpenStop& stop) -> std::unique_ptr<SqlitePrefs> {
+    if (error) *error = "prefs " + PathText(file) + ": " + stop.text;
+    if (why) *why = stop.kind;
     return nullptr;
   };
   if (why) *why = PrefsOpenError::None;
 
-  const std::filesystem::path folder =
-      file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
-  {
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    if (ec)
-      return fail(PrefsOpenError::Unwritable,
-                  "cannot create folder " + PathText(folder) + ": " + ec.message());
-    // A WAL database needs its folder for the -wal file; without it no commit can work.
-    if (access(folder.c_str(), W_OK | X_OK) != 0)
-      return fail(PrefsOpenError::Unwritable,
-                  "cannot write folder " + PathText(folder) + ": " + std::strerror(errno));
-  }
-
-  // One game per save, before anything looks at the file: a second copy must not judge (or move
-  // aside) a save the first is writing. The lock is on a file of its own so that SQLite's own
-  // locks on the save stay SQLite's.
   auto impl = std::make_unique<Impl>();
   impl->file = file;
-  {
-    const std::string lockName = PathText(file) + ".lock";
-    impl->lockFd = ::open(lockName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (impl->lockFd < 0 && errno == EACCES) // another user's lock file still locks
-      impl->lockFd = ::open(lockName.c_str(), O_RDONLY | O_CLOEXEC);
-    if (impl->lockFd < 0)
-      return fail(PrefsOpenError::Unwritable,
-                  "cannot create " + lockName + ": " + std::strerror(errno));
-    if (flock(impl->lockFd, LOCK_EX | LOCK_NB) != 0)
-      return fail(errno == EWOULDBLOCK ? PrefsOpenError::Locked : PrefsOpenError::Unwritable,
-                  errno == EWOULDBLOCK ? "database is locked by another copy of the game"
-                                       : "cannot lock " + lockName + ": " + std::strerror(errno));
-  }
-
-  // Before anything opens the file for writing: is it ours, whole, and writable?
-  if (Exists(file)) {
-    struct stat st {};
-    if (stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(file.c_str(), W_OK) != 0 &&
-        ReadOnlyErrno(errno))
-      return fail(PrefsOpenError::ReadOnly, std::string("read-only: ") + std::strerror(errno));
-    const std::filesystem::path wal = PathText(file) + "-wal";
-    if (WalIsGarbage(wal)) {
-      const std::filesystem::path kept = KeptName(file).string() + "-wal";
-      if (std::rename(wal.c_str(), kept.c_str()) != 0)
-        return fail(PrefsOpenError::Unwritable, "its WAL is not a WAL and cannot be moved aside: " +
-                                                    std::string(std::strerror(errno)));
-      Log::Warning("prefs {}: its WAL file is not a WAL, kept as {}", PathText(file),
-                   PathText(kept));
-    }
-    // A read-only look at a WAL database may leave an empty WAL and a shared-memory index behind;
-    // they are not the save's (a damaged file must be kept aside as it was), so they go.
-    const std::filesystem::path shm = PathText(file) + "-shm";
-    const bool hadWal = Exists(wal), hadShm = Exists(shm);
-    const Check check = CheckFile(file);
-    if (!hadShm) unlink(shm.c_str());
-    std::error_code ec;
-    if (!hadWal && std::filesystem::file_size(wal, ec) == 0 && !ec) unlink(wal.c_str());
-    if (check.verdict == Verdict::Locked) return fail(PrefsOpenError::Locked, check.why);
-    if (check.verdict == Verdict::Damaged) {
-      std::filesystem::path kept;
-      std::string moveError;
-      if (!MoveAside(file, kept, moveError))
-        return fail(PrefsOpenError::Unwritable, check.why + ", and " + moveError);
-      Log::Warning("prefs {}: {}; kept as {}, starting a fresh save", PathText(file), check.why,
-                   PathText(kept));
-    }
-  }
-
-  const auto failDb = [&](sqlite3* db) {
-    const int code = sqlite3_extended_errcode(db);
-    const std::string text = DescribeError(db);
-    if (IsBusy(code)) return fail(PrefsOpenError::Locked, text);
-    if ((code & 0xff) == SQLITE_CORRUPT || (code & 0xff) == SQLITE_NOTADB)
-      return fail(PrefsOpenError::Damaged, text);
-    if (text.rfind("read-only", 0) == 0) return fail(PrefsOpenError::ReadOnly, text);
-    return fail(PrefsOpenError::None, text);
-  };
-  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
-  if (sqlite3_open_v2(file.c_str(), &impl->db, flags, nullptr) != SQLITE_OK)
-    return failDb(impl->db);
-  sqlite3_extended_result_codes(impl->db, 1);
-
-  sqlite3_busy_timeout(impl->db, kBusyTimeoutMs); // only a blocking checkpoint makes it wait
-  std::string mode;
-  {
-    Statement journal;
-    if (!journal.Prepare(impl->db, "PRAGMA journal_mode=WAL") ||
-        sqlite3_step(journal.stmt) != SQLITE_ROW)
-      return failDb(impl->db);
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(journal.stmt, 0));
-    mode = text ? text : "?";
-  }
-  if (mode != "wal")
-    Log::Warning("prefs {}: WAL journal unavailable (mode {}), commits will be slower",
-                 PathText(file), mode);
-  if (sqlite3_exec(impl->db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr) !=
-          SQLITE_OK ||
-      sqlite3_exec(impl->db, "PRAGMA journal_size_limit=4194304", nullptr, nullptr, nullptr) !=
-          SQLITE_OK ||
-      sqlite3_exec(impl->db, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK)
-    return failDb(impl->db);
-
-  const bool prepared =
-      impl->begin.Prepare(impl->db, "BEGIN") && impl->commit.Prepare(impl->db, "COMMIT") &&
-      impl->rollback.Prepare(impl->db, "ROLLBACK") &&
-      impl->upsert.Prepare(impl->db, UpsertSql(1).c_str()) &&
-      impl->upsertBatch.Prepare(impl->db, UpsertSql(kBatchRows).c_str()) &&
-      impl->upsertSmall.Prepare(impl->db, UpsertSql(kSmallBatchRows).c_str()) &&
-      impl->remove.Prepare(impl->db, "DELETE FROM prefs WHERE key = ?1") &&
-      impl->removeAll.Prepare(impl->db, "DELETE FROM prefs") &&
-      impl->bumpSaves.Prepare(impl->db,
-                              "INSERT INTO prefs_meta(name, value) VALUES('saves', 1) "
-                              "ON CONFLICT(name) DO UPDATE SET value = value + 1") &&
-      impl->syncFull.Prepare(impl->db, "PRAGMA synchronous=FULL") &&
-      impl->syncNormal.Prepare(impl->db, "PRAGMA synchronous=NORMAL");
-  if (!prepared) return failDb(impl->db);
+  if (auto stop = impl->TakeFolder()) return fail(*stop);
+  if (auto stop = impl->TakeLock()) return fail(*stop);
+  if (auto stop = impl->CheckBeforeWriting()) return fail(*stop);
+  if (auto stop = impl->OpenConnection()) return fail(*stop);
+  if (auto stop = impl->PrepareStatements()) return fail(*stop);
 
   std::unique_ptr<SqlitePrefs> prefs(new SqlitePrefs(std::move(impl)));
   Impl& s = *prefs->impl;
-  std::vector<sqlite3_value*> badKeys; // exactly as stored, so the very rows can be dropped
+  std::vector<sqlite3_value*> badKeys;
   struct FreeValues {
     std::vector<sqlite3_value*>& values;
     ~FreeValues() {
       for (sqlite3_value* v : values) sqlite3_value_free(v);
     }
   } freeValues{badKeys};
-  {
-    Statement select;
-    if (!select.Prepare(s.db, "SELECT key, type, value FROM prefs")) return failDb(s.db);
-    int rc;
-    while ((rc = sqlite3_step(select.stmt)) == SQLITE_ROW) {
-      // The storage class first: reading the text converts the value and hides it.
-      // (and the key's own copy too, taken before the text read converts it).
-      const bool textKey = sqlite3_column_type(select.stmt, 0) == SQLITE_TEXT;
-      sqlite3_value* storedKey =
-          textKey ? nullptr : sqlite3_value_dup(sqlite3_column_value(select.stmt, 0));
-      const auto* keyText = reinterpret_cast<const char*>(sqlite3_column_text(select.stmt, 0));
-      std::string key = keyText ? std::string(keyText, static_cast<std::size_t>(
-                                                           sqlite3_column_bytes(select.stmt, 0)))
-                                : std::string();
-      std::string reason;
-      PrefValue value;
-      if (!textKey) {
-        reason = "key is not text";
-      } else if (ReadValue(select.stmt, value, reason)) {
-        prefs->LoadValue(std::move(key), std::move(value));
-        continue;
-      } else {
-        storedKey = sqlite3_value_dup(sqlite3_column_value(select.stmt, 0));
-      }
-      Log::Warning("prefs {}: skipped unreadable row '{}': {}", PathText(file), key, reason);
-      if (storedKey) badKeys.push_back(storedKey);
-    }
-    if (rc != SQLITE_DONE) return failDb(s.db);
-  }
-  if (!badKeys.empty()) {
-    // The old values stay readable in a copy; the save itself forgets them, so each key reads
-    // as its default and the next start finds nothing to copy again.
-    const std::filesystem::path kept = KeptName(file);
-    Statement vacuum;
-    bool ok = vacuum.Prepare(s.db, "VACUUM INTO ?1");
-    if (ok) {
-      const std::string keptText = PathText(kept);
-      sqlite3_bind_text(vacuum.stmt, 1, keptText.c_str(), -1, SQLITE_TRANSIENT);
-      ok = sqlite3_step(vacuum.stmt) == SQLITE_DONE;
-    }
-    if (!ok) {
-      Log::Warning("prefs {}: could not copy the unreadable rows aside, leaving them: {}",
-                   PathText(file), DescribeError(s.db));
-    } else {
-      ok = s.begin.Run();
-      for (sqlite3_value* key : badKeys) {
-        if (!ok) break;
-        sqlite3_bind_value(s.remove.stmt, 1, key);
-        ok = s.remove.Run();
-      }
-      ok = ok && s.commit.Run();
-      if (!ok) s.rollback.Run();
-      Log::Warning("prefs {}: {} unreadable row(s) kept in {}; their keys read as defaults",
-                   PathText(file), badKeys.size(), PathText(kept));
-    }
-  }
-  if (sqlite3_open_v2(file.c_str(), &s.checkpointDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                      nullptr) != SQLITE_OK ||
-      sqlite3_exec(s.checkpointDb, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr) !=
-          SQLITE_OK)
-    return failDb(s.checkpointDb);
-  sqlite3_busy_timeout(s.checkpointDb, kBusyTimeoutMs);
-  s.StartCheckpointer();
+  const auto load = [&](std::string key, PrefValue value) {
+    prefs->LoadValue(std::move(key), std::move(value));
+  };
+  if (auto stop = s.ReadRows(load, badKeys)) return fail(*stop);
+  s.SetAsideUnreadableRows(badKeys);
+  if (auto stop = s.StartCheckpoints()) return fail(*stop);
   return prefs;
 }
 
@@ -886,6 +950,9 @@ OpenedSave OpenSave(const std::filesystem::path& file) {
     break;
   case PrefsOpenError::Unwritable:
     opened.notice = "The save folder cannot be written: progress will not be saved";
+    break;
+  case PrefsOpenError::Unavailable:
+    opened.notice = "The save's disk is full or failing: progress will not be saved";
     break;
   default:
     opened.notice = "The save cannot be used: progress will not be saved";
