@@ -41,9 +41,9 @@ ALLOWED = {
 KNOWN_CIRCLES = set()
 APP_DEFAULT = {"engine", "game/*", "app/*"}
 ALLOWED_APP = {
-    # The drawing and the sound know only the engine: the program's other rooms use them.
-    "app/render": {"engine"},
-    "app/audio": {"engine"},
+    # The front end draws plain render lists and plays clips: it knows no engine or game type.
+    "app/render": set(),
+    "app/audio": set(),
 }
 
 ROOTS = ["engine/include", "engine/src", "game", "app"]
