@@ -26,7 +26,13 @@ void CanvasUiManager::OpenSettingsWindow() {
   if (auto* panel = settingsPanel.get()) panel->SetActive(true);
 }
 
+bool CanvasUiManager::WindowOpen() const {
+  const eng::GameObject* settings = settingsPanel.get();
+  return gameObject().ActiveInHierarchy() && settings && settings->ActiveInHierarchy();
+}
+
 void CanvasUiManager::Start() {
+  SignIn(*this);
   if (engine().prefs().HasKey(keys::DragWindow))
     if (auto* hint = dragToMoveWindow.get()) engine().Destroy(hint);
 }

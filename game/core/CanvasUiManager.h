@@ -5,9 +5,11 @@
 #include <engine/hud.h>
 #include <engine/registry.h>
 
+#include "core/WindowOwner.h"
+
 namespace game {
 
-class CanvasUiManager : public eng::Component {
+class CanvasUiManager : public eng::Component, public WindowOwner {
  public:
   eng::Ref<eng::Text> collectedMoney;        ///< the money label
   eng::Ref<eng::GameObject> dragToMoveWindow; ///< hint shown until the first touch of the first run
@@ -21,6 +23,8 @@ class CanvasUiManager : public eng::Component {
 
   void Start() override;
   void Update() override;
+  /// The settings window is open.
+  bool WindowOpen() const override;
 };
 
 void RegisterCanvasUiManager(eng::ComponentRegistry& registry);

@@ -6,6 +6,8 @@
 #include <engine/hud.h>
 #include <engine/registry.h>
 
+#include "core/WindowOwner.h"
+
 namespace game {
 
 class SafeArea : public eng::Component {
@@ -24,10 +26,12 @@ class ScreenshotCapture : public eng::Component {
   void Update() override;
 };
 
-class PanelSwitch : public eng::Component {
+class PanelSwitch : public eng::Component, public WindowOwner {
  public:
   void Show() { gameObject().SetActive(true); }
   void Hide() { gameObject().SetActive(false); }
+  void Start() override { SignIn(*this); }
+  bool WindowOpen() const override { return gameObject().ActiveInHierarchy(); }
 };
 
 void RegisterScreenAdapters(eng::ComponentRegistry& registry);

@@ -372,6 +372,7 @@ HelperSpawner* HelperBuy_UpgradePoint::Spawner() const {
 }
 
 void HelperBuy_UpgradePoint::Start() {
+  SignIn(*this);
   HelperSpawner* spawner = Spawner();
   if (!spawner) {
     eng::Log::Error("Hiring desk '" + gameObject().name + "' has no window with a HelperSpawner");

@@ -131,7 +131,7 @@ class HelperBuy_UpgradePoint : public ShopkeeperDesk, public WindowOwner {
   eng::Ref<eng::GameObject> window;
   void OpenWindow() override;
   void CloseWindow() override;
-  bool WindowOpen() const override {
+  bool WindowOpen() const override {  // an inactive desk's window may still be open
     const eng::GameObject* w = window.get();
     return w && w->ActiveInHierarchy();
   }

@@ -15,7 +15,12 @@
 
 namespace game {
 
+bool NewUI_Manager::WindowOpen() const {
+  return gameObject().ActiveInHierarchy() && !OpenPanels().empty();
+}
+
 void NewUI_Manager::Start() {
+  SignIn(*this);
   // A pause never outlives its scene: a store starts running.
   SetPaused(false);
   _GameManager = eng::Ref<GameManager>(engine().FindObjectOfType<GameManager>());
@@ -135,17 +140,6 @@ std::vector<std::string> NewUI_Manager::OpenPanels() const {
   return open;
 }
 
-bool AnyWindowOpen(eng::Engine& engine) {
-  for (const NewUI_Manager* hud : engine.FindObjectsOfType<NewUI_Manager>())
-    if (!hud->OpenPanels().empty()) return true;
-  for (const PanelSwitch* window : engine.FindObjectsOfType<PanelSwitch>())
-    if (window->gameObject().ActiveInHierarchy()) return true;
-  for (const CanvasUiManager* ui : engine.FindObjectsOfType<CanvasUiManager>())
-    if (const eng::GameObject* settings = ui->settingsPanel.get(); settings && settings->ActiveInHierarchy()) return true;
-  for (const WindowOwner* owner : engine.FindObjectsOfType<WindowOwner>(true))
-    if (owner->WindowOpen()) return true;
-  return false;
-}
 
 void RegisterNewUI_Manager(eng::ComponentRegistry& r) {
   auto hud = r.Register<NewUI_Manager>("NewUI_Manager");

@@ -9,12 +9,15 @@
 #include <utility>
 #include <vector>
 
+#include "core/WindowOwner.h"
+
 namespace game {
 
 class GameManager;
 
-class NewUI_Manager : public eng::Component {
+class NewUI_Manager : public eng::Component, public WindowOwner {
  public:
+  bool WindowOpen() const override;  ///< a panel of this HUD is open
   eng::Ref<GameManager> _GameManager;
   eng::Ref<eng::GameObject> UpgradePrefab;
   eng::Ref<eng::GameObject> Custmize_panel;
@@ -85,11 +88,6 @@ class NewUI_Manager : public eng::Component {
   eng::Routine FeatureReveal();
   void SetPaused(bool paused);
 };
-
-/// True while any panel, window or notice of the running scene is open (the HUD's panels and
-/// notices, the settings window, the stores menu, a hiring window): a full-screen ad that came up
-/// then would take the tap meant for it, so none starts.
-bool AnyWindowOpen(eng::Engine& engine);
 
 void RegisterNewUI_Manager(eng::ComponentRegistry& r);
 
