@@ -8,6 +8,7 @@
 #include "ads/GameTimer.h"
 #include "ads/GAdManager.h"
 #include "ads/UISpeed.h"
+#include "away/AwayIncome.h"
 #include "core/AudioManager.h"
 #include "core/CanvasUiManager.h"
 #include "core/GameManager.h"
@@ -42,6 +43,7 @@ void RegisterGameComponents(eng::ComponentRegistry& r) {
   RegisterScreenAdapters(r);
   RegisterUISpeed(r);
   RegisterDoubleRVUI(r);
+  RegisterAwayIncome(r);
   RegisterAds(r);
   RegisterJoystick(r);
   RegisterPlayerMovement(r);

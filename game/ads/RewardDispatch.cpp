@@ -6,6 +6,7 @@
 #include "ads/DoubleRVUI.h"
 #include "ads/NewUI_Manager.h"
 #include "ads/UISpeed.h"
+#include "away/AwayIncome.h"
 #include "custom/Customise.h"
 #include "upgrades/UpgradeMenus.h"
 
@@ -22,7 +23,7 @@ void On(eng::Engine& engine, Act act) {
 void DispatchReward(eng::Engine& engine, int rewardNo) {
   switch (rewardNo) {
     // 1 daily spin, 2 double money, 3 briefcase, 4-6 speed upgrades, 7-9 speed boosts,
-    // 10-12 capacity upgrades, 13 hat, 14 outfit, 15 watch-ads money.
+    // 10-12 capacity upgrades, 13 hat, 14 outfit, 15 watch-ads money, 16 the away sum doubled.
     case 1:
       On<DailySpeen>(engine, [&engine](DailySpeen& d) {
         // The spin was paid for: a wheel whose panel was closed meanwhile opens to turn.
@@ -50,6 +51,7 @@ void DispatchReward(eng::Engine& engine, int rewardNo) {
       if (UIButtonHandler* b = UIButtonHandler::currentRewardButton.get()) b->AfterAdRewarD(b->rewardno);
       break;
     case 15: On<NewUI_Manager>(engine, [](NewUI_Manager& hud) { hud.GetReward(); }); break;
+    case 16: On<AwayIncome>(engine, [](AwayIncome& away) { away.PayDouble(); }); break;
     default:
       break;
   }
