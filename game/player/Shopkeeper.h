@@ -16,6 +16,9 @@
 
 namespace game {
 
+/// Coins one note on a desk's pile pays when the shopkeeper collects it.
+inline constexpr int kNoteValue = 5;
+
 class GameManager;
 
 /// What tells the three shopkeepers apart as data.
