@@ -4,7 +4,12 @@
 
 #include <cstdlib>
 
+#include <engine/prefs.h>
+
+#include <cmath>
+
 #include "away/away_rates.h"
+#include "driver_process.h"
 #include "run_program.h"
 
 namespace e2e {
@@ -37,6 +42,51 @@ TEST(AwayRates, AStoreThatCannotOpenIsAnError) {
   const app::AwaySetup nowhere{"NoSuchStore", "7Unlocked"};
   EXPECT_FALSE(app::MeasureAwayRate(nowhere, {nowhere}, data, &error));
   EXPECT_NE(error.find("NoSuchStore"), std::string::npos) << error;
+}
+
+// Through the driver, as the web page reports it: hidden, the clock moved, shown again.
+TEST(AwayIncomeDriver, AHiddenPageEarnsForItsTimeAwayNothingForAClockMovedBackAndTwoHoursAtMost) {
+  const std::string save = FreshDir();
+  {
+    // The cafe bought, its first cashier and its helper hired.
+    auto prefs = eng::SqlitePrefs::Open(save + "/prefs.sqlite3");
+    ASSERT_TRUE(prefs);
+    prefs->SetInt("HasVisitedStore_2", 1);
+    prefs->SetString("14Unlocked", "True");
+    prefs->SetString("31Helper", "");
+  }
+  std::vector<app::AwaySetup> setups;
+  std::vector<float> rates;
+  std::string error;
+  ASSERT_TRUE(app::ReadAwaySetups(std::string(SHOPGAME_SOURCE_DIR) + "/data", setups, &rates, &error)) << error;
+  const float rate = rates[2];  // the cafe with its first cashier and a helper
+  ASSERT_GT(rate, 0);
+  DriverProcess game(save);
+  game.Send(R"({"cmd":"step","seconds":10})");
+  auto away = [&](double seconds) {
+    game.Send(R"({"cmd":"page","shown":false})");
+    game.SendJson({{"cmd", "clock"}, {"advance", seconds}});
+    return game.Send(R"({"cmd":"page","shown":true})");
+  };
+  nlohmann::json a = away(30);
+  EXPECT_EQ(a["awayPending"], 0) << "under a minute hidden earns nothing";
+  EXPECT_EQ(a["awayPanelOpen"], false);
+  a = away(600);
+  const int tenMinutes = int(std::floor(rate * 600 / 60.0));
+  EXPECT_EQ(a["awayPending"], tenMinutes) << a.dump();
+  EXPECT_EQ(a["awayPanelOpen"], true);
+  a = away(-3600);
+  EXPECT_EQ(a["awayPending"], tenMinutes) << "a clock moved back gives nothing";
+  game.SendJson({{"cmd", "clock"}, {"advance", 3600}});
+  a = away(3 * 86400);
+  EXPECT_EQ(a["awayPending"], tenMinutes + int(std::floor(rate * 7200 / 60.0))) << "three days pay two hours";
+  const nlohmann::json paid = game.Send(R"({"cmd":"call","type":"AwayIncome","op":"Collect"})");
+  EXPECT_EQ(paid["ok"], true) << paid.dump();
+  a = game.Send(R"({"cmd":"page","shown":false})");
+  EXPECT_EQ(a["awayPending"], 0);
+  EXPECT_EQ(a["awayPanelOpen"], false);
+  game.Quit();
+  std::filesystem::remove_all(save);
 }
 
 }  // namespace
