@@ -104,7 +104,7 @@ int AwayIncome::CountTimeAway(double minSeconds) {
         eng::Log::Info("Away {} s ({} s counted): {} coins earned", away, counted, earned);
       }
     } else {
-      return 0;  // too short: the moment stays, a longer absence still counts from it
+      return 0;  // too short to earn
     }
   }
   SaveLastSeen();
