@@ -1,6 +1,7 @@
 // Kept stock: what stands on the shelves, on a machine's input shelf and on its output trays is in
 // the save, and the store reopens as it was left.
 #include "game_test_context.h"
+#include "core/SavedKeys.h"
 #include "production/ConverterMachine.h"
 
 namespace {
@@ -93,6 +94,68 @@ TEST_F(KeptStockTest, ADamagedValueKeepsNothingOrWhatFits) {
     Frames(2);
     EXPECT_EQ(Shelf("AppleShelf")->Count(), c.shelved) << c.saved;
   }
+}
+
+/// Every shelf of a section, machine inputs included, with its saved stock laid back.
+template <class S>
+int ExpectEveryShelfRestored(eng::Engine& engine, const std::string& scene, int saved) {
+  int shelves = 0;
+  for (auto* shelf : engine.FindObjectsOfType<game::FoodPlaceManagerT<S>>(true)) {
+    SCOPED_TRACE(scene + " " + shelf->gameObject().name + " (" + shelf->shelfFoodName + ")");
+    EXPECT_EQ(shelf->Count(), std::min(saved, shelf->collectFoodCapacity));
+    for (const auto& item : shelf->collectedFoods) {
+      if (!item) {
+        ADD_FAILURE() << "an item on the shelf is gone";
+        continue;
+      }
+      EXPECT_EQ(item->foodName, shelf->shelfFoodName);
+    }
+    ++shelves;
+  }
+  return shelves;
+}
+
+template <class S>
+void SaveStock(eng::Engine& engine, const std::string& scene, int n) {
+  for (auto* shelf : engine.FindObjectsOfType<game::FoodPlaceManagerT<S>>(true)) {
+    std::string path = shelf->gameObject().name;
+    for (const eng::Transform* t = shelf->transform().Parent(); t; t = t->Parent()) path = t->gameObject().name + "/" + path;
+    engine.prefs().SetInt(game::keys::Stock(scene, path), n);
+  }
+}
+
+template <class S>
+void OpenEveryShelf(eng::Engine& engine) {
+  for (auto* shelf : engine.FindObjectsOfType<game::FoodPlaceManagerT<S>>(true)) {
+    for (eng::Transform* t = &shelf->transform(); t; t = t->Parent()) t->gameObject().SetActive(true);
+  }
+}
+
+TEST_F(KeptStockTest, EveryShelfOfEveryStoreFindsItsGoodAndLaysItBack) {
+  LaunchIntoStore();
+  for (const std::string scene : {"Game", "Store_2", "Store_3"}) {
+    engine().LoadScene(scene);
+    Frames(2);
+    ASSERT_EQ(engine().ActiveSceneName(), scene);
+    SaveStock<game::Section1>(engine(), scene, 3);
+    SaveStock<game::Section2A>(engine(), scene, 3);
+    SaveStock<game::Section2B>(engine(), scene, 3);
+    SaveStock<game::Section3>(engine(), scene, 3);
+    engine().LoadScene(scene);
+    Frames(2);
+    // Shelves still to be bought lay theirs back when they open.
+    OpenEveryShelf<game::Section1>(engine());
+    OpenEveryShelf<game::Section2A>(engine());
+    OpenEveryShelf<game::Section2B>(engine());
+    OpenEveryShelf<game::Section3>(engine());
+    Frames(1);
+    const int shelves = ExpectEveryShelfRestored<game::Section1>(engine(), scene, 3) +
+                        ExpectEveryShelfRestored<game::Section2A>(engine(), scene, 3) +
+                        ExpectEveryShelfRestored<game::Section2B>(engine(), scene, 3) +
+                        ExpectEveryShelfRestored<game::Section3>(engine(), scene, 3);
+    EXPECT_GE(shelves, 5) << scene;  // the grocer has the fewest: four shelves and the chicken's feed
+  }
+  EXPECT_FALSE(log().ContainsFragment(eng::LogLevel::Warning, "kept stock is dropped"));
 }
 
 }  // namespace
