@@ -384,6 +384,15 @@ TEST_F(ScheduleTest, TheDocumentsWaitsPaceTheSchedule) {
   EXPECT_TRUE(log().ContainsFragment(eng::LogLevel::Warning, "\"InterstitialLater\" is not a number"));
 }
 
+TEST_F(ScheduleTest, WaitsThatArriveDuringTheFirstIntervalMoveItByTheirChange) {
+  Begin();
+  PlayUntil(10);
+  ads().pacing.first = 40;  // as a document read late would set it
+  PlayUntil(60);
+  ASSERT_EQ(countdowns.size(), 1u);
+  EXPECT_NEAR(countdowns[0], 40, 0.1);
+}
+
 TEST_F(ScheduleTest, WithoutAReadyAdTheIntervalStartsAgainAndNothingShows) {
   Start();
   prefs().SetInt("count", 2);
