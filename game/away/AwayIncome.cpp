@@ -36,6 +36,8 @@ std::optional<std::int64_t> ReadSeconds(const std::string& text) {
   const char* end = text.data() + text.size();
   const auto [ptr, ec] = std::from_chars(text.data(), end, v);
   if (text.empty() || ec != std::errc() || ptr != end) return std::nullopt;
+  // Before 1970 or past the year 5000: a damaged value, not a moment (and no overflow below).
+  if (v < 0 || v > 100'000'000'000) return std::nullopt;
   return v;
 }
 
@@ -88,6 +90,7 @@ int AwayIncome::CountTimeAway(double minSeconds) {
   eng::Prefs& prefs = engine().prefs();
   const std::int64_t now = NowUtcSeconds(engine());
   const std::optional<std::int64_t> last = ReadSeconds(prefs.GetString(kLastSeenKey));
+  if (!last && prefs.HasKey(kLastSeenKey)) eng::Log::Warning("The saved last moment seen is unreadable; nothing is earned");
   int earned = 0;
   if (last) {
     const double away = double(now - *last);

@@ -89,6 +89,24 @@ TEST_F(AwayIncomeTest, AStoreEarnsOnlyWithItsStaffForTheTimeAwayCappedAtTwoHours
   EXPECT_EQ(Find<AwayIncome>()->Pending(), int(std::floor(CafeRate() * 7200 / 60.0)));
 }
 
+TEST_F(AwayIncomeTest, ADamagedSaveEarnsNothingAndStartsCountingAfresh) {
+  for (const char* damaged : {"", "yesterday", "-5", "1e9", "99999999999999999999", "-9223372036854775808"}) {
+    SCOPED_TRACE(damaged);
+    Launch();
+    prefs().DeleteAll();
+    for (const char* key : kCafeStaffed) prefs().SetString(key, "True");
+    prefs().SetInt("HasVisitedStore_2", 1);
+    prefs().SetString(kLastSeen, damaged);
+    prefs().SetInt(kPending, -40);
+    for (int i = 0; i < 700 && engine().ActiveSceneName() == "Loading"; ++i) Frames(1);
+    Frames(2);
+    EXPECT_EQ(Find<AwayIncome>()->Pending(), 0);
+    EXPECT_FALSE(PanelOpen());
+    EXPECT_LE(NowUtc() - std::stoll(prefs().GetString(kLastSeen)), 1);
+    runtime_.reset();
+  }
+}
+
 TEST_F(AwayIncomeTest, CollectPaysTheSumOnceAndThePanelHoldsTheAdScheduleWhileOpen) {
   OpenAfter(1800, kCafeStaffed);
   ASSERT_TRUE(PanelOpen());
