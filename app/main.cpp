@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "autopilot/autopilot.h"
+#include "away/away_rates.h"
 #include "driver/driver.h"
 #include "runtime/game_runtime.h"
 #include "runtime/options.h"
@@ -44,6 +45,13 @@ int main(int argc, char** argv) {
 #endif
   if (!options.headless) return app::RunWindow(options);
   if (options.autopilot || options.replayFile || options.recordFile) return app::RunRecordable(options);
+  if (options.measureAwayRate || options.measureAwayRates) {
+    const std::filesystem::path data = options.dataDir.empty() ? app::DefaultDataDir() : options.dataDir;
+    if (options.measureAwayRate) return app::PrintAwayRate(data, *options.measureAwayRate);
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return app::MeasureAwayRates(data, ec ? std::filesystem::path(argv[0]) : self);
+  }
 
   auto runtime = app::GameRuntime::Create(options, &error);
   if (!runtime) {

@@ -10,6 +10,7 @@
 #include "ads/boosts/GameTimer.h"
 #include "ads/service/GAdManager.h"
 #include "ads/boosts/UISpeed.h"
+#include "away/AwayIncome.h"
 #include "core/AudioManager.h"
 #include "core/CanvasUiManager.h"
 #include "core/GameEvents.h"
@@ -48,6 +49,7 @@ void RegisterGameComponents(eng::ComponentRegistry& r) {
   RegisterScreenAdapters(r);
   RegisterUISpeed(r);
   RegisterDoubleRVUI(r);
+  RegisterAwayIncome(r);
   RegisterAds(r);
   RegisterJoystick(r);
   RegisterPlayerMovement(r);

@@ -33,7 +33,8 @@ ALLOWED = {
     "game/upgrades": {"engine", "game/core", "game/movement", "game/ads", "game/player"},
     "game/custom": {"engine", "game/core", "game/ads"},
     "game/hud": {"engine", "game/core", "game/ads", "game/upgrades", "game/custom"},
-    "game/rewards": {"engine", "game/core", "game/ads", "game/upgrades", "game/custom"},
+    "game/away": {"engine", "game/core", "game/ads"},
+    "game/rewards": {"engine", "game/core", "game/ads", "game/upgrades", "game/custom", "game/away"},
     "game": {"engine", "game/*"},  # register.cpp: every component type
 }
 # Circles still to be unwound: each would be allowed in both directions above, and is listed here

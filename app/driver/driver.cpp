@@ -17,6 +17,7 @@
 #include <set>
 #include <ostream>
 
+#include "away/AwayIncome.h"
 #include "core/AnimParams.h"
 #include "core/CanvasUiManager.h"
 #include "core/GameManager.h"
@@ -316,6 +317,21 @@ json Driver::Handle(const std::string& line, bool& quit) {
     }
     if (name == "state") return State();
     if (name == "clock") return ClockCommand(engine, cmd);  // the local clock (driver_upgrades.cpp)
+    if (name == "page") {  // the web page's hidden and shown hooks
+      const auto shown = cmd.find("shown");
+      if (shown == cmd.end() || !shown->is_boolean()) return Fail("page: \"shown\" must be true or false");
+      if (shown->get<bool>()) {
+        game::AwayIncome::PageShown(engine);
+      } else {
+        game::AwayIncome::PageHidden(engine);
+        engine.prefs().Save();
+      }
+      const game::AwayIncome* away = engine.FindObjectOfType<game::AwayIncome>();
+      const eng::GameObject* panel = away ? away->panel.get() : nullptr;
+      return {{"ok", true},
+              {"awayPending", away ? away->Pending() : 0},
+              {"awayPanelOpen", panel && panel->ActiveInHierarchy()}};
+    }
     if (name == "ads") return AdsCommand(engine, cmd);  // the ad service (driver_ads.cpp)
     if (name == "inspect") {
       std::string object;

@@ -18,6 +18,7 @@
 #include <cmath>
 
 #include "ads/service/GAdManager.h"
+#include "away/AwayIncome.h"
 #include "register.h"
 
 namespace app {
@@ -145,6 +146,7 @@ std::unique_ptr<GameRuntime> GameRuntime::Create(const Options& options, std::st
   engine.AddSystem(std::make_shared<eng::TestAdNetwork>());
   engine.AddSystem(std::make_shared<eng::HttpClient>(engine.mainThreadShared(), options.headless));
   game::GAdManager::ResetForNewRun(engine);
+  game::AwayIncome::ResetForNewRun(engine);
   game::GAdManager::SetDefaultJsonURL(engine, AdIdDocumentUrl(options, usedSaveDir ? &*usedSaveDir : nullptr, dataDir));
   eng::Log::Info("ad id document: {}", game::GAdManager::defaultJsonURL(engine));
 

@@ -79,6 +79,9 @@ std::string UsageText() {
          "                             default: the \"ads-url\" line of settings.txt in the save\n"
          "                             folder, else data/ads/ad_ids.json)\n"
          "  --autopilot                with --headless: a bot plays from the save it is given\n"
+         "  --measure-away-rates       with --headless: measure each store's income with the shopkeeper\n"
+         "                             idle and write it to the data folder's away income table\n"
+         "  --measure-away-rate N      with --headless: measure entry N of that table and print it\n"
          "  --until EVENT              autopilot: stop at first-sale, unlock:SRNO, store:N (bought),\n"
          "                             done:N (every point of store N paid) or all\n"
          "  --report DIR               autopilot: write events.csv, money.csv and report.html in DIR\n"
@@ -157,6 +160,13 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string* error) {
       o.screenshotFile = argv[++i];
     } else if (a == "--autopilot") {
       o.autopilot = true;
+    } else if (a == "--measure-away-rates") {
+      o.measureAwayRates = true;
+    } else if (a == "--measure-away-rate") {
+      if (!need(1)) return false;
+      if (!ParseNumber(argv[++i], number) || number < 0 || number > 1000 || number != double(int(number)))
+        return *error = "--measure-away-rate needs an entry number", false;
+      o.measureAwayRate = int(number);
     } else if (a == "--until" || a == "--report" || a == "--record" || a == "--replay") {
       if (!need(1)) return false;
       const char* value = argv[++i];
@@ -184,6 +194,8 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string* error) {
     }
   }
   if (o.driver && !o.headless) return *error = "--driver needs --headless", false;
+  if ((o.measureAwayRates || o.measureAwayRate) && !o.headless)
+    return *error = "--measure-away-rates needs --headless", false;
   if ((o.autopilot || o.replayFile) && !o.headless) return *error = "--autopilot and --replay need --headless", false;
   if (int(o.autopilot) + int(o.driver) + int(bool(o.replayFile)) > 1)
     return *error = "--autopilot, --driver and --replay are three different runs: pick one", false;

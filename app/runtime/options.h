@@ -26,6 +26,8 @@ struct Options {
   std::optional<std::filesystem::path> reportDir;   ///< autopilot: write the balance report here
   std::optional<std::filesystem::path> recordFile;  ///< autopilot or driver: write every input here
   std::optional<std::filesystem::path> replayFile;  ///< play a recording back
+  bool measureAwayRates = false;          ///< with --headless: measure the away income table and write it
+  std::optional<int> measureAwayRate;     ///< with --headless: measure one entry of it and print the rate
 };
 
 /// Parses argv; returns false with a message for a bad flag.

@@ -14,6 +14,7 @@
 
 #include <string>
 
+#include "away/AwayIncome.h"
 #include "driver/driver.h"
 
 namespace app {
@@ -87,8 +88,15 @@ EMSCRIPTEN_KEEPALIVE const char* shopgame_command(const char* line) {
 // The page is being hidden or left: make the progress durable now and copy it out.
 EMSCRIPTEN_KEEPALIVE void shopgame_page_hidden() {
   if (!app::gSession) return;
+  game::AwayIncome::PageHidden(app::gSession->runtimeForHook().engine());
   app::gSession->runtimeForHook().engine().prefs().Save();
   app::SyncSaves();
+}
+
+// The page is shown again: the stores earn for the time it was hidden.
+EMSCRIPTEN_KEEPALIVE void shopgame_page_shown() {
+  if (!app::gSession) return;
+  game::AwayIncome::PageShown(app::gSession->runtimeForHook().engine());
 }
 
 }  // extern "C"

@@ -21,7 +21,6 @@ namespace game {
 
 namespace {
 
-constexpr int kNoteValue = 5;
 constexpr float kMoneyPileBaseHeight = 2;
 
 /// The shopkeepers' stocking step: any item of the shelf's good, even one still flying up.

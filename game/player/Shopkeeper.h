@@ -17,6 +17,9 @@
 
 namespace game {
 
+/// Coins one note on a desk's pile pays when the shopkeeper collects it.
+inline constexpr int kNoteValue = 5;
+
 class GameManager;
 
 /// A desk whose window opens while the shopkeeper stands in its volume (the hiring desk, in

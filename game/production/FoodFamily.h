@@ -102,8 +102,16 @@ class FoodSpawnerT : public eng::Component {
   std::string FoodName() const;
 
   void Awake() override;
+  /// A point that does not make its own item at start (a machine's output tray) puts back the one
+  /// that waited there when the store was left.
+  void Start() override;
+  /// Saves whether an item waits here, on the frame it changes.
+  void LateUpdate() override;
 
  private:
+  bool KeepsStock() const { return !spawnAtStart; }
+  std::string stockKey_;
+  int savedWaiting_ = -1;
   // The template's food name, read once per template.
   mutable std::string nameTemplate_;
   mutable std::string nameCache_;
@@ -156,8 +164,14 @@ class FoodPlaceManagerT : public eng::Component {
   bool TakeOneFrom(std::vector<eng::Ref<eng::GameObject>>& stack, const StockStep& step);
 
   void Start() override;
+  /// Saves the count on the frame it changes, whoever changed it (stocking, customers, machines).
+  void LateUpdate() override;
 
  private:
+  /// Lays the items saved for this shelf back on its slots at once.
+  void RestoreStock();
+  std::string stockKey_;
+  int savedCount_ = -1;
   template <class Entry, class ItemOf>
   bool TakeOne(std::vector<Entry>& stack, const StockStep& step, ItemOf itemOf);
 };

@@ -15,7 +15,12 @@
 #include <engine/scene_source.h>
 #include <engine/tween.h>
 
+#include <engine/prefs.h>
+
+#include <algorithm>
+
 #include "core/AudioManager.h"
+#include "core/SavedKeys.h"
 #include "core/Device.h"
 #include "production/FoodFamily.h"
 #include "core/AnimParams.h"
@@ -24,6 +29,16 @@
 namespace game {
 
 namespace detail {
+/// The object's names from its root down, joined with "/".
+inline std::string ObjectPath(const eng::GameObject& go) {
+  std::string path = go.name;
+  for (const eng::Transform* t = go.transform().Parent(); t; t = t->Parent()) path = t->gameObject().name + "/" + path;
+  return path;
+}
+/// What a saved stock value may be: a damaged save reads as nothing kept, never as more than fits.
+inline int SavedStock(const eng::Prefs& prefs, const std::string& key, int most) {
+  return std::clamp(prefs.GetInt(key, 0), 0, std::max(most, 0));
+}
 inline constexpr float kMoveJumpPower = 4.0f;  // shelf, trolley, box and bin jumps
 inline constexpr float kMoveJumpTime = 0.4f;
 }  // namespace detail
@@ -147,6 +162,23 @@ void FoodSpawnerT<S>::Awake() {
 }
 
 template <class S>
+void FoodSpawnerT<S>::Start() {
+  if (!KeepsStock()) return;
+  stockKey_ = keys::Stock(engine().ActiveSceneName(), detail::ObjectPath(gameObject()));
+  savedWaiting_ = detail::SavedStock(engine().prefs(), stockKey_, 1);
+  if (savedWaiting_ == 1 && !foodObj) Spawn();
+}
+
+template <class S>
+void FoodSpawnerT<S>::LateUpdate() {
+  if (stockKey_.empty()) return;
+  const int waiting = foodObj ? 1 : 0;
+  if (waiting == savedWaiting_) return;
+  savedWaiting_ = waiting;
+  engine().prefs().SetInt(stockKey_, waiting);
+}
+
+template <class S>
 void FoodSpawnerT<S>::SpawnFood() {
   Invoke("Spawn", 1.0, [this] { Spawn(); });
 }
@@ -197,6 +229,52 @@ std::string FoodSpawnerT<S>::FoodName() const {
 template <class S>
 void FoodPlaceManagerT<S>::Start() {
   if (S::info.shelfSetsFrameRate) engine().time().targetFrameRate = 60;
+  stockKey_ = keys::Stock(engine().ActiveSceneName(), detail::ObjectPath(gameObject()));
+  RestoreStock();
+  savedCount_ = Count();
+}
+
+template <class S>
+void FoodPlaceManagerT<S>::LateUpdate() {
+  if (stockKey_.empty() || Count() == savedCount_) return;
+  savedCount_ = Count();
+  engine().prefs().SetInt(stockKey_, savedCount_);
+}
+
+template <class S>
+void FoodPlaceManagerT<S>::RestoreStock() {
+  const int slots = std::min(collectFoodCapacity, int(shelfPos.size()));
+  const int target = detail::SavedStock(engine().prefs(), stockKey_, slots);
+  if (target <= Count()) return;
+  // The good's template is the one a production point of this section makes (a machine's output
+  // tray for a machine's good).
+  const SpawnerType* maker = nullptr;
+  for (const SpawnerType* point : engine().template FindObjectsOfType<SpawnerType>(true))
+    if (point->food && point->FoodName() == shelfFoodName) {
+      maker = point;
+      break;
+    }
+  if (!maker) {
+    eng::Log::Warning("Shelf '" + gameObject().name + "': no production point makes " + shelfFoodName +
+                      "; its kept stock is dropped");
+    return;
+  }
+  while (Count() < target) {
+    eng::GameObject* slot = shelfPos[std::size_t(Count())].get();
+    if (!slot) break;
+    eng::GameObject* made = engine().Instantiate(maker->food.name, slot->transform().Position(), slot->transform().Rotation());
+    FoodType* item = made ? made->GetComponent<FoodType>() : nullptr;
+    if (!item) {
+      if (made) engine().Destroy(made);
+      break;
+    }
+    item->goToPlayer = false;
+    item->goToCustomer = true;
+    item->targetPose = eng::Ref<eng::GameObject>(slot);
+    made->transform().SetParent(&transform(), true);
+    collectedFoods.emplace_back(item);
+  }
+  MoveShelfTopTransform();
 }
 
 template <class S>

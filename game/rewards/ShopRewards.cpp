@@ -8,6 +8,7 @@
 #include "ads/panels/NewUI_Manager.h"
 #include "ads/service/RewardNumbers.h"
 #include "ads/spin/DailySpeen.h"
+#include "away/AwayIncome.h"
 #include "custom/Customise.h"
 #include "upgrades/UpgradeMenus.h"
 
@@ -59,6 +60,7 @@ constexpr RewardRow kRows[] = {
        if (UIButtonHandler* b = UIButtonHandler::currentRewardButton(e).get()) b->AfterAdRewarD(b->rewardno);
      }},
     {kWatchAdsMoney, "watch-ads money", [](eng::Engine& e) { On<NewUI_Manager>(e, [](NewUI_Manager& hud) { hud.GetReward(); }); }},
+    {kAwayDouble, "away income doubled", [](eng::Engine& e) { On<AwayIncome>(e, [](AwayIncome& away) { away.PayDouble(); }); }},
 };
 }  // namespace
 

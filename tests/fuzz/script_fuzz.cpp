@@ -7,7 +7,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "runtime/window_runner.h"
+#include "window/window_runner.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   eng::Log::SetConsoleEnabled(false);

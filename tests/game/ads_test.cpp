@@ -59,6 +59,47 @@ TEST(AdIdDocument, ReadsTheSevenKeysWithTheirTypesAndRefusesWhatIsNotADocument) 
   }
 }
 
+TEST(AdIdDocument, TheInterstitialWaitsAreOptionalAndABadOneKeepsItsDefault) {
+  struct Case {
+    const char* name;
+    const char* waits;
+    float first, second, later;
+    bool warned;
+  } cases[] = {
+      {"absent: as before", "", 120, 90, 30, false},
+      {"all three", R"(,"InterstitialFirst":60,"InterstitialSecond":45.5,"InterstitialLater":20)", 60, 45.5f, 20, false},
+      {"only one", R"(,"InterstitialLater":300)", 120, 90, 300, false},
+      {"negative", R"(,"InterstitialFirst":-5)", 120, 90, 30, true},
+      {"zero would show ads back to back", R"(,"InterstitialLater":0)", 120, 90, 30, true},
+      {"text", R"(,"InterstitialSecond":"90")", 120, 90, 30, true},
+      {"a boolean", R"(,"InterstitialSecond":true)", 120, 90, 30, true},
+      {"huge", R"(,"InterstitialFirst":1e300)", 120, 90, 30, true},
+      {"null", R"(,"InterstitialLater":null)", 120, 90, 30, true},
+  };
+  for (const Case& c : cases) {
+    eng::LogCapture log;
+    game::AdIds ids;
+    std::string error;
+    ASSERT_TRUE(game::ReadAdIds(std::string(R"({"rewardid":"r/3")") + c.waits + "}", ids, &error)) << c.name << error;
+    EXPECT_EQ(ids.pacing.first, c.first) << c.name;
+    EXPECT_EQ(ids.pacing.second, c.second) << c.name;
+    EXPECT_EQ(ids.pacing.later, c.later) << c.name;
+    EXPECT_EQ(log.ContainsFragment(eng::LogLevel::Warning, "Interstitial"), c.warned) << c.name;
+  }
+  // The shipped document states the usual waits.
+  std::ifstream shipped(std::string(SHOPGAME_SOURCE_DIR) + "/data/ads/ad_ids.json");
+  ASSERT_TRUE(shipped);
+  const std::string body((std::istreambuf_iterator<char>(shipped)), std::istreambuf_iterator<char>());
+  game::AdIds ids;
+  std::string error;
+  ASSERT_TRUE(game::ReadAdIds(body, ids, &error)) << error;
+  EXPECT_NE(body.find("\"InterstitialFirst\""), std::string::npos);
+  EXPECT_EQ(ids.pacing.Delay(0), 120);
+  EXPECT_EQ(ids.pacing.Delay(1), 90);
+  EXPECT_EQ(ids.pacing.Delay(2), 30);
+  EXPECT_EQ(ids.pacing.Delay(-1), 30);
+}
+
 TEST(AdIdDocument, OnlyIdsOfPlausibleFormAreUsed) {
   for (const char* good : {"test-banner/0001", "ca-app-pub-0000000000000000/1111111111", "abc"})
     EXPECT_TRUE(game::PlausibleAdId(good)) << good;
@@ -352,6 +393,29 @@ TEST_F(ScheduleTest, IntervalsShortenFrom120To90To30WithAFiveSecondCountdown) {
   EXPECT_FALSE(countdownText->ActiveSelf());
   EXPECT_EQ(prefs().GetInt("count", -1), 4);
   EXPECT_EQ(timing->count, 4);
+}
+
+TEST_F(ScheduleTest, TheDocumentsWaitsPaceTheSchedule) {
+  const auto doc = save_.path() / "ids.json";
+  std::ofstream(doc) << R"({"Interstetialid":"i/0002","rewardid":"r/0003","InterstitialFirst":40,)"
+                        R"("InterstitialSecond":20,"InterstitialLater":"soon"})";
+  Start("file://" + doc.string());
+  start_ = engine().time().time - 61.0 / 60.0;
+  PlayUntil(120);
+  // 40 s, then 1 s cooling and 20 s, then the default 30 s for the unusable third wait.
+  const double expectCountdowns[] = {40, 66, 102};
+  ASSERT_EQ(countdowns.size(), 3u);
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(countdowns[i], expectCountdowns[i], 0.1) << i;
+  EXPECT_TRUE(log().ContainsFragment(eng::LogLevel::Warning, "\"InterstitialLater\" is not a number"));
+}
+
+TEST_F(ScheduleTest, WaitsThatArriveDuringTheFirstIntervalMoveItByTheirChange) {
+  Begin();
+  PlayUntil(10);
+  ads().pacing.first = 40;  // as a document read late would set it
+  PlayUntil(60);
+  ASSERT_EQ(countdowns.size(), 1u);
+  EXPECT_NEAR(countdowns[0], 40, 0.1);
 }
 
 TEST_F(ScheduleTest, WithoutAReadyAdTheIntervalStartsAgainAndNothingShows) {

@@ -12,10 +12,23 @@
 
 namespace game {
 
-float AdsTiming::GetAdDelay(int adCount) {
-  if (adCount == 0) return 120;
-  if (adCount == 1) return 90;
-  return 30;
+float AdsTiming::GetAdDelay(int adCount) { return InterstitialPacing{}.Delay(adCount); }
+
+float AdsTiming::AdDelay(int adCount) const {
+  const GAdManager* ads = adsManager.get();
+  return ads ? ads->pacing.Delay(adCount) : GetAdDelay(adCount);
+}
+
+void AdsTiming::RestartInterval() {
+  intervalWait_ = AdDelay(count);
+  adTimer = intervalWait_;
+}
+
+void AdsTiming::FollowPacing() {
+  const float wait = AdDelay(count);
+  if (wait == intervalWait_) return;
+  adTimer += wait - intervalWait_;
+  intervalWait_ = wait;
 }
 
 void AdsTiming::Start() {
@@ -23,7 +36,7 @@ void AdsTiming::Start() {
   // Found by type, that is the live service (a later scene's own copy stays inert).
   if (GAdManager* service = GAdManager::inst(engine())) adsManager = eng::Ref<GAdManager>(service);
   else adsManager = eng::Ref<GAdManager>(engine().FindObjectOfType<GAdManager>());
-  adTimer = GetAdDelay(count);
+  RestartInterval();
   holds_.clear();
   cooling_ = false;
   interstitialWaiting_ = false;
@@ -89,6 +102,7 @@ void AdsTiming::Update() {
   if (!isTime || AnyWindowOpen(engine())) return;
   const float dt = engine().time().deltaTime;
   if (!isAdScheduled) {
+    FollowPacing();
     adTimer -= dt;
     if (adTimer <= 0) {
       GAdManager* ads = adsManager.get();
@@ -102,7 +116,7 @@ void AdsTiming::Update() {
       }
       eng::Log::Info("Ad not ready or no internet.");
       ShowTexts(false);
-      adTimer = GetAdDelay(count);
+      RestartInterval();
     }
   } else if (isCountdownActive) {
     countdownTimer -= dt;
@@ -114,7 +128,7 @@ void AdsTiming::Update() {
       engine().prefs().SetInt("count", count);
       isCountdownActive = false;
       isAdScheduled = false;
-      adTimer = GetAdDelay(count);
+      RestartInterval();
       cooling_ = true;
       Refresh();
       StartCoroutine(CoolDown());

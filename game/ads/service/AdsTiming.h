@@ -25,8 +25,10 @@ class AdsTiming : public eng::Component {
   eng::Ref<GAdManager> adsManager;
   bool isTime = false;  ///< the schedule runs only while set; see Hold/Release
 
-  /// 120 s for 0, 90 s for 1, 30 s for anything else.
+  /// 120 s for 0, 90 s for 1, 30 s for anything else (the defaults, without an ad id document).
   static float GetAdDelay(int adCount);
+  /// The wait for `adCount` under the ad service's pacing (the defaults without a service).
+  float AdDelay(int adCount) const;
   static constexpr float kCountdownSeconds = 5;
 
   /// `panel` opened: the schedule holds until it closes (opening it again adds nothing).
@@ -49,7 +51,12 @@ class AdsTiming : public eng::Component {
   void ServeWaitingInterstitial();
   eng::Routine CoolDown();
   void ShowTexts(bool on);
+  /// Sets adTimer to a full wait for the current count.
+  void RestartInterval();
+  /// The document arrived after the interval began: the interval moves by the change in its wait.
+  void FollowPacing();
   std::vector<eng::Ref<eng::GameObject>> holds_;
+  float intervalWait_ = 0;  ///< the wait adTimer was last set from
   bool cooling_ = false;
   bool interstitialWaiting_ = false;
 };

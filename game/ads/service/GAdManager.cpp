@@ -86,6 +86,24 @@ bool ReadAdIds(const std::string& body, AdIds& out, std::string* error) {
   number("Adcount", ids.Adcount);
   number("no", ids.no);
   text("AppOpenid", ids.AppOpenid, true);
+  // A bad wait keeps the default: the schedule must never show ads back to back or never at all.
+  auto seconds = [&](const char* key, float& field, float fallback) {
+    auto it = doc.find(key);
+    if (it == doc.end()) return;
+    const bool numeric = it->is_number() && !it->is_boolean();
+    const double v = numeric ? it->get<double>() : 0.0;
+    if (!numeric || !(v >= InterstitialPacing::kMinSeconds && v <= InterstitialPacing::kMaxSeconds)) {
+      eng::Log::Warning("Ad id document: \"{}\" is not a number of seconds from {} to {}; {} s is used", key,
+                        InterstitialPacing::kMinSeconds, InterstitialPacing::kMaxSeconds, fallback);
+      field = fallback;
+      return;
+    }
+    field = float(v);
+  };
+  const InterstitialPacing defaults;
+  seconds("InterstitialFirst", ids.pacing.first, defaults.first);
+  seconds("InterstitialSecond", ids.pacing.second, defaults.second);
+  seconds("InterstitialLater", ids.pacing.later, defaults.later);
   if (adIdsFound == 0) {
     *error = "none of \"Bannerid\", \"Interstetialid\", \"rewardid\", \"AppOpenid\" is there";
     return false;
@@ -161,6 +179,7 @@ void GAdManager::OnAdIdsLoaded(AdIds ids) {
   NativeID = ids.Native;
   AppOpenID = ids.AppOpenid;
   ADNO = ids.Adcount;
+  pacing = ids.pacing;
   eng::Log::Info("Native" + NativeID);
   LoadAd();
   LoadInterstitialAd();

@@ -24,6 +24,19 @@
 
 namespace game {
 
+/// Seconds of play before each interstitial countdown: before the first, before the second, and
+/// before every later one.
+struct InterstitialPacing {
+  float first = 120;
+  float second = 90;
+  float later = 30;
+  /// The wait before the next countdown once `adCount` countdowns have run (negative: as many).
+  float Delay(int adCount) const { return adCount == 0 ? first : adCount == 1 ? second : later; }
+  /// A number the document may set: at least 5 s (no ad wall) and at most a day.
+  static constexpr float kMinSeconds = 5;
+  static constexpr float kMaxSeconds = 86400;
+};
+
 /// The ad id document: one flat JSON object. Absent keys leave their field as it is.
 struct AdIds {
   std::string Bannerid;
@@ -33,6 +46,8 @@ struct AdIds {
   int Adcount = 0;
   int no = 0;
   std::string AppOpenid;
+  /// "InterstitialFirst", "InterstitialSecond", "InterstitialLater": seconds, each optional.
+  InterstitialPacing pacing;
 };
 
 /// Reads `body` into `out`. False with a reason when it is not a JSON object or holds none of the
@@ -62,6 +77,8 @@ class GAdManager : public eng::Component {
   static void ResetForNewRun(eng::Engine& engine);
 
   AdIds adIds;
+  /// The interstitial schedule's waits: the defaults until the document brings its own.
+  InterstitialPacing pacing;
   std::string BannerID, InterID, RewardID, NativeID, AppOpenID;
   std::string jsonURL;
   std::shared_ptr<eng::Ad> bannerView;

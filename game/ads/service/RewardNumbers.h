@@ -12,5 +12,6 @@ inline constexpr int kCapacityUpgradeStore1 = 10; ///< store s: kCapacityUpgrade
 inline constexpr int kHat = 13;
 inline constexpr int kOutfit = 14;
 inline constexpr int kWatchAdsMoney = 15;
+inline constexpr int kAwayDouble = 16;  ///< the sum earned while away, paid twice
 
 }  // namespace game::reward
