@@ -217,6 +217,48 @@ TEST_F(SqlitePrefsFile, EndFrameCommitsSurviveAKilledProcess) {
   EXPECT_FALSE(prefs->HasKey("uncommitted"));
 }
 
+// A game killed in the middle of a write leaves a hot journal behind (the save is made in the
+// rollback journal's mode before it turns to WAL). That is no fault of the file: the next start
+// rolls it back, keeps the progress and goes on saving. It once played on in memory only, and so
+// did every start after it.
+TEST_F(SqlitePrefsFile, AHotJournalLeftByAKillIsRolledBackAndTheSaveGoesOnSaving) {
+  {
+    auto prefs = OpenOrFail(file);
+    prefs->SetInt("coins", 150);
+  }
+  const pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    // A write cut short: the file already holds some of the new pages, the journal the old ones.
+    sqlite3* db = nullptr;
+    if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) _exit(1);
+    if (sqlite3_exec(db, "PRAGMA journal_mode=DELETE; PRAGMA cache_size=1; BEGIN;"
+                         "UPDATE prefs SET value = 999 WHERE key = 'coins';"
+                         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000)"
+                         " INSERT INTO prefs SELECT 'k' || i, 0, randomblob(64) FROM n;",
+                     nullptr, nullptr, nullptr) != SQLITE_OK)
+      _exit(2);
+    raise(SIGKILL);
+    _exit(3);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "child status " << status;
+  ASSERT_TRUE(fs::exists(file.string() + "-journal")) << "no hot journal: the case tests nothing";
+  {
+    std::string error;
+    auto prefs = eng::SqlitePrefs::Open(file, &error);
+    ASSERT_TRUE(prefs) << error;
+    EXPECT_EQ(prefs->GetInt("coins", 0), 150);
+    EXPECT_FALSE(prefs->HasKey("k1"));
+    prefs->SetInt("coins", 155);
+  }
+  auto again = OpenOrFail(file);
+  EXPECT_EQ(again->GetInt("coins", 0), 155);
+  for (const auto& entry : fs::directory_iterator(file.parent_path()))
+    EXPECT_EQ(entry.path().filename().string().find("damaged"), std::string::npos) << entry.path();
+}
+
 TEST_F(SqlitePrefsFile, ClosingCommitsPendingChanges) {
   {
     auto prefs = OpenOrFail(file);

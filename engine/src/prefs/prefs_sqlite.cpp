@@ -258,6 +258,7 @@ enum class Verdict { Ours, Damaged, Locked, Unreadable };
 struct Check {
   Verdict verdict = Verdict::Ours;
   std::string why;
+  bool needsRecovery = false;  ///< the WAL index must be rebuilt, which a read-only look cannot do
 };
 
 // Runs one pragma or query and returns its first column of the first row, or an error.
@@ -294,8 +295,9 @@ std::vector<std::string> Columns(sqlite3* db, const std::string& table) {
 std::string FileUri(const std::filesystem::path& file);
 
 // Looks at an existing save on a read-only connection: nothing here can change the file.
-// `uriQuery` ("?immutable=1") opens it by URI with those parameters.
-Check CheckFile(const std::filesystem::path& file, const char* uriQuery = nullptr) {
+// `uriQuery` ("?immutable=1") opens it by URI with those parameters. `openFlags` is
+// SQLITE_OPEN_READONLY but for the second look CheckFile takes when the first needed recovery.
+Check CheckFileWith(const std::filesystem::path& file, const char* uriQuery, int openFlags) {
   Check result;
   const auto damaged = [&](std::string why) {
     result.verdict = Verdict::Damaged;
@@ -325,6 +327,15 @@ Check CheckFile(const std::filesystem::path& file, const char* uriQuery = nullpt
   }
   // SQLite's verdict: only "corrupt" and "not a database" prove damage.
   const auto fromSqlite = [&](sqlite3* conn, int code) {
+    // A game killed in the middle of a write leaves a hot journal to roll back (while the new
+    // save is made, before it turns to WAL) or a WAL index to rebuild. A read-only connection may
+    // do neither, and that says nothing about the file: a writable look does what any opening
+    // would.
+    if (code == SQLITE_READONLY_ROLLBACK || code == SQLITE_READONLY_RECOVERY ||
+        code == SQLITE_READONLY_CANTINIT) {
+      result.needsRecovery = true;
+      return unreadable(DescribeError(conn));
+    }
     if (IsBusy(code)) {
       result.verdict = Verdict::Locked;
       result.why = ErrorText(conn);
@@ -336,14 +347,17 @@ Check CheckFile(const std::filesystem::path& file, const char* uriQuery = nullpt
   };
   sqlite3* db = nullptr;
   const std::string openName = uriQuery ? FileUri(file) + uriQuery : PathText(file);
-  int rc = sqlite3_open_v2(openName.c_str(), &db,
-                           SQLITE_OPEN_READONLY | (uriQuery ? SQLITE_OPEN_URI : 0), nullptr);
+  int rc = sqlite3_open_v2(openName.c_str(), &db, openFlags | (uriQuery ? SQLITE_OPEN_URI : 0), nullptr);
   struct Closer {
     sqlite3*& db;
     ~Closer() { sqlite3_close(db); }
   } closer{db};
   if (rc != SQLITE_OK) return fromSqlite(db, db ? sqlite3_extended_errcode(db) : rc);
   sqlite3_extended_result_codes(db, 1);
+  // A writable look rebuilds the WAL index and must leave the rest as it found it: no checkpoint
+  // into the file when it closes (a file then found damaged is kept aside as it was).
+  if ((openFlags & SQLITE_OPEN_READWRITE) != 0)
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   std::string text;
   if (!FirstText(db, "PRAGMA quick_check", text, rc)) return fromSqlite(db, rc);
   if (text != "ok") return damaged("quick_check: " + text.substr(0, text.find('\n')));
@@ -379,6 +393,15 @@ Check CheckFile(const std::filesystem::path& file, const char* uriQuery = nullpt
   if (hasMeta && Columns(db, "prefs_meta") != std::vector<std::string>{"name", "value"})
     return damaged("another program's database (table 'prefs_meta' of another layout)");
   return result;
+}
+
+Check CheckFile(const std::filesystem::path& file, const char* uriQuery = nullptr) {
+  Check first = CheckFileWith(file, uriQuery, SQLITE_OPEN_READONLY);
+  if (!first.needsRecovery) return first;
+  // Rolling the hot journal back restores the file as it was before the cut-short write, and
+  // rebuilding the WAL index writes only the -shm file: both are what the game's own connection
+  // would do on opening.
+  return CheckFileWith(file, uriQuery, SQLITE_OPEN_READWRITE);
 }
 
 // "file:" URI of a path, for opening with URI parameters.
