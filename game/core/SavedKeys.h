@@ -10,5 +10,9 @@ inline constexpr const char* HasVisitedStore_2 = "HasVisitedStore_2";  ///< int 
 inline constexpr const char* HasVisitedStore_3 = "HasVisitedStore_3";  ///< int 1: store 3 open
 inline constexpr const char* Music = "Music";                  ///< text presence: music off
 inline constexpr const char* Sound = "Sound";                  ///< text presence: sound off
+/// int 1..5: the first session's guide step to resume; 6 once it is done for good.
+inline constexpr const char* GuideStep = "GuideStep";
+/// int 1: the old first-time arrow was done (an unlock was bought); read once to end the guide.
+inline constexpr const char* GuideArrowDone = "GuideArrowDone";
 
 }  // namespace game::keys
