@@ -102,6 +102,7 @@ struct FirstSessionGuide::Watch {
   // Targets: the point feeding the emptiest shelf, the shelf for the carried good, the serving
   // spot of the desk with money (else the first desk).
   bool hasPoint = false, hasShelf = false, hasDesk = false, deskHasMoney = false, customerWaits = false;
+  bool shelfEmpty = false;  // a customers' shelf holds nothing
   Place point, shelf, desk;
 };
 
@@ -196,6 +197,7 @@ void FirstSessionGuide::FrameStep(eng::Engine& engine) {
     for (const auto* shelf : engine.FindObjectsOfType<typename S::ShelfT>()) {
       if (!shelf->Enabled() || !shelf->gameObject().tag.starts_with("Shelf")) continue;  // machines' inputs
       w.stocked += shelf->Count();
+      w.shelfEmpty = w.shelfEmpty || shelf->Count() == 0;
       if (!w.hasShelf && w.carried > 0 && shelf->shelfFoodName == w.carriedGood && !shelf->IsFull()) {
         w.hasShelf = true;
         w.shelf = {shelf->gameObject().name, shelf->transform().TransformPoint({0, 0, -1.6f})};
@@ -300,23 +302,39 @@ void FirstSessionGuide::Aim(eng::Engine&, const Watch& w) {
     view_.target = place.at;
     view_.targetName = place.name;
   };
-  // Where one round of the loop goes next from what the shopkeeper holds and the desk shows.
+  // Where one round of the loop goes next from what the shopkeeper holds and the store shows,
+  // with the hint of the step that place teaches: a customer still shopping at an empty shelf
+  // needs goods before anyone can be served.
   auto loop = [&] {
-    if (w.carried > 0 && w.hasShelf) aimAt(w.shelf);
-    else if (w.hasDesk && (w.deskHasMoney || w.customerWaits)) aimAt(w.desk);
-    else if (w.hasPoint) aimAt(w.point);
+    if (w.hasDesk && (w.deskHasMoney || w.customerWaits)) {
+      aimAt(w.desk);
+      view_.hint = GuideStepHint(w.deskHasMoney ? GuideStep::Collect : GuideStep::Serve);
+    } else if (w.carried > 0 && w.hasShelf) {
+      aimAt(w.shelf);
+      view_.hint = GuideStepHint(GuideStep::Stock);
+    } else if (w.shelfEmpty && w.hasPoint) {
+      aimAt(w.point);
+      view_.hint = GuideStepHint(GuideStep::PickUp);
+    } else if (w.hasDesk) {
+      aimAt(w.desk);
+      view_.hint = GuideStepHint(GuideStep::Serve);
+    }
   };
   switch (step_) {
     case GuideStep::PickUp:
       if (w.hasPoint) aimAt(w.point);
       break;
     case GuideStep::Stock:
-      if (w.carried > 0 && w.hasShelf) aimAt(w.shelf);
-      else if (w.hasPoint) aimAt(w.point);  // the goods went elsewhere: fetch more first
+      if (w.carried > 0 && w.hasShelf) {
+        aimAt(w.shelf);
+      } else if (w.hasPoint) {  // the goods went elsewhere (or a restart dropped them): fetch more first
+        aimAt(w.point);
+        view_.hint = GuideStepHint(GuideStep::PickUp);
+      }
       break;
     case GuideStep::Serve:
     case GuideStep::Collect:
-      if (w.hasDesk) aimAt(w.desk);
+      loop();
       break;
     case GuideStep::BuyTile: {
       const Watch::Tile* cheapest = nullptr;
@@ -326,8 +344,8 @@ void FirstSessionGuide::Aim(eng::Engine&, const Watch& w) {
         aimAt({cheapest->name, cheapest->position});
         view_.targetIsTile = true;
       } else {
-        view_.hint = "Sell more to buy a tile";
         loop();
+        view_.hint = "Sell more to buy a tile";
       }
       break;
     }
