@@ -161,18 +161,34 @@ void FirstSessionGuide::FrameStep(eng::Engine& engine) {
     floor_.reset();
     return;
   }
-  auto now = std::make_unique<Watch>();
-  const PlayerControllerBase* keeper = engine.FindObjectOfType<PlayerControllerBase>();
+  // One pass over the scene, casting only the families the steps read (by their type names).
+  const PlayerControllerBase* keeper = nullptr;
+  const GameManager* ledger = nullptr;
+  std::vector<eng::Component*> shelves, desks, tiles;
+  for (eng::GameObject* go : engine.Objects()) {
+    if (!go->ActiveInHierarchy()) continue;
+    for (const auto& c : go->Components()) {
+      if (!c->Enabled()) continue;
+      const std::string& type = c->TypeName();
+      if (type.starts_with("FoodPlaceManager")) shelves.push_back(c.get());
+      else if (type.starts_with("BillingDesk")) desks.push_back(c.get());
+      else if (type.starts_with("BuyPoint")) tiles.push_back(c.get());
+      else if (!ledger && type == "GameManager") ledger = dynamic_cast<const GameManager*>(c.get());
+      else if (!keeper && type.starts_with("PlayerController"))
+        keeper = dynamic_cast<const PlayerControllerBase*>(c.get());
+    }
+  }
   if (!keeper) {
     last_.reset();
     view_ = GuideView{};
     view_.step = step_;
     return;
   }
+  auto now = std::make_unique<Watch>();
   Watch& w = *now;
   w.store = true;
   w.me = keeper->transform().Position();
-  if (const GameManager* ledger = engine.FindObjectOfType<GameManager>()) w.money = ledger->collectedMoney;
+  if (ledger) w.money = ledger->collectedMoney;
   const eng::GameObject& keeperGo = keeper->gameObject();
   // The cafe's shopkeeper keeps both sections' goods on one stack of its own.
   if (const Player* cafe = keeperGo.GetComponent<Player>())
@@ -194,8 +210,9 @@ void FirstSessionGuide::FrameStep(eng::Engine& engine) {
   int fewest = std::numeric_limits<int>::max();
   ForEachSection([&](auto* section) {
     using S = std::remove_pointer_t<decltype(section)>;
-    for (const auto* shelf : engine.FindObjectsOfType<typename S::ShelfT>()) {
-      if (!shelf->Enabled() || !shelf->gameObject().tag.starts_with("Shelf")) continue;  // machines' inputs
+    for (eng::Component* c : shelves) {
+      const auto* shelf = dynamic_cast<const typename S::ShelfT*>(c);
+      if (!shelf || !shelf->gameObject().tag.starts_with("Shelf")) continue;  // machines' inputs
       w.stocked += shelf->Count();
       w.shelfEmpty = w.shelfEmpty || shelf->Count() == 0;
       if (!w.hasShelf && w.carried > 0 && shelf->shelfFoodName == w.carriedGood && !shelf->IsFull()) {
@@ -209,8 +226,9 @@ void FirstSessionGuide::FrameStep(eng::Engine& engine) {
           w.point = {point->gameObject().name, point->transform().Position()};
         }
     }
-    for (const auto* desk : engine.FindObjectsOfType<typename S::DeskT>()) {
-      if (!desk->Enabled()) continue;
+    for (eng::Component* c : desks) {
+      const auto* desk = dynamic_cast<const typename S::DeskT*>(c);
+      if (!desk) continue;
       w.notes += int(desk->money.size());
       const bool withMoney = !desk->money.empty();
       w.customerWaits = w.customerWaits || desk->customer;
@@ -220,17 +238,19 @@ void FirstSessionGuide::FrameStep(eng::Engine& engine) {
       w.deskHasMoney = withMoney;
       w.desk = {desk->gameObject().name, PointOf(spot ? spot : &desk->gameObject())};
     }
-    for (const auto* tile : engine.FindObjectsOfType<BuyPointT<S>>()) {
+    for (eng::Component* c : tiles) {
+      const auto* tile = dynamic_cast<const BuyPointT<S>*>(c);
+      if (!tile) continue;
       const eng::GameObject& go = tile->gameObject();
-      if (go.IsMarkedForDestroy() || !tile->Enabled()) continue;
+      if (go.IsMarkedForDestroy()) continue;
       Watch::Tile& t = w.tiles.emplace_back();
       t.srNo = tile->srNo;
       t.name = go.name;
       t.position = go.transform().Position();
       t.remaining = tile->purchaseAmount;
       glm::vec3 size(2.0f, 2.0f, 2.0f), centre(0.0f, 1.0f, 0.0f);
-      for (const auto& c : go.Components())
-        if (const auto* volume = dynamic_cast<const eng::Collider*>(c.get()); volume && volume->isTrigger) {
+      for (const auto& part : go.Components())
+        if (const auto* volume = dynamic_cast<const eng::Collider*>(part.get()); volume && volume->isTrigger) {
           size = volume->size;
           centre = volume->center;
           break;
