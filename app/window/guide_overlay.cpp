@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include <engine/ads.h>
+
+#include "ads/NewUI_Manager.h"
 #include "core/CanvasUiManager.h"
 #include "guide/FirstSessionGuide.h"
 #include "render/camera_math.h"
@@ -66,6 +69,15 @@ void FloorRing(std::vector<fe::DrawItem>& items, glm::vec3 centre, float radius,
   }
 }
 
+// A panel, the pause or a full-screen ad over the store: the guide waits until it is gone.
+bool StoreCovered(eng::Engine& engine) {
+  if (const auto* hud = engine.FindObjectOfType<game::NewUI_Manager>())
+    if (hud->isPaused || !hud->OpenPanels().empty()) return true;
+  if (const auto* ads = engine.GetSystem<eng::TestAdNetwork>())
+    if (const auto& showing = ads->Showing(); showing && showing->format != eng::AdFormat::Banner) return true;
+  return false;
+}
+
 }  // namespace
 
 bool ClearSpotAlongPath(const std::vector<glm::vec3>& path, const glm::mat4& viewProjection, glm::ivec2 screen,
@@ -95,7 +107,7 @@ void GuideOverlay::Apply(eng::Engine& engine, fe::RenderList& list, glm::ivec2 s
   const game::FirstSessionGuide* guide = game::FirstSessionGuide::Of(engine);
   if (!guide || screen.x <= 0 || screen.y <= 0) return;
   const game::GuideView& view = guide->View();
-  if (!view.active) return;
+  if (!view.active || StoreCovered(engine)) return;
 
   const std::vector<glm::vec4> covered = HudCoveredRects(engine, screen);
   const glm::mat4 vp = fe::ViewProjection(list.camera, screen);
