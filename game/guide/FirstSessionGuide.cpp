@@ -100,7 +100,7 @@ struct FirstSessionGuide::Watch {
   int notes = 0;     // money notes waiting on every desk
   std::vector<Tile> tiles;
   // Targets: the point feeding the emptiest shelf, the shelf for the carried good, the serving
-  // spot of the desk with money (else the first desk).
+  // spot of the desk with money (else one with a customer waiting, else the first).
   bool hasPoint = false, hasShelf = false, hasDesk = false, deskHasMoney = false, customerWaits = false;
   bool shelfEmpty = false;  // a customers' shelf holds nothing
   Place point, shelf, desk;
@@ -208,6 +208,7 @@ void FirstSessionGuide::FrameStep(eng::Engine& engine) {
         }
   });
   int fewest = std::numeric_limits<int>::max();
+  int deskNeed = -1;
   ForEachSection([&](auto* section) {
     using S = std::remove_pointer_t<decltype(section)>;
     for (eng::Component* c : shelves) {
@@ -230,12 +231,15 @@ void FirstSessionGuide::FrameStep(eng::Engine& engine) {
       const auto* desk = dynamic_cast<const typename S::DeskT*>(c);
       if (!desk) continue;
       w.notes += int(desk->money.size());
+      // The desk that needs the shopkeeper most: money waiting, else a customer at the counter.
       const bool withMoney = !desk->money.empty();
-      w.customerWaits = w.customerWaits || desk->customer;
-      if (w.hasDesk && (w.deskHasMoney || !withMoney)) continue;
+      const int need = withMoney ? 2 : desk->customer ? 1 : 0;
+      if (w.hasDesk && need <= deskNeed) continue;
+      deskNeed = need;
       const eng::GameObject* spot = desk->cashierPos.get();
       w.hasDesk = true;
       w.deskHasMoney = withMoney;
+      w.customerWaits = desk->customer;
       w.desk = {desk->gameObject().name, PointOf(spot ? spot : &desk->gameObject())};
     }
     for (eng::Component* c : tiles) {

@@ -64,7 +64,7 @@ class GuidedShop : public Shop {
     const json path = s["guide"]["path"];
     for (size_t i = 1; i < path.size(); ++i) WalkStraight(X(path[i]), Z(path[i]));
     if (!s["guide"]["targetIsTile"].get<bool>()) {
-      EXPECT_EQ(Money(), money) << "walking the path of step " << step << " spent coins";
+      EXPECT_GE(Money(), money) << "walking the path of step " << step << " spent coins";
       for (const auto& point : State()["unlockPoints"])
         EXPECT_EQ(point["remaining"], point["price"]) << point["name"] << " was paid into on step " << step;
     }
@@ -169,6 +169,27 @@ TEST(Guide, TilesBoughtWithDevelopmentCoinsDoNotEndIt) {
     shop.Send({{"cmd", "load"}, {"scene", "Store_2"}});
     shop.Step(0.5);
     EXPECT_TRUE(shop.Guide()["active"].get<bool>()) << "the guide goes with the player to another store";
+  }
+}
+
+// The loop in the other stores, each from a fresh save opened there: every path on the way keeps
+// clear of their tiles. In the pizzeria the guide then plays on ("sell more") until a tile is
+// affordable and leads onto it.
+TEST(Guide, TheLoopInTheOtherStoresAlsoKeepsClearOfTheirTiles) {
+  for (const char* scene : {"Store_2", "Store_3"}) {
+    SCOPED_TRACE(scene);
+    GuidedShop shop(FreshDir());
+    shop.Open(scene);
+    std::set<std::string> hints;
+    json g = shop.Play("pickUp", 20, hints);
+    g = shop.Play("stock", 40, hints);
+    g = shop.Play("serve", 120, hints);
+    g = shop.Play("collect", 60, hints);
+    ASSERT_EQ(g["stepName"], "buyTile") << g.dump();
+    if (std::string(scene) != "Store_3") continue;
+    EXPECT_EQ(g["hint"], "Sell more to buy a tile") << "its tiles cost more than 100 and one sale";
+    g = shop.Play("buyTile", 600, hints);
+    EXPECT_EQ(g["stepName"], "finished") << g.dump();
   }
 }
 
