@@ -60,6 +60,10 @@ TEST_F(WorldOverlayTest, TheGuideMarksTheFirstStepClearOfTheHudAndStaysOffOnceDo
   ASSERT_NE(guide, nullptr);
   EXPECT_EQ(guide->View().targetName, "AppleSpawner") << "empty shelf: go to its point";
   glm::vec3 target;
+  ASSERT_EQ(Command(R"({"cmd":"state"})")["ads"]["showing"]["format"], "appOpen");
+  EXPECT_FALSE(overlay.GuideTarget(&target)) << "the guide waits while a full-screen ad is up";
+  ASSERT_TRUE(Command(R"({"cmd":"ads","action":"close"})")["ok"].get<bool>());
+  Frame(overlay, list);
   ASSERT_TRUE(overlay.GuideTarget(&target)) << "a fresh save shows the guide";
   // The shipped HUD covers part of the production wall at this size: wherever the marker is,
   // it is on the way to the apples and under no HUD rectangle.
@@ -74,6 +78,26 @@ TEST_F(WorldOverlayTest, TheGuideMarksTheFirstStepClearOfTheHudAndStaysOffOnceDo
   for (const glm::vec4& r : HudCoveredRects(engine(), kScreen))
     EXPECT_FALSE(markerAt.x >= r.x && markerAt.x <= r.x + r.z && markerAt.y >= r.y && markerAt.y <= r.y + r.w)
         << "marker at " << markerAt.x << "," << markerAt.y << " under a HUD rectangle at " << r.x << "," << r.y;
+
+  // The step's hint sits on a plate inside the screen and clear of the HUD, once the first touch
+  // took the "drag to move" hint away.
+  GuideOverlay drawn;
+  drawn.Apply(engine(), list, kScreen, GameRuntime::kFrameSeconds);
+  EXPECT_FALSE(drawn.HintRect(nullptr)) << "one hint at a time";
+  Command(R"({"cmd":"pointer","action":"down","x":270,"y":600})");
+  Frame(overlay, list);
+  Command(R"({"cmd":"pointer","action":"up","x":270,"y":600})");
+  Frame(overlay, list);
+  drawn.Apply(engine(), list, kScreen, GameRuntime::kFrameSeconds);
+  glm::vec4 plate;
+  ASSERT_TRUE(drawn.HintRect(&plate));
+  EXPECT_GE(plate.x, 0);
+  EXPECT_GE(plate.y, 0);
+  EXPECT_LE(plate.x + plate.z, kScreen.x);
+  EXPECT_LE(plate.y + plate.w, kScreen.y);
+  for (const glm::vec4& r : HudCoveredRects(engine(), kScreen))
+    EXPECT_FALSE(plate.x < r.x + r.z && r.x < plate.x + plate.z && plate.y < r.y + r.w && r.y < plate.y + plate.w)
+        << "the hint meets a HUD rectangle at " << r.x << "," << r.y;
 
   // A HUD rectangle over the target's spot: the marker moves back along the path to a spot in
   // clear view, off the rectangle and inside the screen.
