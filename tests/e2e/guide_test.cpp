@@ -94,7 +94,7 @@ class GuidedShop : public Shop {
 TEST(Guide, WalksAFreshSaveThroughTheLoopAroundTilesResumesAfterARestartAndEndsAfterTheFirstEarnedTile) {
   const std::string save = FreshDir();
   std::set<std::string> hints;
-  {  // each session ends killed, as a phone ends a background app
+  {
     GuidedShop shop(save);
     shop.Open("Game");
     json g = shop.Guide();
@@ -108,6 +108,7 @@ TEST(Guide, WalksAFreshSaveThroughTheLoopAroundTilesResumesAfterARestartAndEndsA
     ASSERT_EQ(g["stepName"], "stock") << g.dump();
     EXPECT_EQ(g["target"], "AppleShelf") << g.dump();
     EXPECT_EQ(shop.Prefs()["GuideStep"]["value"], 2);
+    shop.game().Kill();  // as a phone ends a background app
   }
   // A restart on the stock step: the goods in hand are gone, so the step sends the player back to
   // the point first.
@@ -144,7 +145,7 @@ TEST(Guide, WalksAFreshSaveThroughTheLoopAroundTilesResumesAfterARestartAndEndsA
   EXPECT_EQ(s["guide"]["stepName"], "finished");
   for (const auto& point : s["unlockPoints"]) EXPECT_NE(point["name"], "BuyPoint_Banana") << "bought";
   EXPECT_EQ(shop.Prefs()["GuideStep"]["value"], 6);
-  shop.game().Kill();  // as a phone ends a background app
+  shop.game().Kill();
   GuidedShop later(save);
   later.Open("Game");
   EXPECT_FALSE(later.Guide()["active"].get<bool>()) << "ended for good";
