@@ -34,6 +34,9 @@ ALLOWED = {
     "game/custom": {"engine", "game/core", "game/ads"},
     "game/hud": {"engine", "game/core", "game/ads", "game/upgrades", "game/custom"},
     "game/away": {"engine", "game/core", "game/ads"},
+    # The first session's guide watches the shop floor: it reads every room below the HUD.
+    "game/guide": {"engine", "game/core", "game/movement", "game/production", "game/customers", "game/player",
+                   "game/expansion"},
     "game/rewards": {"engine", "game/core", "game/ads", "game/upgrades", "game/custom", "game/away"},
     "game": {"engine", "game/*"},  # register.cpp: every component type
 }

@@ -5,6 +5,7 @@
 #include "driver/driver_helpers.h"
 #include "driver/driver_upgrades.h"
 #include "driver/driver_ads.h"
+#include "driver/driver_guide.h"
 
 #include <engine/hud.h>
 #include <engine/json_read.h>
@@ -498,6 +499,7 @@ json Driver::State() {
   AddHelpersState(engine, s);       // helpers and hiring desks (driver_helpers.cpp)
   AddUpgradesState(engine, s);      // upgrades, boosts, spin, outfit, hat (driver_upgrades.cpp)
   AddAdsState(engine, s);           // ads, HUD panels and the pause (driver_ads.cpp)
+  AddGuideState(engine, s);         // the first session's guide (driver_guide.cpp)
   const std::string saveError = engine.prefs().SaveError();
   s["saveError"] = saveError.empty() ? json(nullptr) : json(saveError);
   for (auto& ext : Extensions()) ext(engine, s);

@@ -2,6 +2,7 @@
 #include "driver/driver_json.h"
 
 #include <engine/hud.h>
+#include <engine/physics.h>
 
 #include "expansion/BuyPointFamily.h"
 #include "staff/Farmer.h"
@@ -17,6 +18,13 @@ void AddPoints(eng::Engine& engine, nlohmann::json& list) {
     const eng::Text* label = point->moneyAmountText.get();
     const eng::GameObject* target = point->objectToUnlock.get();
     const glm::vec3 p = point->transform().Position();
+    // The volume the shopkeeper pays in, across x and z in the point's own frame.
+    nlohmann::json footprint = nullptr;
+    for (const auto& c : point->gameObject().Components())
+      if (const auto* volume = dynamic_cast<const eng::Collider*>(c.get()); volume && volume->isTrigger) {
+        footprint = {volume->size.x, volume->size.z};
+        break;
+      }
     list.push_back({{"name", point->gameObject().name},
                     {"type", point->TypeName()},
                     {"tag", point->gameObject().tag},
@@ -27,6 +35,7 @@ void AddPoints(eng::Engine& engine, nlohmann::json& list) {
                     {"spending", point->Spending()},
                     {"held", point->spendHeld},
                     {"position", Vec(p)},
+                    {"footprint", std::move(footprint)},
                     {"unlocks", target ? nlohmann::json(target->name) : nlohmann::json(nullptr)}});
   }
 }

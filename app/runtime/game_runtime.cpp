@@ -19,6 +19,7 @@
 
 #include "ads/service/GAdManager.h"
 #include "away/AwayIncome.h"
+#include "guide/FirstSessionGuide.h"
 #include "register.h"
 
 namespace app {
@@ -142,6 +143,7 @@ std::unique_ptr<GameRuntime> GameRuntime::Create(const Options& options, std::st
   engine.AddSystem(std::make_shared<eng::NavigationSystem>());
   engine.AddSystem(std::make_shared<eng::TweenSystem>());
   engine.AddSystem(std::make_shared<eng::Haptics>());
+  engine.AddSystem(std::make_shared<game::FirstSessionGuide>());
   // The test network stands in for an ad network; the ad service of this run starts afresh.
   engine.AddSystem(std::make_shared<eng::TestAdNetwork>());
   engine.AddSystem(std::make_shared<eng::HttpClient>(engine.mainThreadShared(), options.headless));

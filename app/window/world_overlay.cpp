@@ -118,7 +118,6 @@ float YawOf(const eng::Transform& t) {
 constexpr glm::vec4 kServeColor{1.0f, 0.86f, 0.25f, 0.95f};
 constexpr glm::vec4 kPadColor{1.0f, 1.0f, 1.0f, 0.9f};
 constexpr glm::vec4 kTrashColor{0.9f, 0.3f, 0.25f, 0.9f};
-constexpr glm::vec4 kGuideColor{1.0f, 0.55f, 0.1f, 0.95f};
 
 }  // namespace
 
@@ -145,12 +144,7 @@ void WorldOverlay::Apply(eng::Engine& engine, fe::RenderList& list, glm::ivec2 s
   Markings(list);
   Labels(list);
   Money(list, screen, seconds);
-  Guide(engine, list);
-}
-
-bool WorldOverlay::GuideTarget(glm::vec3* target) const {
-  if (guideOn_ && target) *target = guideTarget_;
-  return guideOn_;
+  guide_.Apply(engine, list, screen, seconds);
 }
 
 // The game's camera follows the shopkeeper; the view eases from it towards the middle of what
@@ -381,129 +375,6 @@ void WorldOverlay::Money(fe::RenderList& list, glm::ivec2 screen, float seconds)
     shine.cornerRadius = r;
     list.hud.emplace_back().item = shine;
   }
-}
-
-// Until the first unlock is bought: an arrow on the floor from the shopkeeper towards the next
-// thing to do, and a marker bobbing over it.
-void WorldOverlay::Guide(eng::Engine& engine, fe::RenderList& list) {
-  guideOn_ = false;
-  eng::GameObject* keeper = keeper_;
-  if (!keeper || engine.prefs().GetInt(kGuideDoneKey, 0) != 0) return;
-
-  // An unlock point gone while the scene stays is an unlock bought.
-  std::vector<const eng::GameObject*> points;
-  int cheapest = std::numeric_limits<int>::max();
-  glm::vec3 cheapestAt(0.0f);
-  ForEachInFamily<game::BuyPointT>(candidates_, [&](eng::GameObject& go, auto& point) {
-    points.push_back(&go);
-    if (point.purchaseAmount > 0 && point.purchaseAmount < cheapest) {
-      cheapest = point.purchaseAmount;
-      cheapestAt = go.transform().Position();
-    }
-  });
-  if (guideScene_ != keeper || buyPointCount_ < 0) {
-    guideScene_ = keeper;
-    buyPointCount_ = int(points.size());
-    // A save from before the guide existed (or bought in another way): any unlock point marked
-    // open ends the guide as well.
-    for (const eng::PrefEntry& entry : engine.prefs().Entries())
-      if (entry.key.ends_with("Unlocked")) {
-        engine.prefs().SetInt(kGuideDoneKey, 1);
-        return;
-      }
-  } else if (int(points.size()) < buyPointCount_) {
-    engine.prefs().SetInt(kGuideDoneKey, 1);
-    return;
-  }
-  buyPointCount_ = int(points.size());
-
-  auto* ledger = dynamic_cast<game::GameManager*>(ledger_);
-  const int money = ledger ? ledger->collectedMoney : 0;
-
-  // What the shopkeeper carries, and where that good goes.
-  std::string carried;
-  int carrying = 0;
-  ForEachInFamily<game::PlayerManagerT>(candidates_, [&](eng::GameObject& go, auto& carrier) {
-    if (&go != keeper) return;
-    for (const auto& item : carrier.collectedFood)
-      if (const auto* food = item.get()) {
-        ++carrying;
-        carried = food->foodName;
-      }
-  });
-  bool found = false;
-  glm::vec3 target(0.0f);
-  // 1. Money waiting on a desk.
-  ForEachInFamily<game::BillingDeskT>(candidates_, [&](eng::GameObject& go, auto& desk) {
-    if (found || desk.money.empty()) return;
-    found = true;
-    target = go.transform().Position();
-  });
-  // 2. A customer waiting at the counter with nobody serving.
-  if (!found)
-    ForEachInFamily<game::BillingDeskT>(candidates_, [&](eng::GameObject&, auto& desk) {
-      if (found || !desk.customer || desk.player) return;
-      if (eng::GameObject* spot = desk.cashierPos.get()) {
-        found = true;
-        target = spot->transform().Position();
-      }
-    });
-  // 3. Carrying goods: their shelf. 4. Enough money for the cheapest unlock. 5. Otherwise: the
-  // point of the emptiest shelf.
-  bool anEmptyShelf = false;
-  ForEachInFamily<game::FoodPlaceManagerT>(candidates_, [&](eng::GameObject& go, auto& shelf) {
-    anEmptyShelf |= go.tag.starts_with("Shelf") && shelf.Count() == 0;
-  });
-  const bool canBuy = cheapest != std::numeric_limits<int>::max() && money >= cheapest;
-  if (!found && canBuy && carrying == 0 && !anEmptyShelf) {
-    found = true;
-    target = cheapestAt;
-  }
-  if (!found) {
-    int fewest = std::numeric_limits<int>::max();
-    ForEachInFamily<game::FoodPlaceManagerT>(candidates_, [&](eng::GameObject& go, auto& shelf) {
-      if (!go.tag.starts_with("Shelf")) return;
-      if (carrying > 0) {
-        if (shelf.shelfFoodName == carried && !shelf.IsFull()) {
-          found = true;
-          target = go.transform().TransformPoint({0, 0, -1.6f});
-        }
-        return;
-      }
-      if (shelf.Count() >= fewest || shelf.availableFoodSpawners.empty()) return;
-      if (const auto* point = shelf.availableFoodSpawners.front().get()) {
-        fewest = shelf.Count();
-        found = true;
-        target = point->transform().Position();
-      }
-    });
-  }
-  if (!found) return;
-  guideOn_ = true;
-  guideTarget_ = target;
-
-  const glm::vec3 me = Flat(keeper->transform().Position());
-  glm::vec3 to = Flat(target) - me;
-  const float distance = glm::length(to);
-  if (distance > 2.2f) {
-    to /= distance;
-    const float yaw = std::atan2(to.x, to.z);
-    const float slide = 0.25f * std::sin(time_ * 5.0f);
-    const glm::vec3 at = me + to * (1.6f + slide);
-    glm::mat4 base = glm::rotate(glm::translate(glm::mat4(1.0f), at + glm::vec3(0, 0.04f, 0)), yaw, glm::vec3(0, 1, 0));
-    list.items.push_back({fe::Primitive::Box, glm::scale(glm::translate(base, {0, 0, 0.5f}), {0.5f, 0.03f, 1.3f}),
-                          kGuideColor});
-    // The head: a flattened cone lying along the direction.
-    glm::mat4 head = glm::translate(base, {0, 0, 1.6f});
-    head = glm::rotate(head, glm::radians(90.0f), glm::vec3(1, 0, 0));
-    list.items.push_back({fe::Primitive::Cone, glm::scale(head, {1.4f, 1.0f, 0.05f}), kGuideColor});
-  }
-  // A marker bobbing over the target.
-  glm::mat4 marker = glm::translate(glm::mat4(1.0f), Flat(target, 3.1f + 0.3f * std::sin(time_ * 4.0f)));
-  marker = glm::rotate(marker, time_ * 2.0f, glm::vec3(0, 1, 0));
-  marker = glm::rotate(marker, glm::radians(180.0f), glm::vec3(1, 0, 0));
-  list.items.push_back({fe::Primitive::Cone, glm::scale(marker, glm::vec3(0.8f, 1.0f, 0.8f)), kGuideColor});
-  FloorRing(list.items, target, 1.1f + 0.1f * std::sin(time_ * 4.0f), kGuideColor, 16);
 }
 
 }  // namespace app

@@ -2,8 +2,8 @@
 // What the window adds over the scene so the shop reads at a glance: a view that frames the
 // active part of the store, floor markings (where to serve, the desk's collection area,
 // production pads, the trash bin), labels over shelves ("3/8") and full stacks ("MAX"), "+5"
-// rising where money lands with a coin flying to the money label, and the first-time guide
-// arrow. It reads the game's state and never changes it; the guide keeps one saved key of its own.
+// rising where money lands with a coin flying to the money label, and the first session's guide
+// (window/guide_overlay.h). It reads the game's state and never changes it.
 #include <engine/engine.h>
 
 #include <glm/glm.hpp>
@@ -12,11 +12,9 @@
 #include <vector>
 
 #include "render/render_list.h"
+#include "window/guide_overlay.h"
 
 namespace app {
-
-/// Saved once the first unlock is bought; the guide arrow stays off from then on.
-inline constexpr const char* kGuideDoneKey = "GuideArrowDone";
 
 class WorldOverlay {
  public:
@@ -24,8 +22,8 @@ class WorldOverlay {
   /// `screen` pixels; `seconds` is the frame's real time.
   void Apply(eng::Engine& engine, fe::RenderList& list, glm::ivec2 screen, float seconds);
 
-  /// Where the guide arrow points now, if it shows (for tests).
-  bool GuideTarget(glm::vec3* target) const;
+  /// Where the guide's marker points now, if it shows (for tests).
+  bool GuideTarget(glm::vec3* target) const { return guide_.Target(target); }
 
   /// The view is framed so these points are on screen (for tests).
   const std::vector<glm::vec3>& FramedPoints() const { return framed_; }
@@ -44,7 +42,6 @@ class WorldOverlay {
   void Markings(fe::RenderList& list);
   void Labels(fe::RenderList& list);
   void Money(fe::RenderList& list, glm::ivec2 screen, float seconds);
-  void Guide(eng::Engine& engine, fe::RenderList& list);
 
   float time_ = 0;
   // This frame's scan of the scene.
@@ -62,11 +59,7 @@ class WorldOverlay {
   bool moneySeen_ = false;
   std::vector<Rising> rising_;
   std::vector<Flying> flying_;
-  // Guide.
-  bool guideOn_ = false;
-  glm::vec3 guideTarget_{0.0f};
-  const void* guideScene_ = nullptr;  // the shopkeeper the unlock points were counted with
-  int buyPointCount_ = -1;
+  GuideOverlay guide_;
 };
 
 }  // namespace app

@@ -12,6 +12,10 @@ inline constexpr const char* HasVisitedStore_2 = "HasVisitedStore_2";  ///< int 
 inline constexpr const char* HasVisitedStore_3 = "HasVisitedStore_3";  ///< int 1: store 3 open
 inline constexpr const char* Music = "Music";                  ///< text presence: music off
 inline constexpr const char* Sound = "Sound";                  ///< text presence: sound off
+/// int 1..5: the first session's guide step to resume; 6 once it is done for good.
+inline constexpr const char* GuideStep = "GuideStep";
+/// int 1: the old first-time arrow was done (an unlock was bought); read once to end the guide.
+inline constexpr const char* GuideArrowDone = "GuideArrowDone";
 
 /// Kept stock, int: the items on a shelf (or a machine's input shelf), or 1 while an item waits at a
 /// machine's output tray. One key per object: the store scene's name and the object's path in it,

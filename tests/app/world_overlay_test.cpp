@@ -1,6 +1,6 @@
-// The window's overlay on the shipped first store: the first-time guide points at the apple
-// point on a fresh save, turns off for good (its own saved key) once the first unlock is
-// bought, and the shelf label and the view follow the game's state.
+// The window's overlay on the shipped first store: the first session's guide marks the apple
+// point on a fresh save and never a spot under the HUD, stays off once done, and the shelf
+// label and the view follow the game's state.
 #include <engine/engine.h>
 #include <engine/prefs.h>
 #include <gtest/gtest.h>
@@ -10,7 +10,9 @@
 #include "driver/driver.h"
 #include "runtime/game_runtime.h"
 #include "window/scene_render.h"
+#include "window/guide_hud_cover.h"
 #include "window/world_overlay.h"
+#include "guide/FirstSessionGuide.h"
 
 namespace app {
 namespace {
@@ -49,35 +51,78 @@ glm::vec3 PositionOf(eng::Engine& engine, const char* name) {
   return go ? go->transform().Position() : glm::vec3(0.0f);
 }
 
-TEST_F(WorldOverlayTest, TheGuidePointsAtTheFirstStepAndStaysOffOnceTheFirstUnlockIsBought) {
+TEST_F(WorldOverlayTest, TheGuideMarksTheFirstStepClearOfTheHudAndStaysOffOnceDone) {
   WorldOverlay overlay;
   fe::RenderList list;
   Frame(overlay, list);
+  Frame(overlay, list);
+  const game::FirstSessionGuide* guide = game::FirstSessionGuide::Of(engine());
+  ASSERT_NE(guide, nullptr);
+  EXPECT_EQ(guide->View().targetName, "AppleSpawner") << "empty shelf: go to its point";
   glm::vec3 target;
+  ASSERT_EQ(Command(R"({"cmd":"state"})")["ads"]["showing"]["format"], "appOpen");
+  EXPECT_FALSE(overlay.GuideTarget(&target)) << "the guide waits while a full-screen ad is up";
+  ASSERT_TRUE(Command(R"({"cmd":"ads","action":"close"})")["ok"].get<bool>());
+  Frame(overlay, list);
   ASSERT_TRUE(overlay.GuideTarget(&target)) << "a fresh save shows the guide";
-  EXPECT_LT(glm::distance(target, PositionOf(engine(), "AppleSpawner")), 0.01f) << "empty shelf: go to its point";
-  EXPECT_EQ(engine().prefs().GetInt(kGuideDoneKey, 0), 0);
+  // The shipped HUD covers part of the production wall at this size: wherever the marker is,
+  // it is on the way to the apples and under no HUD rectangle.
+  const glm::vec3 apples = PositionOf(engine(), "AppleSpawner");
+  const glm::vec3 me = PositionOf(engine(), "Player");
+  const glm::vec2 way = glm::normalize(glm::vec2(apples.x - me.x, apples.z - me.z));
+  const glm::vec2 off = glm::vec2(target.x - me.x, target.z - me.z);
+  EXPECT_LT(std::abs(way.x * off.y - way.y * off.x), 0.1f) << "on the straight way there (nothing stands between)";
+  glm::vec2 markerAt;
+  ASSERT_TRUE(fe::WorldToScreen(fe::ViewProjection(list.camera, kScreen), glm::vec3(target.x, 0, target.z), kScreen,
+                                &markerAt));
+  for (const glm::vec4& r : HudCoveredRects(engine(), kScreen))
+    EXPECT_FALSE(markerAt.x >= r.x && markerAt.x <= r.x + r.z && markerAt.y >= r.y && markerAt.y <= r.y + r.w)
+        << "marker at " << markerAt.x << "," << markerAt.y << " under a HUD rectangle at " << r.x << "," << r.y;
 
-  // Buy the cheapest unlock point by standing on it with enough money.
-  nlohmann::json state = Command(R"({"cmd":"state"})");
-  ASSERT_TRUE(state["ok"].get<bool>()) << state.dump();
-  nlohmann::json cheapest;
-  for (const auto& point : state["unlockPoints"])
-    if (cheapest.is_null() || point["remaining"].get<int>() < cheapest["remaining"].get<int>()) cheapest = point;
-  ASSERT_FALSE(cheapest.is_null());
-  const size_t before = state["unlockPoints"].size();
-  const float x = cheapest["position"][0].get<float>(), z = cheapest["position"][2].get<float>();
-  Command(R"({"cmd":"teleport","x":)" + std::to_string(x) + R"(,"z":)" + std::to_string(z) + "}");
-  for (int i = 0; i < 60 * 20 && Command(R"({"cmd":"state"})")["unlockPoints"].size() == before; ++i) Frame(overlay, list);
-  ASSERT_LT(Command(R"({"cmd":"state"})")["unlockPoints"].size(), before) << "the unlock was not bought";
+  // The step's hint sits on a plate inside the screen and clear of the HUD, once the first touch
+  // took the "drag to move" hint away.
+  GuideOverlay drawn;
+  drawn.Apply(engine(), list, kScreen, GameRuntime::kFrameSeconds);
+  EXPECT_FALSE(drawn.HintRect(nullptr)) << "one hint at a time";
+  Command(R"({"cmd":"pointer","action":"down","x":270,"y":600})");
   Frame(overlay, list);
+  Command(R"({"cmd":"pointer","action":"up","x":270,"y":600})");
   Frame(overlay, list);
-  EXPECT_FALSE(overlay.GuideTarget(&target));
-  EXPECT_EQ(engine().prefs().GetInt(kGuideDoneKey, 0), 1);
+  drawn.Apply(engine(), list, kScreen, GameRuntime::kFrameSeconds);
+  glm::vec4 plate;
+  ASSERT_TRUE(drawn.HintRect(&plate));
+  EXPECT_GE(plate.x, 0);
+  EXPECT_GE(plate.y, 0);
+  EXPECT_LE(plate.x + plate.z, kScreen.x);
+  EXPECT_LE(plate.y + plate.w, kScreen.y);
+  for (const glm::vec4& r : HudCoveredRects(engine(), kScreen))
+    EXPECT_FALSE(plate.x < r.x + r.z && r.x < plate.x + plate.z && plate.y < r.y + r.w && r.y < plate.y + plate.w)
+        << "the hint meets a HUD rectangle at " << r.x << "," << r.y;
 
-  // A later session keeps it off.
+  // A HUD rectangle over the target's spot: the marker moves back along the path to a spot in
+  // clear view, off the rectangle and inside the screen.
+  const glm::mat4 vp = fe::ViewProjection(list.camera, kScreen);
+  glm::vec2 at;
+  ASSERT_TRUE(fe::WorldToScreen(vp, apples, kScreen, &at));
+  const std::vector<glm::vec3> path{me, apples};
+  const std::vector<glm::vec4> cover{{at.x - 120, at.y - 120, 240, 400}};
+  glm::vec3 spot;
+  ASSERT_TRUE(ClearSpotAlongPath(path, vp, kScreen, cover, &spot));
+  glm::vec2 spotAt;
+  ASSERT_TRUE(fe::WorldToScreen(vp, glm::vec3(spot.x, 0, spot.z), kScreen, &spotAt));
+  const glm::vec4 r = cover[0];
+  EXPECT_FALSE(spotAt.x >= r.x && spotAt.x <= r.x + r.z && spotAt.y >= r.y && spotAt.y <= r.y + r.w)
+      << spotAt.x << "," << spotAt.y;
+  EXPECT_GT(glm::distance(spot, apples), 0.4f);
+  // Nothing on the path in clear view: no marker at all.
+  EXPECT_FALSE(ClearSpotAlongPath(path, vp, kScreen, {{0, 0, 540, 960}}, &spot));
+
+  // A save whose guide is done never shows it again.
+  engine().prefs().SetInt("GuideStep", 6);
+  runtime_->Frame(GameRuntime::kFrameSeconds);
   Launch();
   WorldOverlay later;
+  Frame(later, list);
   Frame(later, list);
   EXPECT_FALSE(later.GuideTarget(&target));
 }
