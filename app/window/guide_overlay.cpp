@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include <engine/ads.h>
+#include <engine/testing/test_ad_network.h>
 
 #include "ads/panels/NewUI_Manager.h"
 #include "core/CanvasUiManager.h"

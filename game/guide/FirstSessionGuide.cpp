@@ -106,6 +106,51 @@ struct FirstSessionGuide::Watch {
   Place point, shelf, desk;
 };
 
+struct FirstSessionGuide::Found {
+  std::size_t objectCount = 0;
+  const eng::GameObject* newest = nullptr;
+  eng::Ref<eng::Component> keeper, ledger;
+  struct Entry {
+    eng::Ref<eng::Component> component;
+    int section = -1;  ///< which of ForEachSection's sections its family belongs to, if any
+  };
+  std::vector<Entry> shelves, desks, tiles;
+};
+
+FirstSessionGuide::Found& FirstSessionGuide::Candidates(eng::Engine& engine) {
+  const std::vector<eng::GameObject*>& objects = engine.Objects();
+  const eng::GameObject* newest = objects.empty() ? nullptr : objects.back();
+  if (found_ && found_->objectCount == objects.size() && found_->newest == newest) return *found_;
+  // Casting only the families the steps read (by their type names); inactive ones too, since a
+  // tile or shelf may open later.
+  found_ = std::make_unique<Found>();
+  found_->objectCount = objects.size();
+  found_->newest = newest;
+  for (eng::GameObject* go : objects)
+    for (const auto& c : go->Components()) {
+      const std::string& type = c->TypeName();
+      if (type.starts_with("FoodPlaceManager")) found_->shelves.push_back({eng::Ref<eng::Component>(c.get())});
+      else if (type.starts_with("BillingDesk")) found_->desks.push_back({eng::Ref<eng::Component>(c.get())});
+      else if (type.starts_with("BuyPoint")) found_->tiles.push_back({eng::Ref<eng::Component>(c.get())});
+      else if (!found_->ledger && type == "GameManager") found_->ledger = eng::Ref<eng::Component>(c.get());
+      else if (!found_->keeper && type.starts_with("PlayerController") && go->ActiveInHierarchy())
+        found_->keeper = eng::Ref<eng::Component>(c.get());
+    }
+  // Each family's section, cast once here so a frame needs no cast.
+  int index = 0;
+  ForEachSection([&](auto* section) {
+    using S = std::remove_pointer_t<decltype(section)>;
+    const int me = index++;
+    for (Found::Entry& e : found_->shelves)
+      if (e.section < 0 && dynamic_cast<const typename S::ShelfT*>(e.component.get())) e.section = me;
+    for (Found::Entry& e : found_->desks)
+      if (e.section < 0 && dynamic_cast<const typename S::DeskT*>(e.component.get())) e.section = me;
+    for (Found::Entry& e : found_->tiles)
+      if (e.section < 0 && dynamic_cast<const BuyPointT<S>*>(e.component.get())) e.section = me;
+  });
+  return *found_;
+}
+
 FirstSessionGuide::FirstSessionGuide() = default;
 FirstSessionGuide::~FirstSessionGuide() = default;
 
@@ -113,6 +158,7 @@ FirstSessionGuide* FirstSessionGuide::Of(eng::Engine& engine) { return engine.Ge
 
 void FirstSessionGuide::AfterSceneLoad(eng::Engine&) {
   last_.reset();
+  found_.reset();
   floor_.reset();
   floorKey_.clear();
   plannedFrom_ = plannedTo_ = glm::vec3(1e30f);
@@ -161,23 +207,23 @@ void FirstSessionGuide::FrameStep(eng::Engine& engine) {
     floor_.reset();
     return;
   }
-  // One pass over the scene, casting only the families the steps read (by their type names).
-  const PlayerControllerBase* keeper = nullptr;
-  const GameManager* ledger = nullptr;
-  std::vector<eng::Component*> shelves, desks, tiles;
-  for (eng::GameObject* go : engine.Objects()) {
-    if (!go->ActiveInHierarchy()) continue;
-    for (const auto& c : go->Components()) {
-      if (!c->Enabled()) continue;
-      const std::string& type = c->TypeName();
-      if (type.starts_with("FoodPlaceManager")) shelves.push_back(c.get());
-      else if (type.starts_with("BillingDesk")) desks.push_back(c.get());
-      else if (type.starts_with("BuyPoint")) tiles.push_back(c.get());
-      else if (!ledger && type == "GameManager") ledger = dynamic_cast<const GameManager*>(c.get());
-      else if (!keeper && type.starts_with("PlayerController"))
-        keeper = dynamic_cast<const PlayerControllerBase*>(c.get());
-    }
-  }
+  Found& found = Candidates(engine);
+  const auto live = [](const eng::Ref<eng::Component>& ref) -> eng::Component* {
+    eng::Component* c = ref.get();
+    return c && c->Enabled() && c->gameObject().ActiveInHierarchy() ? c : nullptr;
+  };
+  const auto* keeper = dynamic_cast<const PlayerControllerBase*>(live(found.keeper));
+  const auto* ledger = dynamic_cast<const GameManager*>(live(found.ledger));
+  // The live members of each family with their section.
+  using Member = std::pair<const eng::Component*, int>;
+  std::vector<Member> shelves, desks, tiles;
+  const auto gather = [&](const std::vector<Found::Entry>& entries, std::vector<Member>& out) {
+    for (const Found::Entry& e : entries)
+      if (const eng::Component* c = live(e.component); c && e.section >= 0) out.emplace_back(c, e.section);
+  };
+  gather(found.shelves, shelves);
+  gather(found.desks, desks);
+  gather(found.tiles, tiles);
   if (!keeper) {
     last_.reset();
     view_ = GuideView{};
@@ -209,11 +255,14 @@ void FirstSessionGuide::FrameStep(eng::Engine& engine) {
   });
   int fewest = std::numeric_limits<int>::max();
   int deskNeed = -1;
+  int sectionIndex = 0;
   ForEachSection([&](auto* section) {
     using S = std::remove_pointer_t<decltype(section)>;
-    for (eng::Component* c : shelves) {
-      const auto* shelf = dynamic_cast<const typename S::ShelfT*>(c);
-      if (!shelf || !shelf->gameObject().tag.starts_with("Shelf")) continue;  // machines' inputs
+    const int me = sectionIndex++;
+    for (const auto& [c, in] : shelves) {
+      if (in != me) continue;
+      const auto* shelf = static_cast<const typename S::ShelfT*>(c);
+      if (!shelf->gameObject().tag.starts_with("Shelf")) continue;  // machines' inputs
       w.stocked += shelf->Count();
       w.shelfEmpty = w.shelfEmpty || shelf->Count() == 0;
       if (!w.hasShelf && w.carried > 0 && shelf->shelfFoodName == w.carriedGood && !shelf->IsFull()) {
@@ -227,9 +276,9 @@ void FirstSessionGuide::FrameStep(eng::Engine& engine) {
           w.point = {point->gameObject().name, point->transform().Position()};
         }
     }
-    for (eng::Component* c : desks) {
-      const auto* desk = dynamic_cast<const typename S::DeskT*>(c);
-      if (!desk) continue;
+    for (const auto& [c, in] : desks) {
+      if (in != me) continue;
+      const auto* desk = static_cast<const typename S::DeskT*>(c);
       w.notes += int(desk->money.size());
       // The desk that needs the shopkeeper most: money waiting, else a customer at the counter.
       const bool withMoney = !desk->money.empty();
@@ -242,9 +291,9 @@ void FirstSessionGuide::FrameStep(eng::Engine& engine) {
       w.customerWaits = desk->customer;
       w.desk = {desk->gameObject().name, PointOf(spot ? spot : &desk->gameObject())};
     }
-    for (eng::Component* c : tiles) {
-      const auto* tile = dynamic_cast<const BuyPointT<S>*>(c);
-      if (!tile) continue;
+    for (const auto& [c, in] : tiles) {
+      if (in != me) continue;
+      const auto* tile = static_cast<const BuyPointT<S>*>(c);
       const eng::GameObject& go = tile->gameObject();
       if (go.IsMarkedForDestroy()) continue;
       Watch::Tile& t = w.tiles.emplace_back();

@@ -69,6 +69,11 @@ class FirstSessionGuide : public eng::EngineSystem {
   bool loaded_ = false;
   int earned_ = 0;
   std::unique_ptr<Watch> last_;
+  // The components the steps read, found by one scan of the scene and kept until its object
+  // list changes, so a frame walks a few references instead of every object.
+  struct Found;
+  std::unique_ptr<Found> found_;
+  Found& Candidates(eng::Engine& engine);
   // A private walking surface with the untargeted tiles as solid boxes, rebuilt when the
   // store's own surface or the set of tiles changes.
   std::unique_ptr<eng::nav::NavWorld> floor_;
