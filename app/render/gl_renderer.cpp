@@ -354,14 +354,17 @@ void GlRenderer::Draw(const RenderList& list, glm::ivec2 size, float sceneScale)
               screen);
     DrawLabel(label.text, at, glm::vec2(0), label.color, label.fontPx, 0, true, screen);
   }
-  for (const HudItem& hud : list.hud) {
-    if (const auto* rect = std::get_if<HudRect>(&hud.item)) {
-      DrawPanel(*rect, screen);
-    } else if (const auto* text = std::get_if<HudText>(&hud.item)) {
-      const glm::vec2 origin(text->rect.x, text->rect.y), box(text->rect.z, text->rect.w);
-      const float anchorX = text->align < 0 ? 0.0f : text->align > 0 ? 1.0f : 0.5f;
-      DrawLabel(text->text, origin + glm::vec2(anchorX, 0.5f) * box, box, text->color,
-                text->fontPx, text->align, text->bold, screen);
+  // Labels placed on screen, then the HUD over them.
+  for (const std::vector<HudItem>* layer : {&list.labels, &list.hud}) {
+    for (const HudItem& hud : *layer) {
+      if (const auto* rect = std::get_if<HudRect>(&hud.item)) {
+        DrawPanel(*rect, screen);
+      } else if (const auto* text = std::get_if<HudText>(&hud.item)) {
+        const glm::vec2 origin(text->rect.x, text->rect.y), box(text->rect.z, text->rect.w);
+        const float anchorX = text->align < 0 ? 0.0f : text->align > 0 ? 1.0f : 0.5f;
+        DrawLabel(text->text, origin + glm::vec2(anchorX, 0.5f) * box, box, text->color,
+                  text->fontPx, text->align, text->bold, screen);
+      }
     }
   }
   glBindVertexArray(0);

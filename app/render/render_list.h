@@ -74,16 +74,19 @@ struct WorldText {
   float fontPx = 28;        ///< font size in pixels
   glm::vec2 screenOffset{0.0f};  ///< pixels added after projecting (rising labels)
   glm::vec4 backing{0.0f};  ///< a rounded plate behind the text when alpha > 0
+  glm::vec4 outline{0.0f};  ///< when alpha > 0: an outline of this colour instead of the shadow
+  bool coin = false;        ///< a coin sign before the text (prices)
 };
 
-/// Everything one frame shows: scene items, then world texts, then the HUD.
+/// Everything one frame shows: scene items, then world texts and placed labels, then the HUD.
 struct RenderList {
   CameraView camera;                          ///< the eye
   glm::vec3 lightDirection{-0.3f, -1, 0.2f};  ///< direction the sunlight travels (world)
   bool shadows = true;                        ///< cast the sun's shadows
   glm::vec4 clearColor{0.53f, 0.74f, 0.86f, 1.0f};  ///< background
   std::vector<DrawItem> items;                ///< scene primitives
-  std::vector<WorldText> worldTexts;          ///< labels over the scene
+  std::vector<WorldText> worldTexts;          ///< labels over the scene, placed by the renderer
+  std::vector<HudItem> labels;                ///< labels already placed on screen, under the HUD
   std::vector<HudItem> hud;                   ///< HUD, in drawing order
 };
 

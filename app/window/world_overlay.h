@@ -27,7 +27,12 @@ class WorldOverlay {
   /// Where the guide arrow points now, if it shows (for tests).
   bool GuideTarget(glm::vec3* target) const;
 
-  /// The view is framed so these points are on screen (for tests).
+  /// The framing keeps the shopkeeper at least this tall on a 960-pixel-high picture (more on a
+  /// higher one), from the feet to this height over them in world units.
+  static constexpr float kMinKeeperPixels = 52;
+  static constexpr float kKeeperHeight = 2.65f;
+
+  /// The view is framed so these points are clear of the HUD: the shopkeeper first (for tests).
   const std::vector<glm::vec3>& FramedPoints() const { return framed_; }
 
  private:
@@ -40,7 +45,7 @@ class WorldOverlay {
     glm::vec2 from, to;
     float age = 0;
   };
-  void FrameView(fe::RenderList& list, glm::ivec2 screen, float seconds);
+  void FrameView(eng::Engine& engine, fe::RenderList& list, glm::ivec2 screen, float seconds);
   void Markings(fe::RenderList& list);
   void Labels(fe::RenderList& list);
   void Money(fe::RenderList& list, glm::ivec2 screen, float seconds);
@@ -57,6 +62,7 @@ class WorldOverlay {
   bool viewSet_ = false;
   const void* sceneMarker_ = nullptr;  // the shopkeeper seen last frame: a new scene snaps the view
   std::vector<glm::vec3> framed_;
+  std::vector<glm::vec4> hudCover_;
   // Money effects.
   int lastMoney_ = 0;
   bool moneySeen_ = false;

@@ -90,9 +90,10 @@ TEST_F(WorldOverlayTest, ShelvesShowCountOverCapacityAndTheFirstViewHoldsTheLoop
   for (const fe::WorldText& label : list.worldTexts) shelfLabels += label.text == "0/8";
   EXPECT_EQ(shelfLabels, 1) << "one open shelf, empty, eight slots";
 
-  // The shopkeeper, the open point, its shelf and the serving spot are all in the picture.
+  // The close view holds the shopkeeper and where the guide sends it (the open point); the
+  // rest of the loop comes into view as the shopkeeper walks.
   const glm::mat4 vp = fe::ViewProjection(list.camera, kScreen);
-  for (const char* name : {"Player", "AppleSpawner", "AppleShelf", "CashierPos"}) {
+  for (const char* name : {"Player", "AppleSpawner"}) {
     glm::vec2 at;
     ASSERT_TRUE(fe::WorldToScreen(vp, PositionOf(engine(), name), kScreen, &at)) << name;
     EXPECT_TRUE(at.x >= 0 && at.x <= kScreen.x && at.y >= 0 && at.y <= kScreen.y) << name << " at " << at.x << "," << at.y;
