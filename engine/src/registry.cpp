@@ -211,7 +211,10 @@ void RegisterEngineComponents(ComponentRegistry& r) {
       .Field("anchorMax", &RectTransform::anchorMax)
       .Field("pivot", &RectTransform::pivot)
       .Field("anchoredPosition", &RectTransform::anchoredPosition)
-      .Field("sizeDelta", &RectTransform::sizeDelta);
+      .Field("sizeDelta", &RectTransform::sizeDelta)
+      .Field("fitToScreen", &RectTransform::fitToScreen)
+      .Field("fitMargin", &RectTransform::fitMargin)
+      .Field("fitBottomClear", &RectTransform::fitBottomClear);
   r.Register<Image>("Image")
       .Field("color", &Image::color)
       .Field("raycastTarget", &Image::raycastTarget)
