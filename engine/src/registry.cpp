@@ -227,7 +227,8 @@ void RegisterEngineComponents(ComponentRegistry& r) {
       .Field("text", &Text::text)
       .Field("fontSize", &Text::fontSize)
       .Field("alignment", &Text::alignment)
-      .Field("bold", &Text::bold);
+      .Field("bold", &Text::bold)
+      .Field("icon", &Text::icon);
   r.Register<Button>("Button")
       .Field("interactable", &Button::interactable)
       .Field("onClick", [](Button& b, const nlohmann::json& j, LoadContext& ctx, std::string* e) {

@@ -78,6 +78,7 @@ class Text : public Graphic {
   float fontSize = 48;  ///< canvas units (world labels: pixels)
   int alignment = 0;    ///< -1 left, 0 centre, 1 right
   bool bold = false;
+  std::string icon;     ///< a named glyph of the front end's icon font, drawn in place of `text`
 };
 
 /// A click binding from a scene file: an operation on a component of an object.
