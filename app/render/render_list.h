@@ -57,6 +57,7 @@ struct HudText {
   float fontPx = 32;        ///< font size in pixels
   int align = 0;            ///< -1 left, 0 centre, 1 right
   bool bold = false;        ///< DejaVuSans-Bold instead of DejaVuSans
+  bool icon = false;        ///< `text` holds code points of the icon font, drawn in it
 };
 
 /// One HUD element; the HUD is drawn in list order, later items on top.

@@ -11,7 +11,7 @@ bool Draws(const eng::GameObject& go) {
   for (const auto& c : go.Components()) {
     if (!c->Enabled()) continue;
     if (const auto* text = dynamic_cast<const eng::Text*>(c.get())) {
-      if (!text->text.empty() && text->color.a > 0) return true;
+      if ((!text->text.empty() || !text->icon.empty()) && text->color.a > 0) return true;
     } else if (const auto* image = dynamic_cast<const eng::Image*>(c.get())) {
       if (image->color.a > 0) return true;
     }
