@@ -77,6 +77,7 @@ struct WorldText {
   glm::vec4 backing{0.0f};  ///< a rounded plate behind the text when alpha > 0
   glm::vec4 outline{0.0f};  ///< when alpha > 0: an outline of this colour instead of the shadow
   bool coin = false;        ///< a coin sign before the text (prices)
+  std::string icon{};       ///< icon font code points drawn after the text (what a price opens)
 };
 
 /// Everything one frame shows: scene items, then world texts and placed labels, then the HUD.

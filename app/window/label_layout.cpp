@@ -22,7 +22,8 @@ float AdvanceBound(unsigned char c) {
 
 constexpr float kLineEms = 1.2f;       // the font's ascent plus descent is 1.164 em
 constexpr float kCoinEms = 0.95f;      // the coin sign before a price
-constexpr float kGapEms = 0.18f;       // between the coin and the digits
+constexpr float kGapEms = 0.18f;       // between the coin, the digits and the icon
+constexpr float kIconEms = 1.1f;       // an icon glyph is a square this wide
 constexpr float kEdgeMargin = 3.0f;    // pixels kept free along the screen's edges
 constexpr float kClearance = 2.0f;     // pixels between a moved label and what it moved off
 constexpr float kShrinkSteps[] = {1.0f, 0.8f, 0.65f};
@@ -35,6 +36,7 @@ struct Shape {
   glm::vec2 text{0.0f};   // bound of the text itself
   glm::vec2 footprint{0.0f};
   float coin = 0;         // the coin's diameter, 0 without one
+  float icon = 0;         // the icon's width, 0 without one
   float outline = 0;      // the outline's reach in pixels
   bool plate = false;
 };
@@ -44,7 +46,9 @@ Shape Measure(const fe::WorldText& label, float fontPx) {
   s.fontPx = fontPx;
   s.text = LabelTextBound(label.text, fontPx);
   s.coin = label.coin ? kCoinEms * fontPx : 0.0f;
-  glm::vec2 content(s.text.x + (label.coin ? s.coin + kGapEms * fontPx : 0.0f), std::max(s.text.y, s.coin));
+  s.icon = label.icon.empty() ? 0.0f : kIconEms * fontPx;
+  glm::vec2 content(s.text.x + (s.coin > 0 ? s.coin + kGapEms * fontPx : 0.0f) + (s.icon > 0 ? s.icon + kGapEms * fontPx : 0.0f),
+                    std::max({s.text.y, s.coin, s.icon}));
   s.plate = label.backing.a > 0.0f;
   if (label.outline.a > 0.0f) s.outline = std::max(1.5f, 0.08f * fontPx);
   if (s.plate) content += glm::vec2(0.8f, 0.2f) * fontPx;
@@ -113,6 +117,7 @@ class LabelWriter {
     t->text = text;
     t->align = 0;
     t->bold = true;
+    t->icon = false;
     return *t;
   }
 
@@ -135,7 +140,8 @@ void Emit(const fe::WorldText& label, const Shape& s, glm::vec2 centre, float al
     plate.color = Faded(label.backing, alpha);
     plate.cornerRadius = box.w * 0.5f;
   }
-  const float contentWidth = s.text.x + (s.coin > 0 ? s.coin + kGapEms * s.fontPx : 0.0f);
+  const float gap = kGapEms * s.fontPx;
+  const float contentWidth = s.text.x + (s.coin > 0 ? s.coin + gap : 0.0f) + (s.icon > 0 ? s.icon + gap : 0.0f);
   float x = centre.x - contentWidth * 0.5f;
   if (s.coin > 0) {
     const float r = s.coin * 0.5f;
@@ -152,7 +158,7 @@ void Emit(const fe::WorldText& label, const Shape& s, glm::vec2 centre, float al
     sign.rect = Centred({x + r, centre.y}, glm::vec2(s.coin * 0.7f));
     sign.color = Faded({0.62f, 0.38f, 0.02f, 1}, alpha);
     sign.fontPx = s.coin * 0.62f;
-    x += s.coin + kGapEms * s.fontPx;
+    x += s.coin + gap;
   }
   const glm::vec4 textRect(x, centre.y - s.text.y * 0.5f, s.text.x, s.text.y);
   auto copy = [&](glm::vec2 shift, glm::vec4 color) {
@@ -172,6 +178,14 @@ void Emit(const fe::WorldText& label, const Shape& s, glm::vec2 centre, float al
     copy({2.0f, -2.0f}, {0, 0, 0, 0.45f * label.color.a * alpha});  // a soft drop shadow
   }
   copy({0, 0}, Faded(label.color, alpha));
+  if (s.icon > 0) {
+    fe::HudText& icon = out.Text(label.icon);
+    icon.rect = Centred({x + s.text.x + gap + s.icon * 0.5f, centre.y}, glm::vec2(s.icon));
+    icon.color = Faded(label.color, alpha);
+    icon.fontPx = s.icon * 0.9f;
+    icon.bold = false;
+    icon.icon = true;
+  }
 }
 
 }  // namespace
@@ -223,7 +237,7 @@ void LayOutWorldLabels(fe::RenderList& list, glm::ivec2 screen, const std::vecto
       if (!FreeSpot(anchor, s.footprint, bounds, covered, reach, &spot)) continue;
       // Moved labels fade a little with the distance, so they read as displaced.
       const float moved = glm::distance(spot, anchor) / reach;
-      const float alpha = moved < 0.2f ? 1.0f : 1.0f - 0.35f * moved;
+      const float alpha = moved < 0.2f ? 1.0f : 1.0f - 0.2f * moved;
       Emit(label, s, spot, alpha, out);
       if (placed) placed->push_back(Centred(spot, s.footprint));
       break;

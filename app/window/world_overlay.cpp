@@ -26,6 +26,7 @@
 #include "production/Store_Part2/Production_Part2.h"
 #include "production/Store_Part3/Production_Part3.h"
 #include "render/camera_math.h"
+#include "render/icon_glyphs.h"
 #include "window/hud_rects.h"
 
 namespace app {
@@ -114,6 +115,16 @@ void FloorRing(std::vector<fe::DrawItem>& items, glm::vec3 centre, float radius,
 float YawOf(const eng::Transform& t) {
   const glm::vec3 f = t.Rotation() * glm::vec3(0, 0, 1);
   return glm::degrees(std::atan2(f.x, f.z));
+}
+
+// The icon of what an unlock point opens, from the opened object's name.
+const char* UnlockIconName(const std::string& opens) {
+  if (opens.find("Shelf") != std::string::npos) return "shopping_basket";
+  if (opens.find("Cashier") != std::string::npos) return "paid";
+  if (opens.find("Machine") != std::string::npos || opens.find("Station") != std::string::npos) return "settings";
+  if (opens.find("Farmer") != std::string::npos) return "person_add";
+  if (opens.find("Floor") != std::string::npos) return "storefront";
+  return "lock_open";
 }
 
 constexpr glm::vec4 kServeColor{1.0f, 0.86f, 0.25f, 0.95f};
@@ -327,8 +338,11 @@ void WorldOverlay::Markings(fe::RenderList& list) {
 }
 
 void WorldOverlay::Labels(fe::RenderList& list) {
-  // An unlock point's price (its own label, from the scene): a coin sign and a plate.
-  ForEachInFamily<game::BuyPointT>(candidates_, [&](eng::GameObject& go, auto&) {
+  // An unlock point's price (its own label, from the scene): a coin sign, a plate and an icon of
+  // what it opens.
+  ForEachInFamily<game::BuyPointT>(candidates_, [&](eng::GameObject& go, auto& point) {
+    const eng::GameObject* opens = point.objectToUnlock.get();
+    const std::string_view icon = fe::IconGlyph(UnlockIconName(opens ? opens->name : std::string()));
     for (eng::Transform* child : go.transform().Children()) {
       const auto* price = child->gameObject().GetComponent<eng::Text>();
       if (!price || !child->gameObject().ActiveInHierarchy()) continue;
@@ -337,6 +351,7 @@ void WorldOverlay::Labels(fe::RenderList& list) {
         if (label.position == at && label.text == price->text) {
           label.coin = true;
           label.backing = {0.1f, 0.12f, 0.16f, 0.78f};
+          label.icon = icon;
         }
     }
   });

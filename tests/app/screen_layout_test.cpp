@@ -142,12 +142,12 @@ TEST_F(ScreenLayoutTest, WorldLabelsNeverMeetTheHudOrTheEdgeInAnyStoreAtAnySize)
             ExpectLabelsClear(screen, where);
             shown += int(placed_.size());
             for (const fe::HudItem& item : list_.labels)
-              if (const auto* t = std::get_if<fe::HudText>(&item.item)) priceShown |= t->text == "$";
+              if (const auto* t = std::get_if<fe::HudText>(&item.item)) priceShown |= t->icon && !t->text.empty();
           }
           if (HasFailure()) return;
         }
       EXPECT_GT(shown, 0) << "some labels are shown at all";
-      EXPECT_EQ(priceShown, !everything) << "a fresh store shows priced tiles with their coin; a full one none";
+      EXPECT_EQ(priceShown, !everything) << "a fresh store shows priced tiles with the icon of what they open; a full one none";
     }
 }
 
@@ -241,7 +241,7 @@ TEST(LabelLayout, ALabelMovesOffAButtonAndInFromTheEdgeShrinksWhenWedgedAndFades
   }
 }
 
-TEST(LabelLayout, PricesCarryACoinSignAndRisingMoneyAnOutline) {
+TEST(LabelLayout, PricesCarryACoinSignAndAnIconAndRisingMoneyAnOutline) {
   constexpr glm::ivec2 kScreen{540, 960};
   fe::RenderList list;
   list.camera.position = {0, 0, -10};
@@ -249,15 +249,17 @@ TEST(LabelLayout, PricesCarryACoinSignAndRisingMoneyAnOutline) {
   price.text = "250";
   price.coin = true;
   price.backing = {0.1f, 0.1f, 0.1f, 0.8f};
+  price.icon = "\xee\xa3\x8b";  // what it opens, in the icon font
   fe::WorldText& rise = list.worldTexts.emplace_back();
   rise.text = "+15";
   rise.position = {0, -2, 0};
   rise.outline = {0, 0.2f, 0, 1};
   LayOutWorldLabels(list, kScreen, {});
-  int dollars = 0, coins = 0, riseCopies = 0, outlineCopies = 0;
+  int dollars = 0, coins = 0, riseCopies = 0, outlineCopies = 0, icons = 0;
   for (const fe::HudItem& item : list.labels) {
     if (const auto* t = std::get_if<fe::HudText>(&item.item)) {
       dollars += t->text == "$";
+      icons += t->icon && t->text == "\xee\xa3\x8b";
       if (t->text == "+15") {
         ++riseCopies;
         outlineCopies += t->color == glm::vec4(0, 0.2f, 0, 1);
@@ -267,6 +269,7 @@ TEST(LabelLayout, PricesCarryACoinSignAndRisingMoneyAnOutline) {
     }
   }
   EXPECT_EQ(dollars, 1) << "one coin sign, on the price";
+  EXPECT_EQ(icons, 1) << "the icon of what the price opens";
   EXPECT_EQ(coins, 2) << "the coin's rim and face";
   EXPECT_EQ(outlineCopies, 8) << "an outline all round the digits";
   EXPECT_EQ(riseCopies, 9);
