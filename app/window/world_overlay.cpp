@@ -120,9 +120,9 @@ float YawOf(const eng::Transform& t) {
 // The icon of what an unlock point opens, from the opened object's name.
 const char* UnlockIconName(const std::string& opens) {
   if (opens.find("Shelf") != std::string::npos) return "shopping_basket";
-  if (opens.find("Cashier") != std::string::npos) return "paid";
+  if (opens.find("Cashier") != std::string::npos) return "person_add";
   if (opens.find("Machine") != std::string::npos || opens.find("Station") != std::string::npos) return "settings";
-  if (opens.find("Farmer") != std::string::npos) return "person_add";
+  if (opens.find("Farmer") != std::string::npos) return "person_add";  // a worker, like a cashier
   if (opens.find("Floor") != std::string::npos) return "storefront";
   return "lock_open";
 }
