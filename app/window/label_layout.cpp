@@ -221,6 +221,22 @@ void LayOutWorldLabels(fe::RenderList& list, glm::ivec2 screen, const std::vecto
   const float margin = kEdgeMargin * scale;
   const glm::vec4 bounds(margin, margin, float(screen.x) - 2 * margin, float(screen.y) - 2 * margin);
   const glm::vec4 onScreen(0, 0, float(screen.x), float(screen.y));
+  // Labels placed so far count as covered too, so two labels never share a spot. Those that fit
+  // where they stand go first; the rest then move round them and the HUD.
+  struct Pending {
+    const fe::WorldText* label;
+    glm::vec2 anchor;
+    Shape full;
+  };
+  thread_local std::vector<Pending> pending;
+  thread_local std::vector<glm::vec4> blockers;
+  pending.clear();
+  blockers.assign(covered.begin(), covered.end());
+  auto place = [&](const Pending& p, const Shape& s, glm::vec2 spot, float alpha) {
+    Emit(*p.label, s, spot, alpha, out);
+    blockers.push_back(Centred(spot, s.footprint));
+    if (placed) placed->push_back(blockers.back());
+  };
   for (const fe::WorldText& label : list.worldTexts) {
     if (label.text.empty() || !(label.color.a > 0.0f) || !std::isfinite(label.fontPx)) continue;
     glm::vec2 anchor;
@@ -230,16 +246,19 @@ void LayOutWorldLabels(fe::RenderList& list, glm::ivec2 screen, const std::vecto
     const Shape full = Measure(label, fontPx);
     // A label whose point is well off screen belongs to something out of view: not pulled in.
     if (!RectsOverlap(Centred(anchor, full.footprint), onScreen)) continue;
+    glm::vec2 spot;
+    if (FreeSpot(anchor, full.footprint, bounds, blockers, 0.0f, &spot)) place({&label, anchor, full}, full, spot, 1.0f);
+    else pending.push_back({&label, anchor, full});
+  }
+  for (const Pending& p : pending) {
     for (float shrink : kShrinkSteps) {
-      const Shape s = shrink == 1.0f ? full : Measure(label, fontPx * shrink);
+      const Shape s = shrink == 1.0f ? p.full : Measure(*p.label, p.full.fontPx * shrink);
       const float reach = 2.5f * s.footprint.y;
       glm::vec2 spot;
-      if (!FreeSpot(anchor, s.footprint, bounds, covered, reach, &spot)) continue;
+      if (!FreeSpot(p.anchor, s.footprint, bounds, blockers, reach, &spot)) continue;
       // Moved labels fade a little with the distance, so they read as displaced.
-      const float moved = glm::distance(spot, anchor) / reach;
-      const float alpha = moved < 0.2f ? 1.0f : 1.0f - 0.2f * moved;
-      Emit(label, s, spot, alpha, out);
-      if (placed) placed->push_back(Centred(spot, s.footprint));
+      const float moved = glm::distance(spot, p.anchor) / reach;
+      place(p, s, spot, moved < 0.2f ? 1.0f : 1.0f - 0.2f * moved);
       break;
     }
     // No free spot near: the label fades out rather than sit under the HUD or be cut.

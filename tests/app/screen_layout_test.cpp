@@ -1,5 +1,5 @@
 // The shop's picture on phone screens: every world label (prices, shelf counts, "+N") lies clear
-// of every HUD rectangle and inside the screen, in each store, fresh and with everything bought,
+// of every HUD rectangle, of the other labels and inside the screen, in each store, fresh and with everything bought,
 // at four screen sizes; the close follow keeps the shopkeeper at least 48 px tall at 540x960 and
 // clear of the HUD. Also the label layout on its own: moved, shrunk or faded, never cut.
 #include <engine/engine.h>
@@ -84,6 +84,9 @@ class ScreenLayoutTest : public ::testing::Test {
   }
   // Every label of this frame against every HUD rectangle and the screen's edge.
   void ExpectLabelsClear(glm::ivec2 screen, const std::string& where) {
+    for (size_t i = 0; i < placed_.size(); ++i)
+      for (size_t j = i + 1; j < placed_.size(); ++j)
+        EXPECT_FALSE(RectsOverlap(placed_[i], placed_[j])) << where << ": labels " << Show(placed_[i]) << " and " << Show(placed_[j]) << " overlap";
     for (const glm::vec4& label : placed_) {
       EXPECT_TRUE(StrictlyInside(label, screen)) << where << ": label " << Show(label) << " meets the edge";
       for (const glm::vec4& hud : cover_)
