@@ -385,7 +385,7 @@ void WorldOverlay::PulsePill(game::GameManager& ledger, fe::RenderList& list, fl
 }
 
 // Each rise of the balance shows "+N" rising over the shopkeeper and sends a coin to the HUD's
-// money label.
+// money pill, which pulses when it lands.
 void WorldOverlay::Money(fe::RenderList& list, glm::ivec2 screen, float seconds) {
   auto* ledger = dynamic_cast<game::GameManager*>(ledger_);
   eng::GameObject* keeper = keeper_;

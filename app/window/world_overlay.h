@@ -2,7 +2,7 @@
 // What the window adds over the scene so the shop reads at a glance: a view that frames the
 // active part of the store, floor markings (where to serve, the desk's collection area,
 // production pads, the trash bin), labels over shelves ("3/8") and full stacks ("MAX"), "+5"
-// rising where money lands with a coin flying to the money label, and the first-time guide
+// rising where money lands with a coin flying to the money pill, and the first-time guide
 // arrow. It reads the game's state and never changes it; the guide keeps one saved key of its own.
 #include <engine/engine.h>
 
