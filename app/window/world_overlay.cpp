@@ -414,8 +414,73 @@ void WorldOverlay::Labels(fe::RenderList& list) {
   });
 }
 
+namespace {
+
+// The money label's rect and the pill it sits in, if the HUD has them.
+eng::RectTransform* MoneyLabelRect(game::GameManager& ledger) {
+  auto* ui = ledger._CanvasUiManager.get();
+  eng::Text* label = ui ? ui->collectedMoney.get() : nullptr;
+  return label ? label->gameObject().GetComponent<eng::RectTransform>() : nullptr;
+}
+
+eng::RectTransform* MoneyPillRect(game::GameManager& ledger) {
+  eng::RectTransform* label = MoneyLabelRect(ledger);
+  eng::Transform* parent = label ? label->transform().Parent() : nullptr;
+  return parent ? parent->gameObject().GetComponent<eng::RectTransform>() : nullptr;
+}
+
+}  // namespace
+
+// Where a flying coin lands: on the pill's own coin, beside the digits (over them it would hide
+// the very number that changes); without one, just left of the label.
+glm::vec2 WorldOverlay::CoinLanding(game::GameManager& ledger, glm::ivec2 screen) const {
+  eng::RectTransform* label = MoneyLabelRect(ledger);
+  if (!label) return {float(screen.x) * 0.5f, float(screen.y) - 48.0f};
+  if (eng::Transform* pill = label->transform().Parent())
+    for (eng::Transform* child : pill->Children()) {
+      eng::GameObject& go = child->gameObject();
+      auto* rect = go.GetComponent<eng::RectTransform>();
+      if (rect == label || !rect || !go.ActiveInHierarchy() || !go.GetComponent<eng::Image>()) continue;
+      const glm::vec4 r = rect->ScreenRect();
+      return {r.x + r.z * 0.5f, r.y + r.w * 0.5f};
+    }
+  const glm::vec4 r = label->ScreenRect();
+  return {r.x - r.w * 0.3f, r.y + r.w * 0.5f};
+}
+
+// A short swell of the money pill (and what is drawn in it) when money arrives.
+void WorldOverlay::PulsePill(game::GameManager& ledger, fe::RenderList& list, float seconds) {
+  if (pulseAge_ < 0) return;
+  pulseAge_ += seconds;
+  if (pulseAge_ >= kPulseSeconds) {
+    pulseAge_ = -1;
+    return;
+  }
+  eng::RectTransform* pill = MoneyPillRect(ledger);
+  if (!pill || !pill->gameObject().ActiveInHierarchy()) return;
+  const glm::vec4 p = pill->ScreenRect();
+  const glm::vec2 centre(p.x + p.z * 0.5f, p.y + p.w * 0.5f);
+  const float s = 1.0f + kPulseGrowth * std::sin(kPi * pulseAge_ / kPulseSeconds);
+  auto inside = [&](const glm::vec4& r) {
+    return r.x >= p.x - 0.5f && r.y >= p.y - 0.5f && r.x + r.z <= p.x + p.z + 0.5f && r.y + r.w <= p.y + p.w + 0.5f;
+  };
+  auto grow = [&](glm::vec4& r) {
+    const glm::vec2 lo = centre + (glm::vec2(r.x, r.y) - centre) * s;
+    r = {lo, r.z * s, r.w * s};
+  };
+  for (fe::HudItem& item : list.hud) {
+    if (auto* r = std::get_if<fe::HudRect>(&item.item); r && inside(r->rect)) {
+      grow(r->rect);
+      r->cornerRadius *= s;
+    } else if (auto* t = std::get_if<fe::HudText>(&item.item); t && inside(t->rect)) {
+      grow(t->rect);
+      t->fontPx *= s;
+    }
+  }
+}
+
 // Each rise of the balance shows "+N" rising over the shopkeeper and sends a coin to the HUD's
-// money label.
+// money pill, which pulses when it lands.
 void WorldOverlay::Money(fe::RenderList& list, glm::ivec2 screen, float seconds) {
   auto* ledger = dynamic_cast<game::GameManager*>(ledger_);
   eng::GameObject* keeper = keeper_;
@@ -434,14 +499,9 @@ void WorldOverlay::Money(fe::RenderList& list, glm::ivec2 screen, float seconds)
     rise.at = at;
     glm::vec2 from;
     const glm::mat4 vp = fe::ViewProjection(list.camera, screen);
-    glm::vec2 to(float(screen.x) * 0.5f, float(screen.y) - 48.0f);
-    if (auto* ui = ledger->_CanvasUiManager.get())
-      if (eng::Text* label = ui->collectedMoney.get())
-        if (auto* rect = label->gameObject().GetComponent<eng::RectTransform>()) {
-          const glm::vec4 r = rect->ScreenRect();
-          to = {r.x + r.z * 0.5f, r.y + r.w * 0.5f};
-        }
+    const glm::vec2 to = CoinLanding(*ledger, screen);
     if (fe::WorldToScreen(vp, at, screen, &from)) flying_.push_back({from, to, 0});
+    else pulseAge_ = 0;  // no coin to wait for
   }
   lastMoney_ = money;
   moneySeen_ = true;
@@ -450,7 +510,10 @@ void WorldOverlay::Money(fe::RenderList& list, glm::ivec2 screen, float seconds)
   for (Rising& r : rising_) r.age += seconds;
   for (Flying& f : flying_) f.age += seconds;
   std::erase_if(rising_, [&](const Rising& r) { return r.age >= kRiseSeconds; });
+  for (const Flying& f : flying_)
+    if (f.age >= kFlySeconds) pulseAge_ = 0;  // a coin landed: the pill takes it
   std::erase_if(flying_, [&](const Flying& f) { return f.age >= kFlySeconds; });
+  PulsePill(*ledger, list, seconds);
   for (const Rising& r : rising_) {
     const float t = r.age / kRiseSeconds;
     fe::WorldText& label = list.worldTexts.emplace_back();

@@ -2,7 +2,7 @@
 // What the window adds over the scene so the shop reads at a glance: a view that frames the
 // active part of the store, floor markings (where to serve, the desk's collection area,
 // production pads, the trash bin), labels over shelves ("3/8") and full stacks ("MAX"), "+5"
-// rising where money lands with a coin flying to the money label, and the first-time guide
+// rising where money lands with a coin flying to the money pill, and the first-time guide
 // arrow. It reads the game's state and never changes it; the guide keeps one saved key of its own.
 #include <engine/engine.h>
 
@@ -13,6 +13,10 @@
 
 #include "render/render_list.h"
 
+namespace game {
+class GameManager;
+}
+
 namespace app {
 
 /// Saved once the first unlock is bought; the guide arrow stays off from then on.
@@ -20,6 +24,10 @@ inline constexpr const char* kGuideDoneKey = "GuideArrowDone";
 
 class WorldOverlay {
  public:
+  /// The money pill's pulse when money arrives: how long, and how much it swells at its peak.
+  static constexpr float kPulseSeconds = 0.3f;
+  static constexpr float kPulseGrowth = 0.12f;
+
   /// Adds this frame's overlay to `list` (already filled from the scene) for a drawable of
   /// `screen` pixels; `seconds` is the frame's real time.
   void Apply(eng::Engine& engine, fe::RenderList& list, glm::ivec2 screen, float seconds);
@@ -50,6 +58,8 @@ class WorldOverlay {
   void Labels(fe::RenderList& list);
   void Money(fe::RenderList& list, glm::ivec2 screen, float seconds);
   void Guide(eng::Engine& engine, fe::RenderList& list);
+  glm::vec2 CoinLanding(game::GameManager& ledger, glm::ivec2 screen) const;
+  void PulsePill(game::GameManager& ledger, fe::RenderList& list, float seconds);
 
   float time_ = 0;
   // This frame's scan of the scene.
@@ -68,6 +78,7 @@ class WorldOverlay {
   bool moneySeen_ = false;
   std::vector<Rising> rising_;
   std::vector<Flying> flying_;
+  float pulseAge_ = -1;  // seconds into the money pill's pulse; below 0 while none runs
   // Guide.
   bool guideOn_ = false;
   glm::vec3 guideTarget_{0.0f};
