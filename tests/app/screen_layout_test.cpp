@@ -4,6 +4,7 @@
 // clear of the HUD. Also the label layout on its own: moved, shrunk or faded, never cut.
 #include <engine/engine.h>
 #include <engine/prefs.h>
+#include <engine/visual.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -131,7 +132,7 @@ TEST_F(ScreenLayoutTest, WorldLabelsNeverMeetTheHudOrTheEdgeInAnyStoreAtAnySize)
           spots.push_back(go->transform().Position() + glm::vec3(0, 0, -3));
       for (const auto& point : Command(R"({"cmd":"state"})")["unlockPoints"])  // beside, not on it
         spots.push_back({point["position"][0].get<float>() - 3.5f, 0, point["position"][2].get<float>()});
-      int shown = 0;
+      int shown = 0, outlinedRises = 0;
       bool priceShown = false;
       for (glm::ivec2 screen : kSizes)
         for (const glm::vec3& spot : spots) {
@@ -144,12 +145,20 @@ TEST_F(ScreenLayoutTest, WorldLabelsNeverMeetTheHudOrTheEdgeInAnyStoreAtAnySize)
             if (i % 10 != 9) continue;
             ExpectLabelsClear(screen, where);
             shown += int(placed_.size());
+            int darkCopies = 0;
             for (const fe::HudItem& item : list_.labels)
-              if (const auto* t = std::get_if<fe::HudText>(&item.item)) priceShown |= t->icon && !t->text.empty();
+              if (const auto* t = std::get_if<fe::HudText>(&item.item)) {
+                priceShown |= t->icon && !t->text.empty();
+                // "+15" in a dark outline: eight dark, solid copies round the bright digits.
+                darkCopies += t->text == "+15" && t->color.a > 0.5f &&
+                              glm::dot(glm::vec3(t->color), glm::vec3(0.3f, 0.59f, 0.11f)) < 0.25f;
+              }
+            outlinedRises += darkCopies >= 8;
           }
           if (HasFailure()) return;
         }
       EXPECT_GT(shown, 0) << "some labels are shown at all";
+      EXPECT_GT(outlinedRises, 0) << "money arriving rises as \"+15\" with a dark outline";
       EXPECT_EQ(priceShown, !everything) << "a fresh store shows priced tiles with the icon of what they open; a full one none";
     }
 }
@@ -276,6 +285,27 @@ TEST(LabelLayout, PricesCarryACoinSignAndAnIconAndRisingMoneyAnOutline) {
   EXPECT_EQ(coins, 2) << "the coin's rim and face";
   EXPECT_EQ(outlineCopies, 8) << "an outline all round the digits";
   EXPECT_EQ(riseCopies, 9);
+}
+
+// An empty shelf slot is a dark recess in the shelf top: a pale disc would read as stock.
+TEST_F(ScreenLayoutTest, EmptyShelfSlotsAreDrawnDark) {
+  for (const char* store : kStores) {
+    SCOPED_TRACE(store);
+    Open(store, false);
+    if (HasFatalFailure()) return;
+    int slots = 0;
+    for (eng::GameObject* go : engine().Objects()) {
+      const auto* look = go->tag.starts_with("Shelf") ? go->GetComponent<eng::Visual>() : nullptr;
+      if (!look) continue;
+      for (const eng::Visual::Part& part : look->parts) {
+        if (part.shape != eng::Visual::Shape::Cylinder || part.size.y > 0.05f) continue;  // a flat disc: a slot
+        ++slots;
+        const glm::vec4 c = part.ownColor ? part.color : look->color;
+        EXPECT_LT(glm::dot(glm::vec3(c), glm::vec3(0.3f, 0.59f, 0.11f)), 0.5f) << go->name << " has a pale slot";
+      }
+    }
+    EXPECT_GE(slots, 8) << "at least one shelf's eight slots";
+  }
 }
 
 }  // namespace
