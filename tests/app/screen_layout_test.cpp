@@ -1,7 +1,8 @@
-// The shop's picture on phone screens: every world label (prices, shelf counts, "+N") lies clear
-// of every HUD rectangle, of the other labels and inside the screen, in each store, fresh and with everything bought,
-// at four screen sizes; the close follow keeps the shopkeeper at least 48 px tall at 540x960 and
-// clear of the HUD. Also the label layout on its own: moved, shrunk or faded, never cut.
+// The shop's picture on phone screens, in each store, fresh and with everything bought, at four
+// screen sizes: every world label (prices, shelf counts, "+N") lies clear of every HUD rectangle,
+// of the other labels and of the screen's edge; the close follow keeps the shopkeeper clear of
+// the HUD and at least 48 px tall at 540x960 (in proportion on higher screens). Also the label
+// layout on its own (moved, shrunk or faded, never cut) and empty shelf slots drawn dark.
 #include <engine/engine.h>
 #include <engine/prefs.h>
 #include <engine/visual.h>
@@ -163,31 +164,34 @@ TEST_F(ScreenLayoutTest, WorldLabelsNeverMeetTheHudOrTheEdgeInAnyStoreAtAnySize)
     }
 }
 
-TEST_F(ScreenLayoutTest, TheShopkeeperIsAtLeast48PixelsTallAt540x960AndClearOfTheHud) {
-  constexpr glm::ivec2 kPhone{540, 960};
+TEST_F(ScreenLayoutTest, TheShopkeeperIsAtLeast48PixelsTallAt540x960AndInProportionAndClearOfTheHudAtEverySize) {
   for (const char* store : kStores)
     for (bool everything : {false, true}) {
-      SCOPED_TRACE(std::string(store) + (everything ? " everything bought" : " fresh"));
       Open(store, everything);
       if (HasFatalFailure()) return;
-      for (int i = 0; i < 180; ++i) Frame(kPhone);
-      const glm::vec4 keeper = KeeperOnScreen(kPhone);
-      EXPECT_GE(keeper.w, 48.0f);
-      EXPECT_TRUE(StrictlyInside(keeper, kPhone)) << Show(keeper);
-      for (const glm::vec4& hud : cover_) EXPECT_FALSE(Meets(keeper, hud)) << Show(keeper) << " under " << Show(hud);
-      // The guide's target, when a short walk away (a fresh first store: the apple point), is
-      // in the free part too; a farther one comes into view on the way there.
-      glm::vec3 target;
-      const glm::vec3 me = engine().FindIncludingInactive("Player")->transform().Position();
-      if (std::string(store) == "Game" && !everything) {
-        ASSERT_TRUE(overlay_.GuideTarget(&target));
-      }
-      if (overlay_.GuideTarget(&target) && glm::distance(glm::vec2(target.x, target.z), glm::vec2(me.x, me.z)) < 10) {
-        glm::vec2 at;
-        ASSERT_TRUE(fe::WorldToScreen(fe::ViewProjection(list_.camera, kPhone), target, kPhone, &at));
-        const glm::vec4 spot(at.x - 1, at.y - 1, 2, 2);
-        EXPECT_TRUE(StrictlyInside(spot, kPhone)) << Show(spot);
-        for (const glm::vec4& hud : cover_) EXPECT_FALSE(Meets(spot, hud)) << Show(spot) << " under " << Show(hud);
+      for (glm::ivec2 screen : kSizes) {
+        SCOPED_TRACE(std::string(store) + (everything ? " everything bought " : " fresh ") + std::to_string(screen.x) +
+                     "x" + std::to_string(screen.y));
+        for (int i = 0; i < 180; ++i) Frame(screen);
+        const glm::vec4 keeper = KeeperOnScreen(screen);
+        // 48 px on a 960-pixel-high picture, as much more as the picture is higher.
+        EXPECT_GE(keeper.w, 48.0f * std::max(1.0f, float(screen.y) / 960.0f));
+        EXPECT_TRUE(StrictlyInside(keeper, screen)) << Show(keeper);
+        for (const glm::vec4& hud : cover_) EXPECT_FALSE(Meets(keeper, hud)) << Show(keeper) << " under " << Show(hud);
+        // The guide's target, when a short walk away (a fresh first store: the apple point), is
+        // in the free part too; a farther one comes into view on the way there.
+        glm::vec3 target;
+        const glm::vec3 me = engine().FindIncludingInactive("Player")->transform().Position();
+        if (std::string(store) == "Game" && !everything) {
+          ASSERT_TRUE(overlay_.GuideTarget(&target));
+        }
+        if (overlay_.GuideTarget(&target) && glm::distance(glm::vec2(target.x, target.z), glm::vec2(me.x, me.z)) < 10) {
+          glm::vec2 at;
+          ASSERT_TRUE(fe::WorldToScreen(fe::ViewProjection(list_.camera, screen), target, screen, &at));
+          const glm::vec4 spot(at.x - 1, at.y - 1, 2, 2);
+          EXPECT_TRUE(StrictlyInside(spot, screen)) << Show(spot);
+          for (const glm::vec4& hud : cover_) EXPECT_FALSE(Meets(spot, hud)) << Show(spot) << " under " << Show(hud);
+        }
       }
     }
 }
