@@ -22,7 +22,8 @@ ensure_locale() {
 packages=(
   g++ cmake make pkg-config
   librecast-dev libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libepoxy-dev libgl-dev libegl-dev
-  libgl1-mesa-dri libglm-dev libstb-dev fonts-dejavu-core libsqlite3-dev libcurl4-openssl-dev
+  libgl1-mesa-dri libglm-dev libstb-dev fonts-dejavu-core fonts-material-design-icons-iconfont
+  libsqlite3-dev libcurl4-openssl-dev
   nlohmann-json3-dev libspdlog-dev libfmt-dev libbenchmark-dev libgtest-dev libtweeny-dev
   xvfb xauth locales dpkg-dev file
   clang libclang-rt-dev llvm

@@ -350,18 +350,22 @@ void GlRenderer::Draw(const RenderList& list, glm::ivec2 size, float sceneScale)
     }
     // A soft drop shadow keeps prices readable over any floor colour.
     const glm::vec4 shadow(0.0f, 0.0f, 0.0f, 0.45f * label.color.a);
-    DrawLabel(label.text, at + glm::vec2(2, -2), glm::vec2(0), shadow, label.fontPx, 0, true,
+    DrawLabel(label.text, at + glm::vec2(2, -2), glm::vec2(0), shadow, label.fontPx, 0, Face::Bold,
               screen);
-    DrawLabel(label.text, at, glm::vec2(0), label.color, label.fontPx, 0, true, screen);
+    DrawLabel(label.text, at, glm::vec2(0), label.color, label.fontPx, 0, Face::Bold, screen);
   }
-  for (const HudItem& hud : list.hud) {
-    if (const auto* rect = std::get_if<HudRect>(&hud.item)) {
-      DrawPanel(*rect, screen);
-    } else if (const auto* text = std::get_if<HudText>(&hud.item)) {
-      const glm::vec2 origin(text->rect.x, text->rect.y), box(text->rect.z, text->rect.w);
-      const float anchorX = text->align < 0 ? 0.0f : text->align > 0 ? 1.0f : 0.5f;
-      DrawLabel(text->text, origin + glm::vec2(anchorX, 0.5f) * box, box, text->color,
-                text->fontPx, text->align, text->bold, screen);
+  // Labels placed on screen, then the HUD over them.
+  for (const std::vector<HudItem>* layer : {&list.labels, &list.hud}) {
+    for (const HudItem& hud : *layer) {
+      if (const auto* rect = std::get_if<HudRect>(&hud.item)) {
+        DrawPanel(*rect, screen);
+      } else if (const auto* text = std::get_if<HudText>(&hud.item)) {
+        const glm::vec2 origin(text->rect.x, text->rect.y), box(text->rect.z, text->rect.w);
+        const float anchorX = text->align < 0 ? 0.0f : text->align > 0 ? 1.0f : 0.5f;
+        DrawLabel(text->text, origin + glm::vec2(anchorX, 0.5f) * box, box, text->color,
+                  text->fontPx, text->align,
+                  text->icon ? Face::Icon : text->bold ? Face::Bold : Face::Regular, screen);
+      }
     }
   }
   glBindVertexArray(0);
@@ -656,11 +660,11 @@ void GlRenderer::DrawPanel(const HudRect& hud, glm::vec2 screen) {
 }
 
 void GlRenderer::DrawLabel(const std::string& text, glm::vec2 anchor, glm::vec2 box,
-                           glm::vec4 color, float fontPx, int align, bool bold,
+                           glm::vec4 color, float fontPx, int align, Face face,
                            glm::vec2 screen) {
   if (text.empty() || !Finite(color) || color.a <= 0.0f) return;
   if (!std::isfinite(anchor.x) || !std::isfinite(anchor.y)) return;
-  const TextTexture* tex = text_->Get(text, fontPx, bold, align);
+  const TextTexture* tex = text_->Get(text, fontPx, face, align);
   if (!tex) return;
   float scale = std::isfinite(fontPx) ? std::max(fontPx, 1.0f) / float(tex->renderPx) : 1.0f;
   glm::vec2 size = glm::vec2(tex->size) * scale;

@@ -8,6 +8,7 @@
 // rasteriser spends nearly all of a frame shading pixels, and text stays crisp.
 
 #include "render/render_list.h"
+#include "render/text_cache.h"
 
 #include <array>
 #include <cstdint>
@@ -17,7 +18,6 @@
 
 namespace fe {
 
-class TextCache;
 
 /// Counters of the last drawn frame.
 struct RenderStats {
@@ -94,7 +94,7 @@ class GlRenderer {
   /// The scene target at `size`, (re)made when the size changes; false if it cannot be made.
   bool SceneTarget(glm::ivec2 size);
   void DrawLabel(const std::string& text, glm::vec2 origin, glm::vec2 box, glm::vec4 color,
-                 float fontPx, int align, bool bold, glm::vec2 screen);
+                 float fontPx, int align, Face face, glm::vec2 screen);
   void DrawPanel(const HudRect& rect, glm::vec2 screen);
 
   unsigned sceneProgram_ = 0, shadowProgram_ = 0, panelProgram_ = 0, textProgram_ = 0;

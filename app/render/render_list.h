@@ -57,6 +57,7 @@ struct HudText {
   float fontPx = 32;        ///< font size in pixels
   int align = 0;            ///< -1 left, 0 centre, 1 right
   bool bold = false;        ///< DejaVuSans-Bold instead of DejaVuSans
+  bool icon = false;        ///< `text` holds code points of the icon font, drawn in it
 };
 
 /// One HUD element; the HUD is drawn in list order, later items on top.
@@ -74,16 +75,20 @@ struct WorldText {
   float fontPx = 28;        ///< font size in pixels
   glm::vec2 screenOffset{0.0f};  ///< pixels added after projecting (rising labels)
   glm::vec4 backing{0.0f};  ///< a rounded plate behind the text when alpha > 0
+  glm::vec4 outline{0.0f};  ///< when alpha > 0: an outline of this colour instead of the shadow
+  bool coin = false;        ///< a coin sign before the text (prices)
+  std::string icon{};       ///< icon font code points drawn after the text (what a price opens)
 };
 
-/// Everything one frame shows: scene items, then world texts, then the HUD.
+/// Everything one frame shows: scene items, then world texts and placed labels, then the HUD.
 struct RenderList {
   CameraView camera;                          ///< the eye
   glm::vec3 lightDirection{-0.3f, -1, 0.2f};  ///< direction the sunlight travels (world)
   bool shadows = true;                        ///< cast the sun's shadows
   glm::vec4 clearColor{0.53f, 0.74f, 0.86f, 1.0f};  ///< background
   std::vector<DrawItem> items;                ///< scene primitives
-  std::vector<WorldText> worldTexts;          ///< labels over the scene
+  std::vector<WorldText> worldTexts;          ///< labels over the scene, placed by the renderer
+  std::vector<HudItem> labels;                ///< labels already placed on screen, under the HUD
   std::vector<HudItem> hud;                   ///< HUD, in drawing order
 };
 

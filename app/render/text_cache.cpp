@@ -13,6 +13,9 @@
 #ifndef SHOPGAME_FONT_DIR
 #define SHOPGAME_FONT_DIR "/usr/share/fonts/truetype/dejavu"
 #endif
+#ifndef SHOPGAME_ICON_FONT_DIR
+#define SHOPGAME_ICON_FONT_DIR "/usr/share/fonts/truetype/material-design-icons-iconfont"
+#endif
 
 namespace fe {
 namespace {
@@ -48,6 +51,14 @@ std::unique_ptr<TextCache> TextCache::Create(const std::string& fontDir, TextCac
     }
     return nullptr;
   }
+  for (const std::string& dir : {fontDir, std::string(SHOPGAME_ICON_FONT_DIR)}) {
+    const std::string path = dir + "/" + kIconFontFile;
+    if (std::filesystem::exists(path) && (cache->icons_ = TTF_OpenFont(path.c_str(), 32))) break;
+  }
+  if (!cache->icons_) {
+    SDL_LogWarn(SDL_LOG_CATEGORY_RENDER, "no icon font (%s in %s or %s): buttons show their labels only",
+                kIconFontFile, fontDir.c_str(), SHOPGAME_ICON_FONT_DIR);
+  }
   GLint maxSize = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
   if (maxSize > 0) cache->maxTextureSize_ = maxSize;
@@ -60,6 +71,7 @@ TextCache::~TextCache() {
   }
   if (regular_) TTF_CloseFont(regular_);
   if (bold_) TTF_CloseFont(bold_);
+  if (icons_) TTF_CloseFont(icons_);
   if (ttfInit_) TTF_Quit();
 }
 
@@ -85,14 +97,14 @@ int TextCache::RenderPx(float fontPx) {
   return px;
 }
 
-const TextTexture* TextCache::Get(std::string_view text, float fontPx, bool bold, int align) {
+const TextTexture* TextCache::Get(std::string_view text, float fontPx, Face face, int align) {
   if (text.empty()) return nullptr;
   const int px = RenderPx(fontPx);
   const bool multiLine = text.find('\n') != std::string_view::npos;
-  const int flags = (bold ? 1 : 0) | (multiLine ? (std::clamp(align, -1, 1) + 2) << 1 : 0);
+  const int flags = int(face) | (multiLine ? (std::clamp(align, -1, 1) + 2) << 2 : 0);
   auto it = entries_.find(KeyView{text, px, flags});
   if (it == entries_.end()) {
-    TextTexture made = Render(text, px, bold, align);
+    TextTexture made = Render(text, px, face, align);
     const size_t area = size_t(made.size.x) * size_t(made.size.y);
     EvictFor(area);
     texels_ += area;
@@ -102,10 +114,11 @@ const TextTexture* TextCache::Get(std::string_view text, float fontPx, bool bold
   return it->second.texture ? &it->second : nullptr;
 }
 
-TextTexture TextCache::Render(std::string_view text, int px, bool bold, int align) {
+TextTexture TextCache::Render(std::string_view text, int px, Face face, int align) {
   TextTexture out;
   out.renderPx = px;
-  TTF_Font* font = bold ? bold_ : regular_;
+  TTF_Font* font = face == Face::Icon ? icons_ : face == Face::Bold ? bold_ : regular_;
+  if (!font) return out;  // no icon font: warned once at start
   if (TTF_SetFontSize(font, px) != 0) {
     SDL_LogWarn(SDL_LOG_CATEGORY_RENDER, "text size %d px rejected: %s", px, TTF_GetError());
     return out;

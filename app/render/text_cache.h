@@ -27,6 +27,13 @@ struct TextTexture {
   uint64_t lastUsedFrame = 0;
 };
 
+/// Which font a label is drawn in. Icon labels hold code points of the icon font
+/// (MaterialIcons-Regular), whose glyphs sit in the private-use area.
+enum class Face { Regular, Bold, Icon };
+
+/// The icon font's file name, looked for beside the text fonts first.
+inline constexpr const char* kIconFontFile = "MaterialIcons-Regular.ttf";
+
 /// Limits of the cache.
 struct TextCacheLimits {
   size_t maxEntries = 384;            ///< labels kept
@@ -35,7 +42,9 @@ struct TextCacheLimits {
 
 class TextCache {
  public:
-  /// Loads DejaVuSans and DejaVuSans-Bold from `fontDir`; `error` says why on failure.
+  /// Loads DejaVuSans and DejaVuSans-Bold from `fontDir`; `error` says why on failure. The icon
+  /// font comes from `fontDir` or the system's icon font folder; without it the cache still
+  /// works and icon labels draw nothing (logged once).
   static std::unique_ptr<TextCache> Create(const std::string& fontDir, TextCacheLimits limits,
                                            std::string* error);
   ~TextCache();
@@ -44,7 +53,12 @@ class TextCache {
 
   /// The texture of `text` at `fontPx`; nullptr for empty or unrenderable text.
   /// `align` matters only for multi-line text (-1 left, 0 centre, 1 right).
-  const TextTexture* Get(std::string_view text, float fontPx, bool bold, int align = 0);
+  const TextTexture* Get(std::string_view text, float fontPx, Face face, int align = 0);
+  const TextTexture* Get(std::string_view text, float fontPx, bool bold, int align = 0) {
+    return Get(text, fontPx, bold ? Face::Bold : Face::Regular, align);
+  }
+  /// True when the icon font was found.
+  bool HasIcons() const { return icons_ != nullptr; }
   /// Starts a new frame for the recently-used bookkeeping.
   void NextFrame() { ++frame_; }
 
@@ -84,11 +98,12 @@ class TextCache {
   };
 
   TextCache() = default;
-  TextTexture Render(std::string_view text, int px, bool bold, int align);
+  TextTexture Render(std::string_view text, int px, Face face, int align);
   void EvictFor(size_t incomingTexels);
 
   TTF_Font* regular_ = nullptr;
   TTF_Font* bold_ = nullptr;
+  TTF_Font* icons_ = nullptr;
   bool ttfInit_ = false;
   int maxTextureSize_ = 4096;
   TextCacheLimits limits_;

@@ -80,8 +80,9 @@ void AdOverlay::Build(eng::Engine& engine) {
       OverlayLabel(engine, "TestAdUnit", &card->transform(), "", 34, {0.85f, 0.9f, 1, 1}, {0.5f, 0.45f}, {0, 0}, {840, 70}, false);
   eng::GameObject* countdown =
       OverlayLabel(engine, "TestAdCountdown", &card->transform(), "", 64, {1, 0.95f, 0.6f, 1}, {0.5f, 0.25f}, {0, 0}, {840, 120});
-  // In the top right corner, above the HUD's stores button: a tap meant for one never reaches the other.
-  eng::GameObject* close = OverlayBox(engine, "TestAdClose", &full->transform(), {1, 1}, {1, 1}, {1, 1}, {-40, -40}, {200, 110},
+  // At the top centre, over the money pill and clear of the HUD's rails of buttons: a tap meant
+  // for one never reaches the other.
+  eng::GameObject* close = OverlayBox(engine, "TestAdClose", &full->transform(), {0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {0, -30}, {200, 110},
                                {0.92f, 0.3f, 0.28f, 1}, 55);
   eng::GameObject* closeLabel =
       OverlayLabel(engine, "TestAdCloseLabel", &close->transform(), "X", 52, {1, 1, 1, 1}, {0.5f, 0.5f}, {0, 0}, {200, 110});

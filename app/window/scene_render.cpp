@@ -6,6 +6,7 @@
 #include <engine/visual.h>
 #include <engine/animator.h>
 #include <engine/navigation.h>
+#include <engine/log.h>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -14,7 +15,10 @@
 #include <cmath>
 #include <cstdint>
 #include <unordered_map>
+#include <unordered_set>
 #include <string_view>
+
+#include "render/icon_glyphs.h"
 
 namespace app {
 namespace {
@@ -83,6 +87,14 @@ void EmitSwitchState(const eng::Image& image, fe::HudRect& button, HudWriter& ou
   label.bold = true;
 }
 
+// An icon's glyph; a name the font table lacks is reported once and draws nothing.
+std::string_view IconText(const std::string& name) {
+  const std::string_view glyph = fe::IconGlyph(name);
+  static std::unordered_set<std::string> reported;
+  if (glyph.empty() && reported.insert(name).second) eng::Log::Warning("HUD icon '{}' is not in the icon font's table", name);
+  return glyph;
+}
+
 void EmitWidget(eng::GameObject& go, HudWriter& out) {
   auto* rect = go.GetComponent<eng::RectTransform>();
   if (!rect) return;  // a graphic without a rect has nowhere to be drawn
@@ -100,7 +112,9 @@ void EmitWidget(eng::GameObject& go, HudWriter& out) {
       if (!image->sprite.empty()) EmitSwitchState(*image, r, out);
     } else if (auto* text = dynamic_cast<eng::Text*>(c.get())) {
       fe::HudText& t = out.Text();
-      t.text = text->text;
+      t.icon = !text->icon.empty();
+      if (t.icon) t.text = IconText(text->icon);
+      else t.text = text->text;
       t.rect = rect->ScreenRect();
       t.color = text->color;
       t.fontPx = text->fontSize * scale;

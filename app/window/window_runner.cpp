@@ -29,6 +29,8 @@
 #include "runtime/game_runtime.h"
 #include "window/ad_overlay.h"
 #include "window/game_screenshot.h"
+#include "window/hud_rects.h"
+#include "window/label_layout.h"
 #include "window/scene_render.h"
 #include "window/world_overlay.h"
 #include "window/sdl_audio.h"
@@ -115,6 +117,7 @@ struct WindowGame {
   fe::InputEvents events;
   GameScreenshot gameShot;
   WorldOverlay overlay;
+  std::vector<glm::vec4> hudCover;  // this frame's HUD rectangles, kept clear by the world labels
   std::unique_ptr<ShotWindow> shotWindow;
   double elapsed = 0;
   Clock::time_point lastFrame;
@@ -228,6 +231,8 @@ int RunWindow(const Options& runOptions) {
 
     FillRenderList(engine, g->list);
     g->overlay.Apply(engine, g->list, size, seconds);
+    HudCoverRects(engine, g->hudCover);
+    LayOutWorldLabels(g->list, size, g->hudCover);
     window->Draw(g->list);
     g->gameShot.AfterDraw(*g->shotWindow, screen, size);
     if (timedShot && g->elapsed + 1e-6 >= *g->options.screenshotAfter) {

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <limits>
 
+#include "guide/FirstSessionGuide.h"
 #include "core/CanvasUiManager.h"
 #include "core/GameManager.h"
 #include "customers/CustomerFamily.h"
@@ -26,6 +27,8 @@
 #include "production/Store_2/Production_Part2.h"
 #include "production/Store_3/Production_Part3.h"
 #include "render/camera_math.h"
+#include "render/icon_glyphs.h"
+#include "window/hud_rects.h"
 
 namespace app {
 namespace {
@@ -115,6 +118,16 @@ float YawOf(const eng::Transform& t) {
   return glm::degrees(std::atan2(f.x, f.z));
 }
 
+// The icon of what an unlock point opens, from the opened object's name.
+const char* UnlockIconName(const std::string& opens) {
+  if (opens.find("Shelf") != std::string::npos) return "shopping_basket";
+  if (opens.find("Cashier") != std::string::npos) return "person_add";
+  if (opens.find("Machine") != std::string::npos || opens.find("Station") != std::string::npos) return "settings";
+  if (opens.find("Farmer") != std::string::npos) return "person_add";  // a worker, like a cashier
+  if (opens.find("Floor") != std::string::npos) return "storefront";
+  return "lock_open";
+}
+
 constexpr glm::vec4 kServeColor{1.0f, 0.86f, 0.25f, 0.95f};
 constexpr glm::vec4 kPadColor{1.0f, 1.0f, 1.0f, 0.9f};
 constexpr glm::vec4 kTrashColor{0.9f, 0.3f, 0.25f, 0.9f};
@@ -140,7 +153,7 @@ void WorldOverlay::Apply(eng::Engine& engine, fe::RenderList& list, glm::ivec2 s
       else if (OfInterest(c->TypeName())) candidates_.emplace_back(go, c.get());
     }
   }
-  FrameView(list, screen, seconds);
+  FrameView(engine, list, screen, seconds);
   Markings(list);
   Labels(list);
   Money(list, screen, seconds);
@@ -148,8 +161,18 @@ void WorldOverlay::Apply(eng::Engine& engine, fe::RenderList& list, glm::ivec2 s
 }
 
 // The game's camera follows the shopkeeper; the view eases from it towards the middle of what
-// is open near the shopkeeper (production, shelves, the desk) and pulls back until those fit.
-void WorldOverlay::FrameView(fe::RenderList& list, glm::ivec2 screen, float seconds) {
+// is open near the shopkeeper (production, shelves, the desk) and pulls back until those fit in
+// the part of the screen the HUD leaves free, but never so far that the shopkeeper gets small.
+// The shopkeeper and the guide's target come first: the farthest of the rest are left out when
+// not all fit.
+bool WorldOverlay::GuideTarget(eng::Engine& engine, glm::vec3* target) const {
+  const game::FirstSessionGuide* guide = game::FirstSessionGuide::Of(engine);
+  if (!guide || !guide->View().active || !guide->View().hasTarget) return false;
+  *target = guide->View().target;
+  return true;
+}
+
+void WorldOverlay::FrameView(eng::Engine& engine, fe::RenderList& list, glm::ivec2 screen, float seconds) {
   framed_.clear();
   eng::GameObject* keeper = keeper_;
   if (!keeper || screen.x <= 0 || screen.y <= 0) {
@@ -159,8 +182,11 @@ void WorldOverlay::FrameView(fe::RenderList& list, glm::ivec2 screen, float seco
   if (sceneMarker_ != keeper) viewSet_ = false;
   sceneMarker_ = keeper;
   const glm::vec3 me = keeper->transform().Position();
+  framed_.push_back(Flat(me));
+  glm::vec3 target;
+  if (GuideTarget(engine, &target) && glm::length(Flat(target - me)) < 30.0f) framed_.push_back(Flat(target));
   // The nearest open shelf, production point and serving spot, so one round of the game loop
-  // is in view.
+  // is in view; nearest first.
   constexpr float kReach = 24;
   glm::vec3 nearest[3];
   float best[3] = {kReach, kReach, kReach};
@@ -179,42 +205,102 @@ void WorldOverlay::FrameView(fe::RenderList& list, glm::ivec2 screen, float seco
     eng::GameObject* spot = desk.cashierPos.get();
     consider(2, (spot ? spot : &go)->transform().Position());
   });
+  const size_t firstLoopPoint = framed_.size();
   for (int kind = 0; kind < 3; ++kind)
     if (best[kind] < kReach) framed_.push_back(nearest[kind]);
-  framed_.push_back(Flat(me));
+  std::sort(framed_.begin() + std::ptrdiff_t(firstLoopPoint), framed_.end(),
+            [&](glm::vec3 a, glm::vec3 b) { return glm::length(a - Flat(me)) < glm::length(b - Flat(me)); });
 
-  glm::vec3 boundsLo(1e30f), boundsHi(-1e30f);
-  for (const glm::vec3& p : framed_) {
-    boundsLo = glm::min(boundsLo, p);
-    boundsHi = glm::max(boundsHi, p);
-  }
-  glm::vec3 shift = (boundsLo + boundsHi) * 0.5f - Flat(me);
-  if (glm::length(shift) > 9.0f) shift = glm::normalize(shift) * 9.0f;
-
-  // Pull back along the view until every framed point is inside the picture's safe area.
+  HudCoverRects(engine, hudCover_);
+  const glm::vec2 size(screen);
+  const float inset = 0.04f * std::min(size.x, size.y);
+  const glm::vec4 free(inset, inset, size.x - 2 * inset, size.y - 2 * inset);
+  auto clear = [&](const glm::vec4& r) {
+    if (r.x < free.x || r.y < free.y || r.x + r.z > free.x + free.z || r.y + r.w > free.y + free.w) return false;
+    for (const glm::vec4& b : hudCover_)
+      if (RectsOverlap(r, b)) return false;
+    return true;
+  };
   fe::CameraView view = list.camera;
   const glm::vec3 forward = glm::normalize(view.rotation * glm::vec3(0, 0, 1));
-  auto fits = [&](float back) {
+  auto shiftFor = [&](size_t count) {
+    glm::vec3 lo(1e30f), hi(-1e30f);
+    for (size_t i = 0; i < count; ++i) {
+      lo = glm::min(lo, framed_[i]);
+      hi = glm::max(hi, framed_[i]);
+    }
+    glm::vec3 shift = (lo + hi) * 0.5f - Flat(me);
+    if (glm::length(shift) > 9.0f) shift = glm::normalize(shift) * 9.0f;
+    return shift;
+  };
+  // The shopkeeper's figure on screen, from the feet to the top of the head; false if behind.
+  auto keeperBox = [&](const glm::mat4& vp, glm::vec4* box, float* tallOut = nullptr) {
+    glm::vec2 feet, head;
+    if (!fe::WorldToScreen(vp, me, screen, &feet) || !fe::WorldToScreen(vp, me + glm::vec3(0, kKeeperHeight, 0), screen, &head))
+      return false;
+    const float tall = std::abs(head.y - feet.y);
+    if (tallOut) *tallOut = tall;
+    // With room round it, so the shopkeeper never walks against a button.
+    *box = {std::min(feet.x, head.x) - 0.5f * tall, std::min(feet.y, head.y) - 0.4f * tall,
+            std::abs(head.x - feet.x) + tall, 1.8f * tall};
+    return true;
+  };
+  auto viewAt = [&](glm::vec3 shift, float back) {
     fe::CameraView v = view;
     v.position += shift - forward * back;
-    const glm::mat4 vp = fe::ViewProjection(v, screen);
-    for (const glm::vec3& p : framed_) {
-      const glm::vec4 c = vp * glm::vec4(p + glm::vec3(0, 1.0f, 0), 1.0f);
-      if (c.w <= 0) return false;
-      const glm::vec2 ndc = glm::vec2(c) / c.w;
-      if (std::abs(ndc.x) > 0.9f || ndc.y > 0.72f || ndc.y < -0.62f) return false;  // room for the HUD
+    return fe::ViewProjection(v, screen);
+  };
+  // The shopkeeper's height on screen falls as the view goes back, and towards the bottom of
+  // the picture, where the view looks down on it more steeply.
+  const float minTall = kMinKeeperPixels / 960.0f * size.y;
+  auto tallEnough = [&](glm::vec3 shift, float back) {
+    glm::vec4 figure;
+    float tall = 0;
+    return keeperBox(viewAt(shift, back), &figure, &tall) && tall >= minTall;
+  };
+  auto fits = [&](glm::vec3 shift, float back, size_t count) {
+    const glm::mat4 vp = viewAt(shift, back);
+    glm::vec4 figure;
+    float tall = 0;
+    if (!keeperBox(vp, &figure, &tall) || tall < minTall || !clear(figure)) return false;
+    const float mark = 0.05f * std::min(size.x, size.y);  // room round each framed spot
+    for (size_t i = 1; i < count; ++i) {
+      glm::vec2 at;
+      if (!fe::WorldToScreen(vp, framed_[i] + glm::vec3(0, 1.0f, 0), screen, &at)) return false;
+      if (!clear({at.x - mark, at.y - mark, 2 * mark, 2 * mark})) return false;
     }
     return true;
   };
-  float back = 0;
-  if (!fits(0)) {
-    float lo = 0, hi = 16;
+  // Bisection: the last value in [lo, hi] for which `ok` holds, `ok(lo)` being true.
+  auto lastTrue = [](float lo, float hi, auto&& ok) {
     for (int i = 0; i < 10; ++i) {
       const float mid = 0.5f * (lo + hi);
-      (fits(mid) ? hi : lo) = mid;
+      (ok(mid) ? lo : hi) = mid;
     }
-    back = hi;
+    return lo;
+  };
+  constexpr float kMaxBack = 16;
+  size_t count = framed_.size();
+  glm::vec3 shift(0.0f);
+  float back = 0;
+  for (; count > 0; --count) {
+    shift = count > 1 ? shiftFor(count) : glm::vec3(0.0f);
+    if (!tallEnough(shift, 0)) continue;
+    const float farthest = tallEnough(shift, kMaxBack)
+                               ? kMaxBack
+                               : lastTrue(0.0f, kMaxBack, [&](float b) { return tallEnough(shift, b); });
+    if (!fits(shift, farthest, count)) continue;
+    // The nearest view that still holds them all.
+    back = fits(shift, 0, count)
+               ? 0.0f
+               : farthest - lastTrue(0.0f, farthest, [&](float d) { return fits(shift, farthest - d, count); });
+    break;
   }
+  if (count == 0) {  // nothing fits (a HUD over the middle): the plain follow
+    count = 1;
+    shift = glm::vec3(0.0f);
+  }
+  framed_.resize(count);
   const glm::vec3 goal = shift - forward * back;
   if (!viewSet_) viewShift_ = goal;
   else viewShift_ += (goal - viewShift_) * std::min(1.0f, seconds * 2.5f);
@@ -254,6 +340,23 @@ void WorldOverlay::Markings(fe::RenderList& list) {
 }
 
 void WorldOverlay::Labels(fe::RenderList& list) {
+  // An unlock point's price (its own label, from the scene): a coin sign, a plate and an icon of
+  // what it opens.
+  ForEachInFamily<game::BuyPointT>(candidates_, [&](eng::GameObject& go, auto& point) {
+    const eng::GameObject* opens = point.objectToUnlock.get();
+    const std::string_view icon = fe::IconGlyph(UnlockIconName(opens ? opens->name : std::string()));
+    for (eng::Transform* child : go.transform().Children()) {
+      const auto* price = child->gameObject().GetComponent<eng::Text>();
+      if (!price || !child->gameObject().ActiveInHierarchy()) continue;
+      const glm::vec3 at = child->Position();
+      for (fe::WorldText& label : list.worldTexts)
+        if (label.position == at && label.text == price->text) {
+          label.coin = true;
+          label.backing = {0.1f, 0.12f, 0.16f, 0.78f};
+          label.icon = icon;
+        }
+    }
+  });
   // Over each customers' shelf: how many items it holds of how many.
   ForEachInFamily<game::FoodPlaceManagerT>(candidates_, [&](eng::GameObject& go, auto& shelf) {
     if (!go.tag.starts_with("Shelf")) return;  // a machine's input shelf has its own look
@@ -313,8 +416,73 @@ void WorldOverlay::Labels(fe::RenderList& list) {
   });
 }
 
+namespace {
+
+// The money label's rect and the pill it sits in, if the HUD has them.
+eng::RectTransform* MoneyLabelRect(game::GameManager& ledger) {
+  auto* ui = ledger._CanvasUiManager.get();
+  eng::Text* label = ui ? ui->collectedMoney.get() : nullptr;
+  return label ? label->gameObject().GetComponent<eng::RectTransform>() : nullptr;
+}
+
+eng::RectTransform* MoneyPillRect(game::GameManager& ledger) {
+  eng::RectTransform* label = MoneyLabelRect(ledger);
+  eng::Transform* parent = label ? label->transform().Parent() : nullptr;
+  return parent ? parent->gameObject().GetComponent<eng::RectTransform>() : nullptr;
+}
+
+}  // namespace
+
+// Where a flying coin lands: on the pill's own coin, beside the digits (over them it would hide
+// the very number that changes); without one, just left of the label.
+glm::vec2 WorldOverlay::CoinLanding(game::GameManager& ledger, glm::ivec2 screen) const {
+  eng::RectTransform* label = MoneyLabelRect(ledger);
+  if (!label) return {float(screen.x) * 0.5f, float(screen.y) - 48.0f};
+  if (eng::Transform* pill = label->transform().Parent())
+    for (eng::Transform* child : pill->Children()) {
+      eng::GameObject& go = child->gameObject();
+      auto* rect = go.GetComponent<eng::RectTransform>();
+      if (rect == label || !rect || !go.ActiveInHierarchy() || !go.GetComponent<eng::Image>()) continue;
+      const glm::vec4 r = rect->ScreenRect();
+      return {r.x + r.z * 0.5f, r.y + r.w * 0.5f};
+    }
+  const glm::vec4 r = label->ScreenRect();
+  return {r.x - r.w * 0.3f, r.y + r.w * 0.5f};
+}
+
+// A short swell of the money pill (and what is drawn in it) when money arrives.
+void WorldOverlay::PulsePill(game::GameManager& ledger, fe::RenderList& list, float seconds) {
+  if (pulseAge_ < 0) return;
+  pulseAge_ += seconds;
+  if (pulseAge_ >= kPulseSeconds) {
+    pulseAge_ = -1;
+    return;
+  }
+  eng::RectTransform* pill = MoneyPillRect(ledger);
+  if (!pill || !pill->gameObject().ActiveInHierarchy()) return;
+  const glm::vec4 p = pill->ScreenRect();
+  const glm::vec2 centre(p.x + p.z * 0.5f, p.y + p.w * 0.5f);
+  const float s = 1.0f + kPulseGrowth * std::sin(kPi * pulseAge_ / kPulseSeconds);
+  auto inside = [&](const glm::vec4& r) {
+    return r.x >= p.x - 0.5f && r.y >= p.y - 0.5f && r.x + r.z <= p.x + p.z + 0.5f && r.y + r.w <= p.y + p.w + 0.5f;
+  };
+  auto grow = [&](glm::vec4& r) {
+    const glm::vec2 lo = centre + (glm::vec2(r.x, r.y) - centre) * s;
+    r = {lo, r.z * s, r.w * s};
+  };
+  for (fe::HudItem& item : list.hud) {
+    if (auto* r = std::get_if<fe::HudRect>(&item.item); r && inside(r->rect)) {
+      grow(r->rect);
+      r->cornerRadius *= s;
+    } else if (auto* t = std::get_if<fe::HudText>(&item.item); t && inside(t->rect)) {
+      grow(t->rect);
+      t->fontPx *= s;
+    }
+  }
+}
+
 // Each rise of the balance shows "+N" rising over the shopkeeper and sends a coin to the HUD's
-// money label.
+// money pill, which pulses when it lands.
 void WorldOverlay::Money(fe::RenderList& list, glm::ivec2 screen, float seconds) {
   auto* ledger = dynamic_cast<game::GameManager*>(ledger_);
   eng::GameObject* keeper = keeper_;
@@ -333,14 +501,9 @@ void WorldOverlay::Money(fe::RenderList& list, glm::ivec2 screen, float seconds)
     rise.at = at;
     glm::vec2 from;
     const glm::mat4 vp = fe::ViewProjection(list.camera, screen);
-    glm::vec2 to(float(screen.x) * 0.5f, float(screen.y) - 48.0f);
-    if (auto* ui = ledger->_CanvasUiManager.get())
-      if (eng::Text* label = ui->collectedMoney.get())
-        if (auto* rect = label->gameObject().GetComponent<eng::RectTransform>()) {
-          const glm::vec4 r = rect->ScreenRect();
-          to = {r.x + r.z * 0.5f, r.y + r.w * 0.5f};
-        }
+    const glm::vec2 to = CoinLanding(*ledger, screen);
     if (fe::WorldToScreen(vp, at, screen, &from)) flying_.push_back({from, to, 0});
+    else pulseAge_ = 0;  // no coin to wait for
   }
   lastMoney_ = money;
   moneySeen_ = true;
@@ -349,13 +512,18 @@ void WorldOverlay::Money(fe::RenderList& list, glm::ivec2 screen, float seconds)
   for (Rising& r : rising_) r.age += seconds;
   for (Flying& f : flying_) f.age += seconds;
   std::erase_if(rising_, [&](const Rising& r) { return r.age >= kRiseSeconds; });
+  for (const Flying& f : flying_)
+    if (f.age >= kFlySeconds) pulseAge_ = 0;  // a coin landed: the pill takes it
   std::erase_if(flying_, [&](const Flying& f) { return f.age >= kFlySeconds; });
+  PulsePill(*ledger, list, seconds);
   for (const Rising& r : rising_) {
     const float t = r.age / kRiseSeconds;
     fe::WorldText& label = list.worldTexts.emplace_back();
     label.text = r.text;
     label.position = r.at + glm::vec3(0, 1.6f * t, 0);
-    label.color = {0.55f, 1.0f, 0.45f, 1.0f - t * t};
+    // Bright green in a dark outline: it reads on light and dark floors alike.
+    label.color = {0.45f, 1.0f, 0.3f, 1.0f - t * t};
+    label.outline = {0.04f, 0.22f, 0.06f, 1.0f};
     label.fontPx = 30;
   }
   for (const Flying& f : flying_) {

@@ -61,10 +61,10 @@ TEST_F(WorldOverlayTest, TheGuideMarksTheFirstStepClearOfTheHudAndStaysOffOnceDo
   EXPECT_EQ(guide->View().targetName, "AppleSpawner") << "empty shelf: go to its point";
   glm::vec3 target;
   ASSERT_EQ(Command(R"({"cmd":"state"})")["ads"]["showing"]["format"], "appOpen");
-  EXPECT_FALSE(overlay.GuideTarget(&target)) << "the guide waits while a full-screen ad is up";
+  EXPECT_FALSE(overlay.GuideMarker(&target)) << "the guide waits while a full-screen ad is up";
   ASSERT_TRUE(Command(R"({"cmd":"ads","action":"close"})")["ok"].get<bool>());
   Frame(overlay, list);
-  ASSERT_TRUE(overlay.GuideTarget(&target)) << "a fresh save shows the guide";
+  ASSERT_TRUE(overlay.GuideMarker(&target)) << "a fresh save shows the guide";
   // The shipped HUD covers part of the production wall at this size: wherever the marker is,
   // it is on the way to the apples and under no HUD rectangle.
   const glm::vec3 apples = PositionOf(engine(), "AppleSpawner");
@@ -124,7 +124,7 @@ TEST_F(WorldOverlayTest, TheGuideMarksTheFirstStepClearOfTheHudAndStaysOffOnceDo
   WorldOverlay later;
   Frame(later, list);
   Frame(later, list);
-  EXPECT_FALSE(later.GuideTarget(&target));
+  EXPECT_FALSE(later.GuideMarker(&target));
 }
 
 TEST_F(WorldOverlayTest, ShelvesShowCountOverCapacityAndTheFirstViewHoldsTheLoop) {
@@ -135,9 +135,10 @@ TEST_F(WorldOverlayTest, ShelvesShowCountOverCapacityAndTheFirstViewHoldsTheLoop
   for (const fe::WorldText& label : list.worldTexts) shelfLabels += label.text == "0/8";
   EXPECT_EQ(shelfLabels, 1) << "one open shelf, empty, eight slots";
 
-  // The shopkeeper, the open point, its shelf and the serving spot are all in the picture.
+  // The close view holds the shopkeeper and where the guide sends it (the open point); the
+  // rest of the loop comes into view as the shopkeeper walks.
   const glm::mat4 vp = fe::ViewProjection(list.camera, kScreen);
-  for (const char* name : {"Player", "AppleSpawner", "AppleShelf", "CashierPos"}) {
+  for (const char* name : {"Player", "AppleSpawner"}) {
     glm::vec2 at;
     ASSERT_TRUE(fe::WorldToScreen(vp, PositionOf(engine(), name), kScreen, &at)) << name;
     EXPECT_TRUE(at.x >= 0 && at.x <= kScreen.x && at.y >= 0 && at.y <= kScreen.y) << name << " at " << at.x << "," << at.y;

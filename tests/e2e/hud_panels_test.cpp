@@ -1,5 +1,6 @@
 // Every HUD panel, window and notice of every store, opened through the driver, with each of its
-// buttons tapped: none may lie under another HUD element, on a phone held upright or sideways.
+// buttons tapped: none may lie under another HUD element, on small, tall and old phones held upright
+// or sideways.
 #include "driver_process.h"
 
 #include <filesystem>
@@ -42,7 +43,7 @@ TEST(HudPanels, EveryButtonOfEveryOpenPanelTakesItsTapInEveryStoreAndOrientation
       {"pause overlay", TapCmd("PauseButton")},
   };
   const json hiring = Call("HelperBuy_UpgradePoint", "OpenWindow");
-  for (const char* size : {"540x960", "2532x1170"}) {
+  for (const char* size : {"540x960", "1170x2532", "2532x1170", "640x1136"}) {
     const std::string save = FreshDir();
     DriverProcess game(save, {"--size", size});
     game.Send(R"({"cmd":"step","seconds":9.1})");

@@ -110,6 +110,41 @@ TEST(CoreHud, SizesAreCanvasUnitsAndSetPositionPutsThePivotOnThePixel) {
   EXPECT_EQ(knob->Size(), glm::vec2(200, 200)) << "moving keeps the size";
 }
 
+TEST(CoreHud, AWidgetFittedToTheScreenShrinksAndSlidesInsideTheSafeAreaWithItsChildren) {
+  struct Case {
+    const char* what;
+    glm::vec4 safe;    // x, y, w, h of the safe area on a 540 x 960 screen
+    Widget w;          // on a canvas at scale 1, fitMargin 10, fitBottomClear 50
+    glm::vec4 rect;    // where it ends up
+    float scale;       // pixels per unit under it
+  } cases[] = {
+      {"fits already: unchanged", {0, 0, 540, 960}, {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {400, 300}}, {70, 330, 400, 300}, 1},
+      {"too tall: scaled to the height above the bottom strip", {0, 0, 540, 960}, {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {300, 1780}},
+       {270 - 75, 60, 150, 890}, 0.5f},
+      {"too wide: scaled to the width", {0, 0, 540, 960}, {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {1040, 200}}, {10, 430, 520, 100}, 0.5f},
+      {"sticking out at the top: slid down", {0, 0, 540, 960}, {{0.5f, 1}, {0.5f, 1}, {0.5f, 0}, {0, 0}, {200, 100}}, {170, 850, 200, 100}, 1},
+      {"at the bottom: lifted over the strip", {0, 0, 540, 960}, {{0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {0, 0}, {200, 100}}, {170, 60, 200, 100}, 1},
+      {"a notch: inside the safe area", {0, 0, 540, 900}, {{0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {0, 0}, {200, 100}}, {170, 790, 200, 100}, 1},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    SceneTestContext c;
+    c.engine().screen().safeArea = k.safe;
+    eng::Canvas* canvas = MakeCanvas(c, "hud");
+    eng::RectTransform* panel = MakeWidget(c, "panel", &canvas->gameObject(), k.w);
+    panel->fitToScreen = true;
+    panel->fitMargin = 10;
+    panel->fitBottomClear = 50;
+    // A close button in the panel's top-right corner stays in its corner, scaled with it.
+    eng::RectTransform* close = MakeWidget(c, "close", &panel->gameObject(), {{1, 1}, {1, 1}, {1, 1}, {-10, -10}, {40, 40}});
+    ExpectRect(panel->ScreenRect(), k.rect);
+    EXPECT_NEAR(close->ScaleFactor(), k.scale, 1e-4);
+    const glm::vec4 r = k.rect;
+    ExpectRect(close->ScreenRect(), {r.x + r.z - 50 * k.scale, r.y + r.w - 50 * k.scale, 40 * k.scale, 40 * k.scale});
+    EXPECT_EQ(close->Size(), glm::vec2(40, 40)) << "sizes stay in the widget's own units";
+  }
+}
+
 TEST(CoreHud, HitTestListsTopmostFirstWithLayersAndSkipsWhatCannotBeHit) {
   SceneTestContext c;
   eng::Canvas* popupCanvas = MakeCanvas(c, "popups", {540, 960}, 1);  // made first, drawn last

@@ -28,6 +28,13 @@ class RectTransform : public Component {
   glm::vec2 anchorMin{0.5f}, anchorMax{0.5f}, pivot{0.5f};
   glm::vec2 anchoredPosition{0.0f};
   glm::vec2 sizeDelta{100, 100};
+  /// Keeps the widget inside the screen's safe area, `fitMargin` canvas units in from its edges
+  /// and `fitBottomClear` units above its bottom edge (a strip left to what the platform shows
+  /// there): moved in when it sticks out, and scaled down about its centre, with everything
+  /// under it, when it is bigger than that.
+  bool fitToScreen = false;
+  float fitMargin = 0;
+  float fitBottomClear = 0;
 
   /// x, y, w, h in screen pixels.
   glm::vec4 ScreenRect() const;
@@ -35,13 +42,19 @@ class RectTransform : public Component {
   glm::vec2 Position() const;
   /// Moves the widget so that its pivot lands on `pixels`.
   void SetPosition(glm::vec2 pixels);
-  /// Width and height in canvas units.
+  /// Width and height in the widget's own units (pixels = units x ScaleFactor()).
   glm::vec2 Size() const;
+  /// Pixels per unit of this widget: the canvas's scale, times any fitting scale on the way down.
   float ScaleFactor() const;
   Canvas* GetCanvas() const;
 
  private:
-  glm::vec4 RectInUnits() const;  // x, y, w, h in canvas units, relative to the canvas origin
+  struct Placed {
+    glm::vec4 rect;     // x, y, w, h in screen pixels
+    float scale;        // pixels per unit of this widget and its children
+    float parentScale;  // pixels per unit of the parent's space (anchoredPosition, sizeDelta)
+  };
+  Placed Place() const;
 };
 
 /// Something the HUD draws; a raycast target takes part in hit tests.
@@ -65,6 +78,7 @@ class Text : public Graphic {
   float fontSize = 48;  ///< canvas units (world labels: pixels)
   int alignment = 0;    ///< -1 left, 0 centre, 1 right
   bool bold = false;
+  std::string icon;     ///< a named glyph of the front end's icon font, drawn in place of `text`
 };
 
 /// A click binding from a scene file: an operation on a component of an object.

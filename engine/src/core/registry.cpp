@@ -211,7 +211,10 @@ void RegisterEngineComponents(ComponentRegistry& r) {
       .Field("anchorMax", &RectTransform::anchorMax)
       .Field("pivot", &RectTransform::pivot)
       .Field("anchoredPosition", &RectTransform::anchoredPosition)
-      .Field("sizeDelta", &RectTransform::sizeDelta);
+      .Field("sizeDelta", &RectTransform::sizeDelta)
+      .Field("fitToScreen", &RectTransform::fitToScreen)
+      .Field("fitMargin", &RectTransform::fitMargin)
+      .Field("fitBottomClear", &RectTransform::fitBottomClear);
   r.Register<Image>("Image")
       .Field("color", &Image::color)
       .Field("raycastTarget", &Image::raycastTarget)
@@ -224,7 +227,8 @@ void RegisterEngineComponents(ComponentRegistry& r) {
       .Field("text", &Text::text)
       .Field("fontSize", &Text::fontSize)
       .Field("alignment", &Text::alignment)
-      .Field("bold", &Text::bold);
+      .Field("bold", &Text::bold)
+      .Field("icon", &Text::icon);
   r.Register<Button>("Button")
       .Field("interactable", &Button::interactable)
       .Field("onClick", [](Button& b, const nlohmann::json& j, LoadContext& ctx, std::string* e) {

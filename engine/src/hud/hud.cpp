@@ -24,34 +24,49 @@ glm::vec2 Canvas::SizeInUnits() const {
 
 Canvas* RectTransform::GetCanvas() const { return gameObject().GetComponentInParent<Canvas>(); }
 
-float RectTransform::ScaleFactor() const {
-  Canvas* c = GetCanvas();
-  return c ? c->ScaleFactor() : 1.0f;
-}
-
-glm::vec4 RectTransform::RectInUnits() const {
+RectTransform::Placed RectTransform::Place() const {
+  const Screen& s = engine().screen();
+  const glm::vec4 screenRect{0, 0, s.width, s.height};
   if (auto* canvas = gameObject().GetComponent<Canvas>()) {
-    const glm::vec2 size = canvas->SizeInUnits();
-    return {0, 0, size.x, size.y};
+    const float scale = canvas->ScaleFactor();
+    return {screenRect, scale, scale};
   }
-  glm::vec4 parent{0, 0, 0, 0};
   Transform* p = transform().Parent();
   RectTransform* parentRect = p ? p->gameObject().GetComponent<RectTransform>() : nullptr;
+  Placed parent;
   if (parentRect) {
-    parent = parentRect->RectInUnits();
+    parent = parentRect->Place();
   } else {
-    const Screen& s = engine().screen();
-    const float scale = ScaleFactor();
-    parent = {0, 0, s.width / scale, s.height / scale};
+    Canvas* canvas = GetCanvas();
+    const float scale = canvas ? canvas->ScaleFactor() : 1.0f;
+    parent = {screenRect, scale, scale};
   }
-  const glm::vec2 psize{parent.z, parent.w};
-  const glm::vec2 size = (anchorMax - anchorMin) * psize + sizeDelta;
-  const glm::vec2 pivotPoint = glm::vec2(parent.x, parent.y) + glm::mix(anchorMin, anchorMax, pivot) * psize + anchoredPosition;
-  const glm::vec2 corner = pivotPoint - pivot * size;
-  return {corner.x, corner.y, size.x, size.y};
+  const float unit = parent.scale;
+  const glm::vec2 psize{parent.rect.z, parent.rect.w};
+  glm::vec2 size = (anchorMax - anchorMin) * psize + sizeDelta * unit;
+  const glm::vec2 pivotPoint =
+      glm::vec2(parent.rect.x, parent.rect.y) + glm::mix(anchorMin, anchorMax, pivot) * psize + anchoredPosition * unit;
+  glm::vec2 corner = pivotPoint - pivot * size;
+  float fit = 1;
+  if (fitToScreen && size.x > 0 && size.y > 0) {
+    const glm::vec4 safe = s.safeArea;
+    const glm::vec2 lo = glm::vec2(safe.x, safe.y) + glm::vec2(fitMargin, fitMargin + fitBottomClear) * unit;
+    const glm::vec2 hi = glm::vec2(safe.x + safe.z, safe.y + safe.w) - glm::vec2(fitMargin) * unit;
+    const glm::vec2 room = glm::max(hi - lo, glm::vec2(1.0f));  // a screen smaller than the margins
+    fit = std::min({1.0f, room.x / size.x, room.y / size.y});
+    const glm::vec2 centre = corner + size * 0.5f;
+    size *= fit;
+    corner = centre - size * 0.5f;
+    // Slide in from whichever edge it sticks out of (it fits now, so one shift does).
+    corner = glm::max(corner, lo);
+    corner = glm::min(corner + size, glm::max(hi, lo + size)) - size;
+  }
+  return {{corner.x, corner.y, size.x, size.y}, unit * fit, unit};
 }
 
-glm::vec4 RectTransform::ScreenRect() const { return RectInUnits() * ScaleFactor(); }
+float RectTransform::ScaleFactor() const { return Place().scale; }
+
+glm::vec4 RectTransform::ScreenRect() const { return Place().rect; }
 
 glm::vec2 RectTransform::Position() const {
   const glm::vec4 r = ScreenRect();
@@ -59,13 +74,14 @@ glm::vec2 RectTransform::Position() const {
 }
 
 void RectTransform::SetPosition(glm::vec2 pixels) {
-  const float scale = ScaleFactor();
+  const float scale = Place().parentScale;
   anchoredPosition += (pixels - Position()) / (scale > 0 ? scale : 1.0f);
 }
 
 glm::vec2 RectTransform::Size() const {
-  const glm::vec4 r = RectInUnits();
-  return {r.z, r.w};
+  const Placed placed = Place();
+  const float scale = placed.scale > 0 ? placed.scale : 1.0f;
+  return glm::vec2(placed.rect.z, placed.rect.w) / scale;
 }
 
 void Button::Click() {
