@@ -54,6 +54,7 @@ void AdOverlay::Build(eng::Engine& engine) {
   engine.DontDestroyOnLoad(root);
   auto* canvas = root->AddComponent<eng::Canvas>();
   canvas->sortOrder = 900;  // above the game's HUD, under the unsaved-progress notice
+  canvas->matchShorterSide = true;  // the banner keeps its size on tall phones and turned ones, like the HUD
   root->AddComponent<eng::RectTransform>();
   eng::Transform* r = &root->transform();
 

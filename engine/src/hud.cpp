@@ -12,6 +12,8 @@ float Canvas::ScaleFactor() const {
   const Screen& s = engine().screen();
   // No screen yet (a minimised window) or no reference: draw unscaled rather than divide by zero.
   if (!(referenceResolution.x > 0 && referenceResolution.y > 0) || s.width <= 0 || s.height <= 0) return 1;
+  if (matchShorterSide)
+    return float(std::min(s.width, s.height)) / std::min(referenceResolution.x, referenceResolution.y);
   const float logW = std::log2(float(s.width) / referenceResolution.x);
   const float logH = std::log2(float(s.height) / referenceResolution.y);
   return std::exp2(logW + (logH - logW) * matchWidthOrHeight);

@@ -205,6 +205,7 @@ void RegisterEngineComponents(ComponentRegistry& r) {
   r.Register<Canvas>("Canvas")
       .Field("referenceResolution", &Canvas::referenceResolution)
       .Field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
+      .Field("matchShorterSide", &Canvas::matchShorterSide)
       .Field("sortOrder", &Canvas::sortOrder);
   r.Register<RectTransform>("RectTransform")
       .Field("anchorMin", &RectTransform::anchorMin)

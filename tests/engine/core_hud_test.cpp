@@ -84,6 +84,22 @@ TEST(CoreHud, CanvasScaleFactorBlendsWidthAndHeight) {
       {{0, 0}, {1080, 1920}, 0.5f, 1.0f},          // no screen yet: unscaled
       {{540, 960}, {0, 1920}, 0.5f, 1.0f},         // no reference: unscaled
   };
+  struct ShorterCase {
+    glm::ivec2 screen;
+    float factor;
+  } shorter[] = {
+      {{540, 960}, 0.5f},     // the reference's shape: as matching either way
+      {{1170, 2532}, 1.0833f},  // a tall phone: its width, not its height
+      {{2532, 1170}, 1.0833f},  // the same phone turned: the same size
+  };
+  for (const ShorterCase& k : shorter) {
+    SCOPED_TRACE(testing::Message() << k.screen.x << "x" << k.screen.y << " shorter side");
+    SceneTestContext c;
+    c.engine().screen().SetSize(k.screen.x, k.screen.y);
+    eng::Canvas* canvas = MakeCanvas(c, "hud", {1080, 1920});
+    canvas->matchShorterSide = true;
+    EXPECT_NEAR(canvas->ScaleFactor(), k.factor, 1e-4);
+  }
   for (const Case& k : cases) {
     SCOPED_TRACE(testing::Message() << k.screen.x << "x" << k.screen.y << " match " << k.match);
     SceneTestContext c;

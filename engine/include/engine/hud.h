@@ -18,6 +18,9 @@ class Canvas : public Component {
  public:
   glm::vec2 referenceResolution{1080, 1920};
   float matchWidthOrHeight = 0.5f;  ///< 0 follows width, 1 follows height
+  /// Scales by the screen's shorter side over the reference's, whichever way the screen is held,
+  /// so a widget keeps its size on a tall phone and when it is turned (matchWidthOrHeight unused).
+  bool matchShorterSide = false;
   int sortOrder = 0;
   float ScaleFactor() const;
   glm::vec2 SizeInUnits() const;
