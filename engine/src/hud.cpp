@@ -53,7 +53,7 @@ RectTransform::Placed RectTransform::Place() const {
   if (fitToScreen && size.x > 0 && size.y > 0) {
     const glm::vec4 safe = s.safeArea;
     const glm::vec2 lo = glm::vec2(safe.x, safe.y) + glm::vec2(fitMargin, fitMargin + fitBottomClear) * unit;
-    const glm::vec2 hi = glm::vec2(safe.x + safe.z, safe.y + safe.w) - glm::vec2(fitMargin) * unit;
+    const glm::vec2 hi = glm::vec2(safe.x + safe.z, safe.y + safe.w) - glm::vec2(fitMargin, fitMargin + fitTopClear) * unit;
     const glm::vec2 room = glm::max(hi - lo, glm::vec2(1.0f));  // a screen smaller than the margins
     fit = std::min({1.0f, room.x / size.x, room.y / size.y});
     const glm::vec2 centre = corner + size * 0.5f;

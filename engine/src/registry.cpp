@@ -215,7 +215,8 @@ void RegisterEngineComponents(ComponentRegistry& r) {
       .Field("sizeDelta", &RectTransform::sizeDelta)
       .Field("fitToScreen", &RectTransform::fitToScreen)
       .Field("fitMargin", &RectTransform::fitMargin)
-      .Field("fitBottomClear", &RectTransform::fitBottomClear);
+      .Field("fitBottomClear", &RectTransform::fitBottomClear)
+      .Field("fitTopClear", &RectTransform::fitTopClear);
   r.Register<Image>("Image")
       .Field("color", &Image::color)
       .Field("raycastTarget", &Image::raycastTarget)

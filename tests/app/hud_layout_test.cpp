@@ -1,7 +1,7 @@
 // The shipped HUD laid out on four phones (small, tall portrait, tall landscape, old), in every
 // store, from a fresh save and from one with everything bought: the HUD's buttons never overlap
 // and stay on screen, and every panel's buttons (its close button among them) lie inside the
-// screen and clear of the banner at the bottom.
+// screen and clear of the banner at the bottom, with the money still in sight.
 #include <gtest/gtest.h>
 
 #include <engine/ads.h>
@@ -228,6 +228,8 @@ TEST_F(HudLayout, HudButtonsNeitherOverlapNorLeaveTheScreenAndEveryPanelsButtons
             const glm::vec4 box = RectOf(*root);
             EXPECT_TRUE(Inside(box, screen)) << panel.root << " " << Show(box) << " is cut by the screen's edge";
             EXPECT_FALSE(app::RectsOverlap(box, banner)) << panel.root << " " << Show(box) << " lies under the banner";
+            const glm::vec4 pill = RectOf(*engine().Find("MoneyPanel"));
+            EXPECT_FALSE(app::RectsOverlap(box, pill)) << panel.root << " " << Show(box) << " hides the money " << Show(pill);
           }
           for (const auto& [name, rect] : buttons) {
             EXPECT_TRUE(Inside(rect, screen)) << name << " " << Show(rect) << " is cut by the screen's edge";

@@ -3,6 +3,9 @@
 
 #include <engine/hud.h>
 
+#include <utility>
+#include <vector>
+
 #include "scene_test_context.h"
 
 namespace core_test {
@@ -142,7 +145,16 @@ TEST(CoreHud, AWidgetFittedToTheScreenShrinksAndSlidesInsideTheSafeAreaWithItsCh
       {"at the bottom: lifted over the strip", {0, 0, 540, 960}, {{0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {0, 0}, {200, 100}}, {170, 60, 200, 100}, 1},
       {"a notch: inside the safe area", {0, 0, 540, 900}, {{0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {0, 0}, {200, 100}}, {170, 790, 200, 100}, 1},
   };
-  for (const Case& k : cases) {
+  // With the top strip kept clear as well (fitTopClear 90): slid down below it, or shrunk to fit.
+  const Case underTop[] = {
+      {"at the top: below the strip", {0, 0, 540, 960}, {{0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {0, 0}, {200, 100}}, {170, 760, 200, 100}, 1},
+      {"too tall: between the strips", {0, 0, 540, 960}, {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {200, 1600}},
+       {270 - 50, 60, 100, 800}, 0.5f},
+  };
+  std::vector<std::pair<Case, float>> all;
+  for (const Case& k : cases) all.emplace_back(k, 0.0f);
+  for (const Case& k : underTop) all.emplace_back(k, 90.0f);
+  for (const auto& [k, topClear] : all) {
     SCOPED_TRACE(k.what);
     SceneTestContext c;
     c.engine().screen().safeArea = k.safe;
@@ -151,6 +163,7 @@ TEST(CoreHud, AWidgetFittedToTheScreenShrinksAndSlidesInsideTheSafeAreaWithItsCh
     panel->fitToScreen = true;
     panel->fitMargin = 10;
     panel->fitBottomClear = 50;
+    panel->fitTopClear = topClear;
     // A close button in the panel's top-right corner stays in its corner, scaled with it.
     eng::RectTransform* close = MakeWidget(c, "close", &panel->gameObject(), {{1, 1}, {1, 1}, {1, 1}, {-10, -10}, {40, 40}});
     ExpectRect(panel->ScreenRect(), k.rect);

@@ -31,13 +31,15 @@ class RectTransform : public Component {
   glm::vec2 anchorMin{0.5f}, anchorMax{0.5f}, pivot{0.5f};
   glm::vec2 anchoredPosition{0.0f};
   glm::vec2 sizeDelta{100, 100};
-  /// Keeps the widget inside the screen's safe area, `fitMargin` canvas units in from its edges
-  /// and `fitBottomClear` units above its bottom edge (a strip left to what the platform shows
-  /// there): moved in when it sticks out, and scaled down about its centre, with everything
-  /// under it, when it is bigger than that.
+  /// Keeps the widget inside the screen's safe area, `fitMargin` canvas units in from its edges,
+  /// `fitBottomClear` units above its bottom edge (a strip left to what the platform shows there)
+  /// and `fitTopClear` units below its top (a strip left to what must stay in sight): moved in
+  /// when it sticks out, and scaled down about its centre, with everything under it, when it is
+  /// bigger than that.
   bool fitToScreen = false;
   float fitMargin = 0;
   float fitBottomClear = 0;
+  float fitTopClear = 0;
 
   /// x, y, w, h in screen pixels.
   glm::vec4 ScreenRect() const;
