@@ -110,6 +110,14 @@ class HudLayout : public ::testing::Test {
     app::AddAdOverlay(engine());
     driver_ = std::make_unique<app::Driver>(*runtime_);
     Send({{"cmd", "step"}, {"seconds", 9.2}});
+    // The app-open ad over the first frames: its card on screen, clear of its close button.
+    if (eng::GameObject* card = engine().Find("TestAdCard")) {
+      const glm::vec4 box = RectOf(*card), close = RectOf(*engine().Find("TestAdClose"));
+      EXPECT_TRUE(Inside(box, Screen())) << "the ad's card " << Show(box) << " is cut by the screen's edge";
+      EXPECT_FALSE(app::RectsOverlap(box, close)) << "the ad's card " << Show(box) << " runs under its close button";
+    } else {
+      ADD_FAILURE() << "the app-open ad shows at the start";
+    }
     Send({{"cmd", "ads"}, {"action", "close"}});
     Send({{"cmd", "step"}, {"seconds", 125}});  // the upgrade and spin buttons are out
   }
