@@ -54,6 +54,7 @@ void AdOverlay::Build(eng::Engine& engine) {
   engine.DontDestroyOnLoad(root);
   auto* canvas = root->AddComponent<eng::Canvas>();
   canvas->sortOrder = 900;  // above the game's HUD, under the unsaved-progress notice
+  canvas->matchShorterSide = true;  // the banner keeps its size on tall phones and turned ones, like the HUD
   root->AddComponent<eng::RectTransform>();
   eng::Transform* r = &root->transform();
 
@@ -73,6 +74,11 @@ void AdOverlay::Build(eng::Engine& engine) {
   full->AddComponent<eng::Button>();  // swallows touches meant for the game underneath
   eng::GameObject* card = OverlayBox(engine, "TestAdCard", &full->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f},
                               {0, 40}, {880, 1180}, {0.18f, 0.42f, 0.78f, 1}, 40);
+  // On a turned phone the card is shrunk to the screen, below the close button.
+  auto* cardRect = card->GetComponent<eng::RectTransform>();
+  cardRect->fitToScreen = true;
+  cardRect->fitMargin = 20;
+  cardRect->fitTopClear = 150;
   OverlayLabel(engine, "TestAdBadge", &card->transform(), "TEST AD", 44, {1, 0.85f, 0.3f, 1}, {0.5f, 1}, {0, -80}, {600, 80});
   eng::GameObject* title =
       OverlayLabel(engine, "TestAdTitle", &card->transform(), "", 84, {1, 1, 1, 1}, {0.5f, 0.62f}, {0, 0}, {840, 260});

@@ -80,6 +80,7 @@ void EmitSwitchState(const eng::Image& image, fe::HudRect& button, HudWriter& ou
   pill.cornerRadius = h / 2;
   fe::HudText& label = out.Text();
   label.text = on ? "ON" : "OFF";
+  label.icon = false;
   label.rect = pill.rect;
   label.color = {1, 1, 1, 1};
   label.fontPx = h * 0.55f;

@@ -1,7 +1,7 @@
 // The shipped HUD laid out on four phones (small, tall portrait, tall landscape, old), in every
 // store, from a fresh save and from one with everything bought: the HUD's buttons never overlap
 // and stay on screen, and every panel's buttons (its close button among them) lie inside the
-// screen and clear of the banner at the bottom.
+// screen and clear of the banner at the bottom, with the money still in sight.
 #include <gtest/gtest.h>
 
 #include <engine/ads.h>
@@ -110,6 +110,14 @@ class HudLayout : public ::testing::Test {
     app::AddAdOverlay(engine());
     driver_ = std::make_unique<app::Driver>(*runtime_);
     Send({{"cmd", "step"}, {"seconds", 9.2}});
+    // The app-open ad over the first frames: its card on screen, clear of its close button.
+    if (eng::GameObject* card = engine().Find("TestAdCard")) {
+      const glm::vec4 box = RectOf(*card), close = RectOf(*engine().Find("TestAdClose"));
+      EXPECT_TRUE(Inside(box, Screen())) << "the ad's card " << Show(box) << " is cut by the screen's edge";
+      EXPECT_FALSE(app::RectsOverlap(box, close)) << "the ad's card " << Show(box) << " runs under its close button";
+    } else {
+      ADD_FAILURE() << "the app-open ad shows at the start";
+    }
     Send({{"cmd", "ads"}, {"action", "close"}});
     Send({{"cmd", "step"}, {"seconds", 125}});  // the upgrade and spin buttons are out
   }
@@ -228,6 +236,8 @@ TEST_F(HudLayout, HudButtonsNeitherOverlapNorLeaveTheScreenAndEveryPanelsButtons
             const glm::vec4 box = RectOf(*root);
             EXPECT_TRUE(Inside(box, screen)) << panel.root << " " << Show(box) << " is cut by the screen's edge";
             EXPECT_FALSE(app::RectsOverlap(box, banner)) << panel.root << " " << Show(box) << " lies under the banner";
+            const glm::vec4 pill = RectOf(*engine().Find("MoneyPanel"));
+            EXPECT_FALSE(app::RectsOverlap(box, pill)) << panel.root << " " << Show(box) << " hides the money " << Show(pill);
           }
           for (const auto& [name, rect] : buttons) {
             EXPECT_TRUE(Inside(rect, screen)) << name << " " << Show(rect) << " is cut by the screen's edge";

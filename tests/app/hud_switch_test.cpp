@@ -52,6 +52,21 @@ TEST_F(HudSwitchTest, MusicAndSoundButtonsShowOnAndOffDistinctly) {
   EXPECT_EQ(StateShownOn(list, "SoundButton"), "OFF");
 }
 
+TEST_F(HudSwitchTest, TheOnAndOffWordsStayTextWhereLastFramesIconsWere) {
+  // Last frame's list, all icons: each entry is refilled in place, keeping its kind.
+  fe::RenderList list;
+  for (int i = 0; i < 400; ++i) list.hud.push_back({fe::HudText{.text = "x", .icon = true}});
+  Tap("SettingsButton");
+  app::FillRenderList(engine(), list);
+  int words = 0;
+  for (const fe::HudItem& item : list.hud)
+    if (const auto* t = std::get_if<fe::HudText>(&item.item); t && (t->text == "ON" || t->text == "OFF")) {
+      EXPECT_FALSE(t->icon) << t->text << " is drawn in the icon font";
+      ++words;
+    }
+  EXPECT_EQ(words, 2);
+}
+
 TEST_F(HudSwitchTest, TheOpenBadgeCoversNeitherTheStoreNameNorItsPrice) {
   Tap("StoreButton");
   auto overlap = [](glm::vec4 a, glm::vec4 b) {

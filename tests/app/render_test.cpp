@@ -3,6 +3,7 @@
 
 #include "app_test_support.h"
 #include "render/camera_math.h"
+#include "render/icon_glyphs.h"
 #include "render/primitive_mesh.h"
 #include "render/text_cache.h"
 #include "render/window.h"
@@ -15,10 +16,16 @@
 #define STB_IMAGE_STATIC
 #include <stb/stb_image.h>
 
+#include <nlohmann/json.hpp>
+
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <cstdlib>
 #include <limits>
 #include <map>
+#include <set>
 #include <tuple>
 
 namespace fe {
@@ -502,6 +509,40 @@ TEST_F(RenderTest, TextCacheReusesLabelsAndEvictsTheOldest) {
   EXPECT_EQ(cache->EntryCount(), 6u);
   // A size that pulses by a pixel reuses one rendering above 32 px.
   EXPECT_EQ(TextCache::RenderPx(47.6f), TextCache::RenderPx(48.4f));
+}
+
+TEST_F(RenderTest, EveryIconTheShippedHudNamesIsDrawnFromTheIconFont) {
+  std::string error;
+  auto cache = TextCache::Create(TextCache::DefaultFontDir(), {}, &error);
+  ASSERT_NE(cache, nullptr) << error;
+  ASSERT_TRUE(cache->HasIcons()) << "the icon font (fonts-material-design-icons-iconfont) is installed";
+  EXPECT_TRUE(IconGlyph("no_such_icon").empty());
+
+  std::set<std::string> names;
+  std::function<void(const nlohmann::json&)> collect = [&](const nlohmann::json& j) {
+    if (j.is_object()) {
+      if (j.value("type", "") == "Text" && j.contains("icon")) names.insert(j["icon"].get<std::string>());
+      for (const auto& [key, value] : j.items()) collect(value);
+    } else if (j.is_array()) {
+      for (const auto& value : j) collect(value);
+    }
+  };
+  for (const char* folder : {"/data/templates", "/data/scenes"})
+    for (const auto& file : std::filesystem::directory_iterator(std::string(SHOPGAME_SOURCE_DIR) + folder))
+      collect(nlohmann::json::parse(std::ifstream(file.path())));
+  for (const char* name : {"settings", "pause", "storefront", "trending_up", "casino", "checkroom", "paid",
+                           "directions_run", "card_giftcard", "bolt"})
+    EXPECT_TRUE(names.count(name)) << "the HUD's " << name << " button has its icon";
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const std::string_view glyph = IconGlyph(name);
+    ASSERT_FALSE(glyph.empty()) << "the icon font's table names it";
+    const TextTexture* icon = cache->Get(glyph, 48, Face::Icon);
+    ASSERT_NE(icon, nullptr);
+    // One square glyph of the icon font, not a row of missing-glyph boxes from the text font.
+    EXPECT_NEAR(icon->size.x, 48, 4);
+    EXPECT_NE(cache->Get(glyph, 48, Face::Regular), icon);
+  }
 }
 
 TEST_F(RenderTest, PointerAndKeysArriveAsInputEvents) {

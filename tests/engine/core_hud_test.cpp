@@ -3,6 +3,9 @@
 
 #include <engine/hud.h>
 
+#include <utility>
+#include <vector>
+
 #include "scene_test_context.h"
 
 namespace core_test {
@@ -84,6 +87,22 @@ TEST(CoreHud, CanvasScaleFactorBlendsWidthAndHeight) {
       {{0, 0}, {1080, 1920}, 0.5f, 1.0f},          // no screen yet: unscaled
       {{540, 960}, {0, 1920}, 0.5f, 1.0f},         // no reference: unscaled
   };
+  struct ShorterCase {
+    glm::ivec2 screen;
+    float factor;
+  } shorter[] = {
+      {{540, 960}, 0.5f},     // the reference's shape: as matching either way
+      {{1170, 2532}, 1.0833f},  // a tall phone: its width, not its height
+      {{2532, 1170}, 1.0833f},  // the same phone turned: the same size
+  };
+  for (const ShorterCase& k : shorter) {
+    SCOPED_TRACE(testing::Message() << k.screen.x << "x" << k.screen.y << " shorter side");
+    SceneTestContext c;
+    c.engine().screen().SetSize(k.screen.x, k.screen.y);
+    eng::Canvas* canvas = MakeCanvas(c, "hud", {1080, 1920});
+    canvas->matchShorterSide = true;
+    EXPECT_NEAR(canvas->ScaleFactor(), k.factor, 1e-4);
+  }
   for (const Case& k : cases) {
     SCOPED_TRACE(testing::Message() << k.screen.x << "x" << k.screen.y << " match " << k.match);
     SceneTestContext c;
@@ -126,7 +145,16 @@ TEST(CoreHud, AWidgetFittedToTheScreenShrinksAndSlidesInsideTheSafeAreaWithItsCh
       {"at the bottom: lifted over the strip", {0, 0, 540, 960}, {{0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {0, 0}, {200, 100}}, {170, 60, 200, 100}, 1},
       {"a notch: inside the safe area", {0, 0, 540, 900}, {{0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {0, 0}, {200, 100}}, {170, 790, 200, 100}, 1},
   };
-  for (const Case& k : cases) {
+  // With the top strip kept clear as well (fitTopClear 90): slid down below it, or shrunk to fit.
+  const Case underTop[] = {
+      {"at the top: below the strip", {0, 0, 540, 960}, {{0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {0, 0}, {200, 100}}, {170, 760, 200, 100}, 1},
+      {"too tall: between the strips", {0, 0, 540, 960}, {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {200, 1600}},
+       {270 - 50, 60, 100, 800}, 0.5f},
+  };
+  std::vector<std::pair<Case, float>> all;
+  for (const Case& k : cases) all.emplace_back(k, 0.0f);
+  for (const Case& k : underTop) all.emplace_back(k, 90.0f);
+  for (const auto& [k, topClear] : all) {
     SCOPED_TRACE(k.what);
     SceneTestContext c;
     c.engine().screen().safeArea = k.safe;
@@ -135,6 +163,7 @@ TEST(CoreHud, AWidgetFittedToTheScreenShrinksAndSlidesInsideTheSafeAreaWithItsCh
     panel->fitToScreen = true;
     panel->fitMargin = 10;
     panel->fitBottomClear = 50;
+    panel->fitTopClear = topClear;
     // A close button in the panel's top-right corner stays in its corner, scaled with it.
     eng::RectTransform* close = MakeWidget(c, "close", &panel->gameObject(), {{1, 1}, {1, 1}, {1, 1}, {-10, -10}, {40, 40}});
     ExpectRect(panel->ScreenRect(), k.rect);

@@ -18,6 +18,9 @@ class Canvas : public Component {
  public:
   glm::vec2 referenceResolution{1080, 1920};
   float matchWidthOrHeight = 0.5f;  ///< 0 follows width, 1 follows height
+  /// Scales by the screen's shorter side over the reference's, whichever way the screen is held,
+  /// so a widget keeps its size on a tall phone and when it is turned (matchWidthOrHeight unused).
+  bool matchShorterSide = false;
   int sortOrder = 0;
   float ScaleFactor() const;
   glm::vec2 SizeInUnits() const;
@@ -28,13 +31,15 @@ class RectTransform : public Component {
   glm::vec2 anchorMin{0.5f}, anchorMax{0.5f}, pivot{0.5f};
   glm::vec2 anchoredPosition{0.0f};
   glm::vec2 sizeDelta{100, 100};
-  /// Keeps the widget inside the screen's safe area, `fitMargin` canvas units in from its edges
-  /// and `fitBottomClear` units above its bottom edge (a strip left to what the platform shows
-  /// there): moved in when it sticks out, and scaled down about its centre, with everything
-  /// under it, when it is bigger than that.
+  /// Keeps the widget inside the screen's safe area, `fitMargin` canvas units in from its edges,
+  /// `fitBottomClear` units above its bottom edge (a strip left to what the platform shows there)
+  /// and `fitTopClear` units below its top (a strip left to what must stay in sight): moved in
+  /// when it sticks out, and scaled down about its centre, with everything under it, when it is
+  /// bigger than that.
   bool fitToScreen = false;
   float fitMargin = 0;
   float fitBottomClear = 0;
+  float fitTopClear = 0;
 
   /// x, y, w, h in screen pixels.
   glm::vec4 ScreenRect() const;

@@ -205,6 +205,7 @@ void RegisterEngineComponents(ComponentRegistry& r) {
   r.Register<Canvas>("Canvas")
       .Field("referenceResolution", &Canvas::referenceResolution)
       .Field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
+      .Field("matchShorterSide", &Canvas::matchShorterSide)
       .Field("sortOrder", &Canvas::sortOrder);
   r.Register<RectTransform>("RectTransform")
       .Field("anchorMin", &RectTransform::anchorMin)
@@ -214,7 +215,8 @@ void RegisterEngineComponents(ComponentRegistry& r) {
       .Field("sizeDelta", &RectTransform::sizeDelta)
       .Field("fitToScreen", &RectTransform::fitToScreen)
       .Field("fitMargin", &RectTransform::fitMargin)
-      .Field("fitBottomClear", &RectTransform::fitBottomClear);
+      .Field("fitBottomClear", &RectTransform::fitBottomClear)
+      .Field("fitTopClear", &RectTransform::fitTopClear);
   r.Register<Image>("Image")
       .Field("color", &Image::color)
       .Field("raycastTarget", &Image::raycastTarget)

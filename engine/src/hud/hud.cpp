@@ -12,6 +12,8 @@ float Canvas::ScaleFactor() const {
   const Screen& s = engine().screen();
   // No screen yet (a minimised window) or no reference: draw unscaled rather than divide by zero.
   if (!(referenceResolution.x > 0 && referenceResolution.y > 0) || s.width <= 0 || s.height <= 0) return 1;
+  if (matchShorterSide)
+    return float(std::min(s.width, s.height)) / std::min(referenceResolution.x, referenceResolution.y);
   const float logW = std::log2(float(s.width) / referenceResolution.x);
   const float logH = std::log2(float(s.height) / referenceResolution.y);
   return std::exp2(logW + (logH - logW) * matchWidthOrHeight);
@@ -51,7 +53,7 @@ RectTransform::Placed RectTransform::Place() const {
   if (fitToScreen && size.x > 0 && size.y > 0) {
     const glm::vec4 safe = s.safeArea;
     const glm::vec2 lo = glm::vec2(safe.x, safe.y) + glm::vec2(fitMargin, fitMargin + fitBottomClear) * unit;
-    const glm::vec2 hi = glm::vec2(safe.x + safe.z, safe.y + safe.w) - glm::vec2(fitMargin) * unit;
+    const glm::vec2 hi = glm::vec2(safe.x + safe.z, safe.y + safe.w) - glm::vec2(fitMargin, fitMargin + fitTopClear) * unit;
     const glm::vec2 room = glm::max(hi - lo, glm::vec2(1.0f));  // a screen smaller than the margins
     fit = std::min({1.0f, room.x / size.x, room.y / size.y});
     const glm::vec2 centre = corner + size * 0.5f;
