@@ -12,7 +12,7 @@
 #include "core/CanvasUiManager.h"
 #include "guide/FirstSessionGuide.h"
 #include "render/camera_math.h"
-#include "window/guide_hud_cover.h"
+#include "window/hud_rects.h"
 
 namespace app {
 namespace {
@@ -110,7 +110,7 @@ void GuideOverlay::Apply(eng::Engine& engine, fe::RenderList& list, glm::ivec2 s
   const game::GuideView& view = guide->View();
   if (!view.active || StoreCovered(engine)) return;
 
-  const std::vector<glm::vec4> covered = HudCoveredRects(engine, screen);
+  const std::vector<glm::vec4> covered = HudCoverRects(engine);
   const glm::mat4 vp = fe::ViewProjection(list.camera, screen);
   const std::vector<glm::vec3>& path = view.path;
   if (view.hasTarget && path.size() >= 2) {

@@ -10,7 +10,7 @@
 #include "driver/driver.h"
 #include "runtime/game_runtime.h"
 #include "window/scene_render.h"
-#include "window/guide_hud_cover.h"
+#include "window/hud_rects.h"
 #include "window/world_overlay.h"
 #include "guide/FirstSessionGuide.h"
 
@@ -75,7 +75,7 @@ TEST_F(WorldOverlayTest, TheGuideMarksTheFirstStepClearOfTheHudAndStaysOffOnceDo
   glm::vec2 markerAt;
   ASSERT_TRUE(fe::WorldToScreen(fe::ViewProjection(list.camera, kScreen), glm::vec3(target.x, 0, target.z), kScreen,
                                 &markerAt));
-  for (const glm::vec4& r : HudCoveredRects(engine(), kScreen))
+  for (const glm::vec4& r : HudCoverRects(engine()))
     EXPECT_FALSE(markerAt.x >= r.x && markerAt.x <= r.x + r.z && markerAt.y >= r.y && markerAt.y <= r.y + r.w)
         << "marker at " << markerAt.x << "," << markerAt.y << " under a HUD rectangle at " << r.x << "," << r.y;
 
@@ -95,7 +95,7 @@ TEST_F(WorldOverlayTest, TheGuideMarksTheFirstStepClearOfTheHudAndStaysOffOnceDo
   EXPECT_GE(plate.y, 0);
   EXPECT_LE(plate.x + plate.z, kScreen.x);
   EXPECT_LE(plate.y + plate.w, kScreen.y);
-  for (const glm::vec4& r : HudCoveredRects(engine(), kScreen))
+  for (const glm::vec4& r : HudCoverRects(engine()))
     EXPECT_FALSE(plate.x < r.x + r.z && r.x < plate.x + plate.z && plate.y < r.y + r.w && r.y < plate.y + plate.w)
         << "the hint meets a HUD rectangle at " << r.x << "," << r.y;
 
