@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # Makes the README's nine pictures of the window (540x960): each store fresh, mid-game and fully
-# unlocked, each from its own save in a temporary folder.
+# unlocked, each from its own save in a temporary folder; and the same store at the other phone
+# sizes, for the pictures named in WIDE (default: game-fresh, game-full and store-3-full).
 #
 #   tools/screenshots.sh [OUT_DIR]          (default OUT_DIR: docs)
+#
+# SIZES lists the other sizes (default "1170x2532 2532x1170 640x1136"; empty for none): those
+# pictures are NAME-WxH.png.
 #
 # It builds nothing: SHOPGAME=path picks the program (default build/app/shopgame; build it first
 # with scripts/build.sh). JOBS processes run at once (default 5). WORK=DIR keeps the saves, logs
@@ -29,6 +33,8 @@ stock="${STOCK:-150}"
 fresh_stock="${FRESH_STOCK:-0}"
 hold="${HOLD:-5}"
 shot="${SHOT:-0.5}"
+sizes="${SIZES-1170x2532 2532x1170 640x1136}"
+wide=" ${WIDE:-game-fresh game-full store-3-full} "
 seed=1
 if [ ! -x "$game" ]; then
   echo "screenshots.sh: no game at $game (build it first: scripts/build.sh, or set SHOPGAME)" >&2
@@ -115,15 +121,25 @@ EOF
   echo "store $name: $(tail -1 "$dir/setup.txt")"
 }
 
-# Step 3: the picture.
+# Step 3: the picture, at 540x960 as NAME.png or at WxH as NAME-WxH.png.
 take_picture() {
-  local name="$1" dir="$work/$1" status=0 start
+  local base="$1" want="${2:-540x960}" dir="$work/$1" status=0 start name="$1"
+  [ "$want" != "540x960" ] && name="$base-$want"
   start=$(date +%s)
-  rm -rf "$dir/shot"
-  cp -r "$dir/save" "$dir/shot"
+  rm -rf "$dir/shot-$want"
+  cp -r "$dir/save" "$dir/shot-$want"
+  # The save's last moment seen is the headless run's simulated clock: the window's real clock
+  # would pay (and show) the time away over the picture.
+  "$python" - "$dir/shot-$want/prefs.sqlite3" <<'EOF2'
+import os, sqlite3, sys
+if os.path.exists(sys.argv[1]):
+    db = sqlite3.connect(sys.argv[1])
+    db.execute("delete from prefs where key in ('AwayLastSeenUtc', 'AwayPendingCoins')")
+    db.commit()
+EOF2
   rm -f "$out/$name.png"
   SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LP_NUM_THREADS="${LP_NUM_THREADS:-2}" \
-    "$game" --save-dir "$dir/shot" --seed "$seed" --size 540x960 --ads-url file:///nonexistent \
+    "$game" --save-dir "$dir/shot-$want" --seed "$seed" --size "$want" --ads-url file:///nonexistent \
     --script "$dir/script.txt" --screenshot-after "$shot" "$out/$name.png" \
     >"$dir/shot.log" 2>&1 || status=$?
   if [ "$status" -ne 0 ] || [ ! -s "$out/$name.png" ]; then
@@ -143,8 +159,8 @@ take_picture() {
   fi
   local size
   size=$(od -An -tu1 -j16 -N8 "$out/$name.png" | awk '{print $3*256+$4 "x" $7*256+$8}')
-  if [ "$size" != "540x960" ]; then
-    echo "screenshots.sh: $name: the picture is $size, not 540x960" >&2
+  if [ "$size" != "$want" ]; then
+    echo "screenshots.sh: $name: the picture is $size, not $want" >&2
     return 1
   fi
   echo "picture $name.png ($(elapsed "$start") s)"
@@ -153,7 +169,10 @@ take_picture() {
 one() {
   local name="$1" event="$2" scene="$3" stock="$4"
   mkdir -p "$work/$name"
-  make_save "$name" "$event" && make_script "$name" "$scene" "$stock" && take_picture "$name"
+  make_save "$name" "$event" && make_script "$name" "$scene" "$stock" && take_picture "$name" || return 1
+  if [[ "$wide" == *" $name "* ]]; then
+    for size in $sizes; do take_picture "$name" "$size" || return 1; done
+  fi
 }
 
 start=$(date +%s)
@@ -171,4 +190,4 @@ if [ "$failed" -ne 0 ]; then
   echo "screenshots.sh: failed (see the messages above)" >&2
   exit 1
 fi
-echo "nine pictures in $out ($(elapsed "$start") s)"
+echo "pictures in $out ($(elapsed "$start") s)"
