@@ -142,7 +142,9 @@ unsigned Compile(GLenum type, const char* source, std::string* error) {
   std::string es = source;
   const std::string desktop = "#version 330 core";
   if (es.compare(0, desktop.size(), desktop) == 0)
-    es.replace(0, desktop.size(), "#version 300 es\nprecision highp float;\nprecision highp int;\nprecision highp sampler2DShadow;");
+    es.replace(0, desktop.size(),
+               "#version 300 es\nprecision highp float;\nprecision highp int;\nprecision highp "
+               "sampler2DShadow;");
   source = es.c_str();
 #endif
   glShaderSource(shader, 1, &source, nullptr);
@@ -189,11 +191,16 @@ unsigned Link(const char* vs, const char* fs, std::string* error) {
 
 unsigned LinkProgram(ShaderProgram program, std::string* error) {
   switch (program) {
-    case ShaderProgram::Scene: return Link(kSceneVs, kSceneFs, error);
-    case ShaderProgram::Shadow: return Link(kShadowVs, kShadowFs, error);
-    case ShaderProgram::Panel: return Link(kHudVs, kPanelFs, error);
-    case ShaderProgram::Text: return Link(kHudVs, kTextFs, error);
-    case ShaderProgram::Upscale: return Link(kUpscaleVs, kUpscaleFs, error);
+    case ShaderProgram::Scene:
+      return Link(kSceneVs, kSceneFs, error);
+    case ShaderProgram::Shadow:
+      return Link(kShadowVs, kShadowFs, error);
+    case ShaderProgram::Panel:
+      return Link(kHudVs, kPanelFs, error);
+    case ShaderProgram::Text:
+      return Link(kHudVs, kTextFs, error);
+    case ShaderProgram::Upscale:
+      return Link(kUpscaleVs, kUpscaleFs, error);
   }
   if (error) *error = "unknown shader program";
   return 0;

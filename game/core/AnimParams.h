@@ -5,9 +5,9 @@
 
 namespace game::anim_params {
 
-inline constexpr eng::AnimParam Run{"Run"};                          ///< bool: walking
-inline constexpr eng::AnimParam Open{"Open"};                        ///< bool: a door or lid open
-inline constexpr eng::AnimParam Play{"Play"};                        ///< trigger: a machine works once
+inline constexpr eng::AnimParam Run{"Run"};    ///< bool: walking
+inline constexpr eng::AnimParam Open{"Open"};  ///< bool: a door or lid open
+inline constexpr eng::AnimParam Play{"Play"};  ///< trigger: a machine works once
 inline constexpr eng::AnimParam StartProduction{"StartProduction"};  ///< trigger: a box closes
 
 }  // namespace game::anim_params

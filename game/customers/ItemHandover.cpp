@@ -25,10 +25,10 @@ void DeskReceivedItem(const eng::Ref<typename S::DeskT>& desk) {
   if (auto* d = desk.get()) d->CollectFoodFromCustomer();
 }
 
-#define SHOP_ITEM_HANDOVER(S)                                                                   \
-  template eng::Ref<S::DeskT> FindSectionDesk<S>(eng::Engine&);                               \
-  template eng::Ref<S::CustomerT> RefToCustomer<S>(S::CustomerT&);                            \
-  template void CustomerReceivedItem<S>(const eng::Ref<S::CustomerT>&);                       \
+#define SHOP_ITEM_HANDOVER(S)                                           \
+  template eng::Ref<S::DeskT> FindSectionDesk<S>(eng::Engine&);         \
+  template eng::Ref<S::CustomerT> RefToCustomer<S>(S::CustomerT&);      \
+  template void CustomerReceivedItem<S>(const eng::Ref<S::CustomerT>&); \
   template void DeskReceivedItem<S>(const eng::Ref<S::DeskT>&);
 SHOP_ITEM_HANDOVER(Section1)
 SHOP_ITEM_HANDOVER(Section2A)

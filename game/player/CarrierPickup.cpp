@@ -25,9 +25,11 @@ bool CarrierTakes(const FoodItemT<S>& item, eng::GameObject& carrierObject) {
   // anchor of nobody's stack.
   auto* carrier = carrierObject.GetComponent<typename S::CarrierT>();
   if (!carrier) return false;
-  if (carrierObject.GetComponent<TakesOnlyItsGood>() && item.foodName != carrier->currentFoodName) return false;
+  if (carrierObject.GetComponent<TakesOnlyItsGood>() && item.foodName != carrier->currentFoodName)
+    return false;
   const Player* keeper = Store2Keeper<S>(carrierObject);
-  const int carried = keeper ? int(keeper->collectedFood.size()) : int(carrier->collectedFood.size());
+  const int carried =
+      keeper ? int(keeper->collectedFood.size()) : int(carrier->collectedFood.size());
   const int limit = keeper ? keeper->maxFoodPlayerCarry : carrier->maxFoodPlayerCarry;
   return carried < limit;
 }
@@ -35,23 +37,26 @@ bool CarrierTakes(const FoodItemT<S>& item, eng::GameObject& carrierObject) {
 template <class S>
 eng::GameObject* JoinCarryStack(FoodItemT<S>& item, eng::GameObject& carrierObject) {
   auto* carrier = carrierObject.GetComponent<typename S::CarrierT>();
-  if (Player* keeper = Store2Keeper<S>(carrierObject)) keeper->collectedFood.emplace_back(&item.gameObject());
+  if (Player* keeper = Store2Keeper<S>(carrierObject))
+    keeper->collectedFood.emplace_back(&item.gameObject());
   else if (carrier) carrier->collectedFood.emplace_back(static_cast<typename S::FoodT*>(&item));
 
   eng::Transform* anchor = carrierObject.transform().GetChild(1);
   if (!anchor && carrier && carrier->foodCollectPos) {
-    eng::Log::Warning("Carrier '" + carrierObject.name + "' has no child at index 1; using its foodCollectPos");
+    eng::Log::Warning("Carrier '" + carrierObject.name +
+                      "' has no child at index 1; using its foodCollectPos");
     anchor = &carrier->foodCollectPos->transform();
   }
   if (!anchor) {
-    eng::Log::Error("Carrier '" + carrierObject.name + "' has no carry anchor; the item stays where it is");
+    eng::Log::Error("Carrier '" + carrierObject.name +
+                    "' has no carry anchor; the item stays where it is");
     return nullptr;
   }
   return &anchor->gameObject();
 }
 
-#define SHOP_CARRIER_PICKUP(S)                                                   \
-  template bool CarrierTakes<S>(const FoodItemT<S>&, eng::GameObject&);        \
+#define SHOP_CARRIER_PICKUP(S)                                          \
+  template bool CarrierTakes<S>(const FoodItemT<S>&, eng::GameObject&); \
   template eng::GameObject* JoinCarryStack<S>(FoodItemT<S>&, eng::GameObject&);
 SHOP_CARRIER_PICKUP(Section1)
 SHOP_CARRIER_PICKUP(Section2A)

@@ -14,21 +14,30 @@ namespace e2e {
 class Shop {
  public:
   /// An empty `save` starts without --save-dir; `flags` go to the game after the driver's own.
-  explicit Shop(const std::string& save = "", std::vector<std::string> flags = {}) : game_(save, std::move(flags)) {}
+  explicit Shop(const std::string& save = "", std::vector<std::string> flags = {})
+      : game_(save, std::move(flags)) {}
 
   DriverProcess& game() { return game_; }
   nlohmann::json Send(const nlohmann::json& cmd) { return game_.SendJson(cmd); }
   nlohmann::json State() { return Send({{"cmd", "state"}}); }
   void Step(double seconds) { Send({{"cmd", "step"}, {"seconds", seconds}}); }
   void Frames(int n) { Send({{"cmd", "frames"}, {"n", n}}); }
-  nlohmann::json Teleport(double x, double z) { return Send({{"cmd", "teleport"}, {"x", x}, {"z", z}}); }
+  nlohmann::json Teleport(double x, double z) {
+    return Send({{"cmd", "teleport"}, {"x", x}, {"z", z}});
+  }
   /// To a state position [x, y, z] (y ignored).
-  nlohmann::json Teleport(const nlohmann::json& position) { return Teleport(X(position), Z(position)); }
-  nlohmann::json Tap(const std::string& object) { return Send({{"cmd", "tap"}, {"object", object}}); }
+  nlohmann::json Teleport(const nlohmann::json& position) {
+    return Teleport(X(position), Z(position));
+  }
+  nlohmann::json Tap(const std::string& object) {
+    return Send({{"cmd", "tap"}, {"object", object}});
+  }
   nlohmann::json Call(const std::string& type, const std::string& op) {
     return Send({{"cmd", "call"}, {"type", type}, {"op", op}});
   }
-  nlohmann::json Inspect(const std::string& name) { return Send({{"cmd", "inspect"}, {"name", name}}); }
+  nlohmann::json Inspect(const std::string& name) {
+    return Send({{"cmd", "inspect"}, {"name", name}});
+  }
   nlohmann::json Key(const std::string& key) { return Send({{"cmd", "key"}, {"key", key}}); }
   /// A joystick gesture (`dx`, `dy` in -100..100) held for `seconds`.
   nlohmann::json Walk(double dx, double dy, double seconds) {
@@ -62,7 +71,8 @@ class Shop {
   }
   /// How many of `good` the shopkeeper carries.
   int Carried(const std::string& good) {
-    const nlohmann::json s = State();  // kept: a loop over a temporary's member would read freed memory
+    const nlohmann::json s =
+        State();  // kept: a loop over a temporary's member would read freed memory
     int n = 0;
     for (const auto& g : s["player"]["carry"]) n += g == good;
     return n;

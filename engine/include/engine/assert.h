@@ -19,7 +19,7 @@ struct AssertFailure {
   const char* message;    ///< why it must hold
   const char* file;
   int line;
-  bool firstAtSite;       ///< this call site has not failed before in this process
+  bool firstAtSite;  ///< this call site has not failed before in this process
 };
 
 using AssertHandler = void (*)(const AssertFailure&);
@@ -40,10 +40,10 @@ bool AssertFailed(const char* condition, const char* message, const char* file, 
 }  // namespace eng
 
 // The lambda gives every expansion (and every template instance) its own "failed before" flag.
-#define ENG_ASSERT(cond, msg)                                                               \
-  (static_cast<bool>(cond) ? true                                                           \
-                           : ::eng::detail::AssertFailed(#cond, msg, __FILE__, __LINE__, \
-                                                         []() -> std::atomic<bool>& {      \
-                                                           static std::atomic<bool> seen{false}; \
-                                                           return seen;                     \
-                                                         }()))
+#define ENG_ASSERT(cond, msg)                                                                     \
+  (static_cast<bool>(cond)                                                                        \
+       ? true                                                                                     \
+       : ::eng::detail::AssertFailed(#cond, msg, __FILE__, __LINE__, []() -> std::atomic<bool>& { \
+           static std::atomic<bool> seen{false};                                                  \
+           return seen;                                                                           \
+         }()))

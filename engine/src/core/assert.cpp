@@ -17,10 +17,12 @@ AssertHandler SetAssertHandler(AssertHandler handler) {
 
 void DefaultAssertHandler(const AssertFailure& f) {
 #ifdef NDEBUG
-  if (f.firstAtSite) Log::Error("assertion failed: {} ({}) at {}:{}", f.message, f.condition, f.file, f.line);
+  if (f.firstAtSite)
+    Log::Error("assertion failed: {} ({}) at {}:{}", f.message, f.condition, f.file, f.line);
 #else
   // Straight to standard error: the process ends before a log sink could flush.
-  std::fprintf(stderr, "assertion failed: %s (%s) at %s:%d\n", f.message, f.condition, f.file, f.line);
+  std::fprintf(stderr, "assertion failed: %s (%s) at %s:%d\n", f.message, f.condition, f.file,
+               f.line);
   std::fflush(stderr);
   std::abort();
 #endif

@@ -4,7 +4,8 @@
 
 namespace eng::nav {
 
-std::string NavWorld::Impl::Setup(std::span<const NavBox> floorBoxes, std::span<const NavBox> obstacleBoxes) {
+std::string NavWorld::Impl::Setup(std::span<const NavBox> floorBoxes,
+                                  std::span<const NavBox> obstacleBoxes) {
   const NavBuildSettings& s = settings;
   for (const NavBox& b : floorBoxes) floors.emplace_back(b);
   for (const NavBox& b : obstacleBoxes) bakedObstacles.emplace_back(b);
@@ -19,7 +20,9 @@ std::string NavWorld::Impl::Setup(std::span<const NavBox> floorBoxes, std::span<
   float low = worldMin.y;
   float high = worldMax.y;
   for (const Footprint& o : bakedObstacles) {
-    if (o.bmax.x < worldMin.x || o.bmin.x > worldMax.x || o.bmax.z < worldMin.z || o.bmin.z > worldMax.z) continue;
+    if (o.bmax.x < worldMin.x || o.bmin.x > worldMax.x || o.bmax.z < worldMin.z ||
+        o.bmin.z > worldMax.z)
+      continue;
     low = std::min(low, o.bmin.y);
     high = std::max(high, o.bmax.y);
   }
@@ -37,7 +40,8 @@ std::string NavWorld::Impl::Setup(std::span<const NavBox> floorBoxes, std::span<
   tilesZ = std::max(1, static_cast<int>(std::ceil((worldMax.z - worldMin.z) / tileWorld)));
   const int maxTiles = NextPow2(tilesX * tilesZ * kMaxLayersPerTile);
   const int tileBits = Log2(maxTiles);
-  if (tileBits > 14) return fmt::format("the world needs {}x{} tiles: too many for tileSizeCells", tilesX, tilesZ);
+  if (tileBits > 14)
+    return fmt::format("the world needs {}x{} tiles: too many for tileSizeCells", tilesX, tilesZ);
   const int polyBits = 22 - tileBits;
 
   dtTileCacheParams tcp{};
@@ -67,12 +71,14 @@ std::string NavWorld::Impl::Setup(std::span<const NavBox> floorBoxes, std::span<
   nmp.maxTiles = maxTiles;
   nmp.maxPolys = 1 << polyBits;
   navMesh.reset(dtAllocNavMesh());
-  if (!navMesh || dtStatusFailed(navMesh->init(&nmp))) return "could not set up the navigation mesh";
+  if (!navMesh || dtStatusFailed(navMesh->init(&nmp)))
+    return "could not set up the navigation mesh";
 
   for (int tz = 0; tz < tilesZ; ++tz) {
     for (int tx = 0; tx < tilesX; ++tx) {
       std::vector<std::pair<unsigned char*, int>> layers;
-      if (!RasterizeTile(tx, tz, layers)) return fmt::format("voxelising tile {},{} failed", tx, tz);
+      if (!RasterizeTile(tx, tz, layers))
+        return fmt::format("voxelising tile {},{} failed", tx, tz);
       for (auto& [data, size] : layers) {
         if (dtStatusFailed(tileCache->addTile(data, size, DT_COMPRESSEDTILE_FREE_DATA, nullptr))) {
           dtFree(data);
@@ -85,7 +91,8 @@ std::string NavWorld::Impl::Setup(std::span<const NavBox> floorBoxes, std::span<
   }
 
   query.reset(dtAllocNavMeshQuery());
-  if (!query || dtStatusFailed(query->init(navMesh.get(), 2048))) return "could not set up the path query";
+  if (!query || dtStatusFailed(query->init(navMesh.get(), 2048)))
+    return "could not set up the path query";
 
   crowd.reset(dtAllocCrowd());
   if (!crowd || !crowd->init(s.maxAgents, std::max(s.agentRadius, 0.5f), navMesh.get()))
@@ -101,27 +108,34 @@ std::string NavWorld::Impl::Setup(std::span<const NavBox> floorBoxes, std::span<
   return {};
 }
 
-bool NavWorld::Impl::RasterizeTile(int tx, int tz, std::vector<std::pair<unsigned char*, int>>& layersOut) {
+bool NavWorld::Impl::RasterizeTile(int tx, int tz,
+                                   std::vector<std::pair<unsigned char*, int>>& layersOut) {
   const NavBuildSettings& s = settings;
   const int border = walkableRadius + 3;
   const int size = s.tileSizeCells + border * 2;
-  float bmin[3] = {worldMin.x + static_cast<float>(tx) * tileWorld - static_cast<float>(border) * s.cellSize,
-                   worldMin.y,
-                   worldMin.z + static_cast<float>(tz) * tileWorld - static_cast<float>(border) * s.cellSize};
+  float bmin[3] = {
+      worldMin.x + static_cast<float>(tx) * tileWorld - static_cast<float>(border) * s.cellSize,
+      worldMin.y,
+      worldMin.z + static_cast<float>(tz) * tileWorld - static_cast<float>(border) * s.cellSize};
   float bmax[3] = {bmin[0] + static_cast<float>(size) * s.cellSize, worldMax.y,
                    bmin[2] + static_cast<float>(size) * s.cellSize};
 
   std::unique_ptr<rcHeightfield, HeightfieldDeleter> solid(rcAllocHeightfield());
-  if (!solid || !rcCreateHeightfield(&ctx, *solid, size, size, bmin, bmax, s.cellSize, s.cellHeight)) return false;
+  if (!solid ||
+      !rcCreateHeightfield(&ctx, *solid, size, size, bmin, bmax, s.cellSize, s.cellHeight))
+    return false;
 
   // Each box becomes solid columns over the cells whose centres lie in its footprint. Floors
   // first; an obstacle merged onto a floor keeps its own (unwalkable) top unless it is a step.
   auto rasterize = [&](const Footprint& f, unsigned char area) {
-    if (f.bmax.x < bmin[0] || f.bmin.x > bmax[0] || f.bmax.z < bmin[2] || f.bmin.z > bmax[2]) return true;
+    if (f.bmax.x < bmin[0] || f.bmin.x > bmax[0] || f.bmax.z < bmin[2] || f.bmin.z > bmax[2])
+      return true;
     const int x0 = std::max(0, static_cast<int>(std::floor((f.bmin.x - bmin[0]) / s.cellSize)));
-    const int x1 = std::min(size - 1, static_cast<int>(std::floor((f.bmax.x - bmin[0]) / s.cellSize)));
+    const int x1 =
+        std::min(size - 1, static_cast<int>(std::floor((f.bmax.x - bmin[0]) / s.cellSize)));
     const int z0 = std::max(0, static_cast<int>(std::floor((f.bmin.z - bmin[2]) / s.cellSize)));
-    const int z1 = std::min(size - 1, static_cast<int>(std::floor((f.bmax.z - bmin[2]) / s.cellSize)));
+    const int z1 =
+        std::min(size - 1, static_cast<int>(std::floor((f.bmax.z - bmin[2]) / s.cellSize)));
     int smin = static_cast<int>(std::floor((f.Bottom() - bmin[1]) / s.cellHeight + 1e-3f));
     int smax = static_cast<int>(std::ceil((f.Top() - bmin[1]) / s.cellHeight - 1e-3f));
     smin = std::clamp(smin, 0, RC_SPAN_MAX_HEIGHT - 1);
@@ -131,8 +145,8 @@ bool NavWorld::Impl::RasterizeTile(int tx, int tz, std::vector<std::pair<unsigne
         const float cx = bmin[0] + (static_cast<float>(x) + 0.5f) * s.cellSize;
         const float cz = bmin[2] + (static_cast<float>(z) + 0.5f) * s.cellSize;
         if (!f.Contains(cx, cz)) continue;
-        if (!rcAddSpan(&ctx, *solid, x, z, static_cast<unsigned short>(smin), static_cast<unsigned short>(smax), area,
-                       walkableClimb))
+        if (!rcAddSpan(&ctx, *solid, x, z, static_cast<unsigned short>(smin),
+                       static_cast<unsigned short>(smax), area, walkableClimb))
           return false;
       }
     }
@@ -148,7 +162,8 @@ bool NavWorld::Impl::RasterizeTile(int tx, int tz, std::vector<std::pair<unsigne
   rcFilterWalkableLowHeightSpans(&ctx, walkableHeight, *solid);
 
   std::unique_ptr<rcCompactHeightfield, CompactDeleter> chf(rcAllocCompactHeightfield());
-  if (!chf || !rcBuildCompactHeightfield(&ctx, walkableHeight, walkableClimb, *solid, *chf)) return false;
+  if (!chf || !rcBuildCompactHeightfield(&ctx, walkableHeight, walkableClimb, *solid, *chf))
+    return false;
   solid.reset();
   if (!rcErodeWalkableArea(&ctx, walkableRadius, *chf)) return false;
 
@@ -157,7 +172,8 @@ bool NavWorld::Impl::RasterizeTile(int tx, int tz, std::vector<std::pair<unsigne
 
   const int layerCount = std::min(lset->nlayers, kMaxLayersPerTile);
   if (lset->nlayers > kMaxLayersPerTile)
-    Log::Warning("nav: tile {},{} has {} height layers; only {} are kept", tx, tz, lset->nlayers, kMaxLayersPerTile);
+    Log::Warning("nav: tile {},{} has {} height layers; only {} are kept", tx, tz, lset->nlayers,
+                 kMaxLayersPerTile);
   for (int i = 0; i < layerCount; ++i) {
     const rcHeightfieldLayer& layer = lset->layers[i];
     dtTileCacheLayerHeader header{};
@@ -178,8 +194,8 @@ bool NavWorld::Impl::RasterizeTile(int tx, int tz, std::vector<std::pair<unsigne
     header.hmax = static_cast<unsigned short>(layer.hmax);
     unsigned char* data = nullptr;
     int dataSize = 0;
-    if (dtStatusFailed(dtBuildTileCacheLayer(&compressor, &header, layer.heights, layer.areas, layer.cons, &data,
-                                             &dataSize))) {
+    if (dtStatusFailed(dtBuildTileCacheLayer(&compressor, &header, layer.heights, layer.areas,
+                                             layer.cons, &data, &dataSize))) {
       for (auto& [d, n] : layersOut) dtFree(d);
       layersOut.clear();
       return false;
@@ -189,7 +205,8 @@ bool NavWorld::Impl::RasterizeTile(int tx, int tz, std::vector<std::pair<unsigne
   return true;
 }
 
-std::unique_ptr<NavWorld> NavWorld::Build(std::span<const NavBox> floors, std::span<const NavBox> obstacles,
+std::unique_ptr<NavWorld> NavWorld::Build(std::span<const NavBox> floors,
+                                          std::span<const NavBox> obstacles,
                                           const NavBuildSettings& settings, std::string* error) {
   auto fail = [&](std::string why) -> std::unique_ptr<NavWorld> {
     if (error) *error = "nav bake: " + why;
@@ -201,8 +218,10 @@ std::unique_ptr<NavWorld> NavWorld::Build(std::span<const NavBox> floors, std::s
     if (std::string why = CheckBox(floors[i], "floor", i, true); !why.empty()) return fail(why);
   std::vector<NavBox> solid;
   for (size_t i = 0; i < obstacles.size(); ++i) {
-    if (std::string why = CheckBox(obstacles[i], "obstacle", i, false); !why.empty()) return fail(why);
-    if (obstacles[i].halfExtents.x > 0 && obstacles[i].halfExtents.z > 0) solid.push_back(obstacles[i]);
+    if (std::string why = CheckBox(obstacles[i], "obstacle", i, false); !why.empty())
+      return fail(why);
+    if (obstacles[i].halfExtents.x > 0 && obstacles[i].halfExtents.z > 0)
+      solid.push_back(obstacles[i]);
   }
 
   auto impl = std::make_unique<Impl>();

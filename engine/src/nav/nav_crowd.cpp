@@ -144,7 +144,8 @@ void NavWorld::Impl::Unpark(int index) {
   glm::vec3 nearest;
   const dtPolyRef ref = Nearest(a.parkedAt, kSearchExtents * 2.0f, &nearest);
   if (ref) Place(index, ref, nearest);
-  else dtVcopy(crowd->getEditableAgent(index)->npos, &a.parkedAt.x);  // stays invalid: re-placed later
+  else
+    dtVcopy(crowd->getEditableAgent(index)->npos, &a.parkedAt.x);  // stays invalid: re-placed later
 }
 
 glm::vec3 NavWorld::Impl::PositionOf(int index) const {
@@ -161,7 +162,8 @@ bool NavWorld::Impl::GrowCrowd() {
   const int newMax = std::min(oldMax * 2, kMaxCrowd);
   if (newMax <= oldMax) return false;
   std::unique_ptr<dtCrowd, CrowdDeleter> bigger(dtAllocCrowd());
-  if (!bigger || !bigger->init(newMax, std::max(settings.agentRadius, 0.5f), navMesh.get())) return false;
+  if (!bigger || !bigger->init(newMax, std::max(settings.agentRadius, 0.5f), navMesh.get()))
+    return false;
   bigger->setObstacleAvoidanceParams(0, crowd->getObstacleAvoidanceParams(0));
   const dtCrowdAgentParams standIn = CrowdParams(Agent{});
   std::vector<int> freeSlots;
@@ -179,7 +181,8 @@ bool NavWorld::Impl::GrowCrowd() {
     ag->state = old->state;
     ag->partial = old->partial;
     ag->corridor.reset(old->corridor.getFirstPoly(), old->corridor.getPos());
-    ag->corridor.setCorridor(old->corridor.getTarget(), old->corridor.getPath(), old->corridor.getPathCount());
+    ag->corridor.setCorridor(old->corridor.getTarget(), old->corridor.getPath(),
+                             old->corridor.getPathCount());
     ag->topologyOptTime = old->topologyOptTime;
     ag->desiredSpeed = old->desiredSpeed;
     dtVcopy(ag->npos, old->npos);
@@ -257,7 +260,8 @@ glm::vec3 NavWorld::Impl::FreeSpot(glm::vec3 at, float radius) const {
     for (int k = 0; k < count; ++k) {
       const float angle = 6.2831853f * static_cast<float>(k) / static_cast<float>(count);
       const glm::vec3 raw{at.x + r * std::cos(angle), at.y, at.z + r * std::sin(angle)};
-      const float open = clearance(raw, r);  // cheap: most points round a busy spawn point are taken
+      const float open =
+          clearance(raw, r);  // cheap: most points round a busy spawn point are taken
       if (open < 1.0f) {
         if (open > bestClearance) {
           glm::vec3 spot;

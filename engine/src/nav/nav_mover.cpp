@@ -17,7 +17,8 @@ bool NavWorld::Impl::StartDetour(int index) {
   for (int k = 0; k < ag->nneis; ++k) {
     const dtCrowdAgent* nb = crowd->getAgent(ag->neis[k].idx);
     const Agent& other = agents[static_cast<size_t>(ag->neis[k].idx)];
-    const bool standing = other.stopped || other.motion == Motion::Arrived || other.motion == Motion::Driven;
+    const bool standing =
+        other.stopped || other.motion == Motion::Arrived || other.motion == Motion::Driven;
     const float d = Distance2D(pos, ToVec(nb->npos));
     if (standing && d < a.params.radius + nb->params.radius + 0.5f && d < nearest) {
       nearest = d;
@@ -41,7 +42,9 @@ bool NavWorld::Impl::StartDetour(int index) {
     float normal[3];
     dtPolyRef visited[32];
     int visitedCount = 0;
-    if (dtStatusFailed(query->raycast(from, start, end, &filter, &t, normal, visited, &visitedCount, 32)) || t < 1.0f)
+    if (dtStatusFailed(
+            query->raycast(from, start, end, &filter, &t, normal, visited, &visitedCount, 32)) ||
+        t < 1.0f)
       continue;
     a.detourTo = to;
     a.detourTime = kDetourSeconds;
@@ -104,7 +107,8 @@ void NavWorld::Impl::AfterStep(float dt) {
       const dtPolyRef ref = Nearest(ToVec(ag->npos), kSearchExtents * 2.0f, &nearest);
       if (!ref) continue;
       Place(index, ref, nearest);
-      if ((a.motion == Motion::Following || a.motion == Motion::Braking) && RequestPath(index, a.destination)) {
+      if ((a.motion == Motion::Following || a.motion == Motion::Braking) &&
+          RequestPath(index, a.destination)) {
         a.motion = Motion::Following;
         ApplyParams(index);
       }
@@ -119,7 +123,8 @@ void NavWorld::Impl::AfterStep(float dt) {
 
     if (a.motion == Motion::Following && a.detourTime > 0.0f) {
       // Stepping aside: once there (or out of time) it plans its way on from where it stands.
-      if (!a.stopped && ((a.detourTime -= dt) <= 0.0f || Distance2D(ToVec(ag->npos), a.detourTo) < a.params.radius)) {
+      if (!a.stopped && ((a.detourTime -= dt) <= 0.0f ||
+                         Distance2D(ToVec(ag->npos), a.detourTo) < a.params.radius)) {
         a.detourTime = 0.0f;
         if (!RequestPath(index, a.destination)) crowd->resetMoveTarget(index);
         ApplyParams(index);
@@ -174,7 +179,9 @@ void NavWorld::Impl::AfterStep(float dt) {
       }
       const float v = a.params.speed;
       const float brakeZone =
-          std::max(2.0f * a.params.radius, v * v / (2.0f * std::max(a.params.acceleration, 1e-3f)) + v * dt) + 0.05f;
+          std::max(2.0f * a.params.radius,
+                   v * v / (2.0f * std::max(a.params.acceleration, 1e-3f)) + v * dt) +
+          0.05f;
       if (straightAhead && left <= brakeZone) {
         a.motion = Motion::Braking;
         a.bestDistance = left;
@@ -217,7 +224,8 @@ bool NavWorld::Impl::AllStanding() const {
     const Agent& a = agents[i];
     if (!a.live || a.parked) continue;
     const dtCrowdAgent* ag = crowd->getAgent(static_cast<int>(i));
-    if (ag->state != DT_CROWDAGENT_STATE_WALKING || ag->targetState != DT_CROWDAGENT_TARGET_NONE) return false;
+    if (ag->state != DT_CROWDAGENT_STATE_WALKING || ag->targetState != DT_CROWDAGENT_TARGET_NONE)
+      return false;
     if (ag->vel[0] != 0.0f || ag->vel[1] != 0.0f || ag->vel[2] != 0.0f) return false;
     if (a.motion == Motion::Arrived) continue;
     if (a.motion == Motion::Driven && a.driveVelocity == glm::vec3(0.0f)) continue;
@@ -237,7 +245,8 @@ float NavWorld::Impl::RemainingDistance(const Agent& a, const dtCrowdAgent& ag) 
   if (!a.hasPath) return 0.0f;
   const glm::vec3 pos = ToVec(ag.npos);
   // Standing agents are never pushed: an arrived one stays within its stopping distance.
-  if (a.motion == Motion::Arrived) return std::min(Distance2D(pos, a.pathEnd), a.params.stoppingDistance);
+  if (a.motion == Motion::Arrived)
+    return std::min(Distance2D(pos, a.pathEnd), a.params.stoppingDistance);
   if (a.motion != Motion::Following) return Distance2D(pos, a.pathEnd);
 
   // Sum the legs along the path corners. The crowd keeps the next few; when they reach the
@@ -255,9 +264,9 @@ float NavWorld::Impl::RemainingDistance(const Agent& a, const dtCrowdAgent& ag) 
   if (ag.ncorners == 0) return Distance2D(pos, a.pathEnd);
   float straight[kMaxStraightPath * 3];
   int count = 0;
-  const dtStatus status = query->findStraightPath(ag.npos, ag.corridor.getTarget(), ag.corridor.getPath(),
-                                                  ag.corridor.getPathCount(), straight, nullptr, nullptr, &count,
-                                                  kMaxStraightPath);
+  const dtStatus status = query->findStraightPath(
+      ag.npos, ag.corridor.getTarget(), ag.corridor.getPath(), ag.corridor.getPathCount(), straight,
+      nullptr, nullptr, &count, kMaxStraightPath);
   if (dtStatusFailed(status) || count == 0) return kInfinity;
   if (status & DT_BUFFER_TOO_SMALL) return kInfinity;  // longer than we can measure: unknown
   for (int i = 0; i < count; ++i) {

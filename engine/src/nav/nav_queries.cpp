@@ -10,11 +10,12 @@ dtPolyRef NavWorld::Impl::Nearest(glm::vec3 p, glm::vec3 extents, glm::vec3* out
   const float half[3] = {std::abs(extents.x), std::abs(extents.y), std::abs(extents.z)};
   dtPolyRef ref = 0;
   float nearest[3];
-  if (dtStatusFailed(query->findNearestPoly(center, half, &filter, &ref, nearest)) || ref == 0) return 0;
+  if (dtStatusFailed(query->findNearestPoly(center, half, &filter, &ref, nearest)) || ref == 0)
+    return 0;
   // Detour picks polygons by their bounds, so its nearest point can lie outside the search box.
   const float slack = settings.cellHeight;
-  if (std::abs(nearest[0] - p.x) > half[0] + 1e-4f || std::abs(nearest[2] - p.z) > half[2] + 1e-4f ||
-      std::abs(nearest[1] - p.y) > half[1] + slack)
+  if (std::abs(nearest[0] - p.x) > half[0] + 1e-4f ||
+      std::abs(nearest[2] - p.z) > half[2] + 1e-4f || std::abs(nearest[1] - p.y) > half[1] + slack)
     return 0;
   if (out) *out = ToVec(nearest);
   return ref;
@@ -53,18 +54,19 @@ NavPath NavWorld::FindPath(glm::vec3 from, glm::vec3 to) const {
   int polyCount = 0;
   const float s[3] = {start.x, start.y, start.z};
   float e[3] = {end.x, end.y, end.z};
-  const dtStatus status =
-      impl->query->findPath(startRef, endRef, s, e, &impl->filter, polys, &polyCount, kMaxPathPolys);
+  const dtStatus status = impl->query->findPath(startRef, endRef, s, e, &impl->filter, polys,
+                                                &polyCount, kMaxPathPolys);
   if (dtStatusFailed(status) || polyCount == 0) return path;
   path.complete = polys[polyCount - 1] == endRef && !dtStatusDetail(status, DT_PARTIAL_RESULT);
   if (polys[polyCount - 1] != endRef) {
     float closest[3];
-    if (dtStatusSucceed(impl->query->closestPointOnPoly(polys[polyCount - 1], e, closest, nullptr))) dtVcopy(e, closest);
+    if (dtStatusSucceed(impl->query->closestPointOnPoly(polys[polyCount - 1], e, closest, nullptr)))
+      dtVcopy(e, closest);
   }
   float straight[kMaxStraightPath * 3];
   int count = 0;
-  if (dtStatusFailed(impl->query->findStraightPath(s, e, polys, polyCount, straight, nullptr, nullptr, &count,
-                                                   kMaxStraightPath)))
+  if (dtStatusFailed(impl->query->findStraightPath(s, e, polys, polyCount, straight, nullptr,
+                                                   nullptr, &count, kMaxStraightPath)))
     return NavPath{};
   for (int i = 0; i < count; ++i) {
     const glm::vec3 c = impl->OnFloor(ToVec(&straight[i * 3]));
@@ -95,8 +97,8 @@ glm::vec3 NavWorld::MoveAlongSurface(glm::vec3 from, glm::vec3 delta) const {
     float result[3];
     dtPolyRef visited[16];
     int visitedCount = 0;
-    if (dtStatusFailed(
-            impl->query->moveAlongSurface(ref, start, end, &impl->filter, result, visited, &visitedCount, 16)) ||
+    if (dtStatusFailed(impl->query->moveAlongSurface(ref, start, end, &impl->filter, result,
+                                                     visited, &visitedCount, 16)) ||
         visitedCount == 0)
       break;
     ref = visited[visitedCount - 1];
@@ -119,12 +121,14 @@ std::vector<glm::vec3> NavWorld::DebugTriangles() const {
       if (poly.getType() == DT_POLYTYPE_OFFMESH_CONNECTION) continue;
       const dtPolyDetail& detail = tile->detailMeshes[p];
       for (int k = 0; k < detail.triCount; ++k) {
-        const unsigned char* tri = &tile->detailTris[(detail.triBase + static_cast<unsigned>(k)) * 4];
+        const unsigned char* tri =
+            &tile->detailTris[(detail.triBase + static_cast<unsigned>(k)) * 4];
         glm::vec3 v[3];
         for (int m = 0; m < 3; ++m) {
-          const float* src = tri[m] < poly.vertCount
-                                 ? &tile->verts[poly.verts[tri[m]] * 3]
-                                 : &tile->detailVerts[(detail.vertBase + (tri[m] - poly.vertCount)) * 3];
+          const float* src =
+              tri[m] < poly.vertCount
+                  ? &tile->verts[poly.verts[tri[m]] * 3]
+                  : &tile->detailVerts[(detail.vertBase + (tri[m] - poly.vertCount)) * 3];
           v[m] = ToVec(src);
         }
         // Face up, for drawing with back faces culled.

@@ -50,7 +50,8 @@ ObstacleId NavWorld::AddObstacle(const NavBox& box) {
   // agent's head room is blocked too.
   const float bottom = box.center.y - box.halfExtents.y - s.agentHeight;
   const float top = box.center.y + box.halfExtents.y;
-  const glm::vec2 half{box.halfExtents.x + s.agentRadius, box.halfExtents.z + s.agentRadius};  // x, z
+  const glm::vec2 half{box.halfExtents.x + s.agentRadius,
+                       box.halfExtents.z + s.agentRadius};  // x, z
 
   // A cached obstacle marks at most 8 tiles: long walls go in pieces no bigger than half a tile.
   const float pieceMax = impl->tileWorld * 0.5f;
@@ -66,16 +67,21 @@ ObstacleId NavWorld::AddObstacle(const NavBox& box) {
   std::vector<dtObstacleRef> refs;
   for (int iz = 0; iz < nz; ++iz) {
     for (int ix = 0; ix < nx; ++ix) {
-      const float lx = -half.x + (static_cast<float>(ix) + 0.5f) * (2.0f * half.x / static_cast<float>(nx));
-      const float lz = -half.y + (static_cast<float>(iz) + 0.5f) * (2.0f * half.y / static_cast<float>(nz));
+      const float lx =
+          -half.x + (static_cast<float>(ix) + 0.5f) * (2.0f * half.x / static_cast<float>(nx));
+      const float lz =
+          -half.y + (static_cast<float>(iz) + 0.5f) * (2.0f * half.y / static_cast<float>(nz));
       NavBox piece;
-      piece.center = glm::vec3(box.center.x, (bottom + top) * 0.5f, box.center.z) + axisX * lx + axisZ * lz;
-      piece.halfExtents = {half.x / static_cast<float>(nx), (top - bottom) * 0.5f, half.y / static_cast<float>(nz)};
+      piece.center =
+          glm::vec3(box.center.x, (bottom + top) * 0.5f, box.center.z) + axisX * lx + axisZ * lz;
+      piece.halfExtents = {half.x / static_cast<float>(nx), (top - bottom) * 0.5f,
+                           half.y / static_cast<float>(nz)};
       piece.yawDegrees = box.yawDegrees;
       dtObstacleRef ref = 0;
       if (!impl->AddObstaclePiece(piece, &ref)) {
         for (dtObstacleRef r : refs) impl->tileCache->removeObstacle(r);
-        Log::Warning("nav: obstacle ignored: the obstacle capacity ({}) is used up", s.maxObstacles);
+        Log::Warning("nav: obstacle ignored: the obstacle capacity ({}) is used up",
+                     s.maxObstacles);
         return {};
       }
       refs.push_back(ref);

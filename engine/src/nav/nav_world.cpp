@@ -18,7 +18,8 @@ AgentId NavWorld::AddAgent(glm::vec3 position, const AgentParams& params) {
   impl->Touch();
   glm::vec3 nearest;
   if (!impl->Nearest(position, kSearchExtents, &nearest)) {
-    Log::Warning("nav: agent not added: no walkable ground near ({}, {}, {})", position.x, position.y, position.z);
+    Log::Warning("nav: agent not added: no walkable ground near ({}, {}, {})", position.x,
+                 position.y, position.z);
     return {};
   }
   Impl::Agent probe;
@@ -29,7 +30,8 @@ AgentId NavWorld::AddAgent(glm::vec3 position, const AgentParams& params) {
   int index = impl->crowd->addAgent(p, &cp);
   if (index < 0 && impl->GrowCrowd()) index = impl->crowd->addAgent(p, &cp);
   if (index < 0) {
-    Log::Warning("nav: agent not added: the crowd is full ({} agents)", impl->crowd->getAgentCount());
+    Log::Warning("nav: agent not added: the crowd is full ({} agents)",
+                 impl->crowd->getAgentCount());
     return {};
   }
   Impl::Agent& a = impl->agents[static_cast<size_t>(index)];
@@ -40,7 +42,8 @@ AgentId NavWorld::AddAgent(glm::vec3 position, const AgentParams& params) {
   a.live = true;
   a.destination = nearest;
   a.pathEnd = nearest;
-  return AgentId{(static_cast<std::uint32_t>(generation) << 16) | static_cast<std::uint32_t>(index + 1)};
+  return AgentId{(static_cast<std::uint32_t>(generation) << 16) |
+                 static_cast<std::uint32_t>(index + 1)};
 }
 
 void NavWorld::RemoveAgent(AgentId id) {
@@ -94,7 +97,8 @@ void NavWorld::SetStopped(AgentId id, bool stopped) {
   a->stopped = stopped;
   if (stopped) {
     impl->ZeroVelocity(impl->crowd->getEditableAgent(index));
-    if (a->motion == Impl::Motion::Braking || (a->motion == Impl::Motion::Following && a->detourTime > 0.0f)) {
+    if (a->motion == Impl::Motion::Braking ||
+        (a->motion == Impl::Motion::Following && a->detourTime > 0.0f)) {
       const float zero[3] = {0, 0, 0};
       impl->crowd->requestMoveVelocity(index, zero);
     }
@@ -110,7 +114,8 @@ void NavWorld::Warp(AgentId id, glm::vec3 position) {
   glm::vec3 nearest;
   const dtPolyRef ref = impl->Nearest(position, kSearchExtents, &nearest);
   if (!ref) {
-    Log::Warning("nav: warp ignored: no walkable ground near ({}, {}, {})", position.x, position.y, position.z);
+    Log::Warning("nav: warp ignored: no walkable ground near ({}, {}, {})", position.x, position.y,
+                 position.z);
     return;
   }
   impl->crowd->resetMoveTarget(index);
@@ -129,8 +134,9 @@ void NavWorld::Drive(AgentId id, glm::vec3 position, glm::vec3 velocity) {
   // Standing still where it stood: the crowd kept it there (it never moves a driven agent
   // without a velocity), so there is nothing to tell it and nothing changes.
   const glm::vec3 zero(0.0f);
-  if (a->motion == Impl::Motion::Driven && ag->state == DT_CROWDAGENT_STATE_WALKING && velocity == zero &&
-      a->driveVelocity == zero && std::memcmp(&position, &a->drivePosition, sizeof position) == 0)
+  if (a->motion == Impl::Motion::Driven && ag->state == DT_CROWDAGENT_STATE_WALKING &&
+      velocity == zero && a->driveVelocity == zero &&
+      std::memcmp(&position, &a->drivePosition, sizeof position) == 0)
     return;
   impl->Touch();
   if (a->motion != Impl::Motion::Driven) {
@@ -141,9 +147,11 @@ void NavWorld::Drive(AgentId id, glm::vec3 position, glm::vec3 velocity) {
     impl->ApplyParams(index);
   }
   const float p[3] = {position.x, position.y, position.z};
-  if (ag->state != DT_CROWDAGENT_STATE_WALKING || Distance2D(ToVec(ag->corridor.getPos()), position) > 1.0f) {
+  if (ag->state != DT_CROWDAGENT_STATE_WALKING ||
+      Distance2D(ToVec(ag->corridor.getPos()), position) > 1.0f) {
     glm::vec3 nearest;
-    if (const dtPolyRef ref = impl->Nearest(position, kSearchExtents, &nearest)) impl->Place(index, ref, nearest);
+    if (const dtPolyRef ref = impl->Nearest(position, kSearchExtents, &nearest))
+      impl->Place(index, ref, nearest);
   } else {
     ag->corridor.movePosition(p, impl->query.get(), &impl->filter);
   }

@@ -48,29 +48,33 @@
 namespace eng::nav::detail {
 
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
-constexpr int kMaxLayersPerTile = 4;      // a single-floor world has one layer per tile
+constexpr int kMaxLayersPerTile = 4;  // a single-floor world has one layer per tile
 constexpr int kMaxPathPolys = 256;
 constexpr int kMaxStraightPath = 256;
 constexpr unsigned short kWalkFlag = 1;   // any non-zero flag: the default filter needs one
 constexpr float kArriveEpsilon = 0.02f;   // closer than this to the end counts as there
 constexpr float kStallProgress = 0.005f;  // less progress than this ...
 constexpr float kStallSeconds = 1.0f;     // ... for this long near the end: give up
-constexpr float kJamProgress = 0.25f;     // a walker that gets no nearer its next corner than this ...
-constexpr float kJamSeconds = 2.0f;       // ... in this long is jammed (someone stands in the way)
-constexpr float kDetourSeconds = 2.0f;    // longest step aside round the one in the way
-constexpr float kDetourClearance = 0.15f; // room kept between the two bodies stepping aside
+constexpr float kJamProgress = 0.25f;  // a walker that gets no nearer its next corner than this ...
+constexpr float kJamSeconds = 2.0f;    // ... in this long is jammed (someone stands in the way)
+constexpr float kDetourSeconds = 2.0f;         // longest step aside round the one in the way
+constexpr float kDetourClearance = 0.15f;      // room kept between the two bodies stepping aside
 constexpr float kStandingQueryRange = 0.001f;  // standing agents see no neighbours: never pushed
-constexpr float kMaxStep = 0.1f;          // longest crowd step; longer frames are split
-constexpr int kMaxCrowd = 65000;          // agent slots the crowd may grow to (ids hold 16 bits)
-constexpr int kSpotRings = 40;            // how far from its spot a new agent may stand, in bodies
-constexpr float kSpotSpacing = 1.3f;      // new agents' distance apart, in sums of radii
+constexpr float kMaxStep = 0.1f;               // longest crowd step; longer frames are split
+constexpr int kMaxCrowd = 65000;      // agent slots the crowd may grow to (ids hold 16 bits)
+constexpr int kSpotRings = 40;        // how far from its spot a new agent may stand, in bodies
+constexpr float kSpotSpacing = 1.3f;  // new agents' distance apart, in sums of radii
 // Revisions are unique across worlds, so a cached state never matches another world's.
 inline std::atomic<std::uint64_t> nextRevision{1};
 constexpr float kParkOffset = 20000.0f;  // where parked agents stand for the crowd, along x
 inline const glm::vec3 kSearchExtents{2.0f, 4.0f, 2.0f};
 
-inline bool Finite(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-inline bool Finite(const NavBox& b) { return Finite(b.center) && Finite(b.halfExtents) && std::isfinite(b.yawDegrees); }
+inline bool Finite(glm::vec3 v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+inline bool Finite(const NavBox& b) {
+  return Finite(b.center) && Finite(b.halfExtents) && std::isfinite(b.yawDegrees);
+}
 
 inline float Distance2D(glm::vec3 a, glm::vec3 b) {
   const float dx = a.x - b.x;
@@ -120,8 +124,8 @@ struct PlainCompressor final : dtTileCacheCompressor {
     *compressedSize = bufferSize;
     return DT_SUCCESS;
   }
-  dtStatus decompress(const unsigned char* compressed, const int compressedSize, unsigned char* buffer,
-                      const int maxBufferSize, int* bufferSize) override {
+  dtStatus decompress(const unsigned char* compressed, const int compressedSize,
+                      unsigned char* buffer, const int maxBufferSize, int* bufferSize) override {
     if (compressedSize > maxBufferSize) return DT_FAILURE | DT_BUFFER_TOO_SMALL;
     std::memcpy(buffer, compressed, static_cast<size_t>(compressedSize));
     *bufferSize = compressedSize;
@@ -131,7 +135,8 @@ struct PlainCompressor final : dtTileCacheCompressor {
 
 // Every polygon the tile cache builds is plain walkable ground.
 struct WalkableMeshProcess final : dtTileCacheMeshProcess {
-  void process(dtNavMeshCreateParams* params, unsigned char* polyAreas, unsigned short* polyFlags) override {
+  void process(dtNavMeshCreateParams* params, unsigned char* polyAreas,
+               unsigned short* polyFlags) override {
     for (int i = 0; i < params->polyCount; ++i) {
       polyAreas[i] = 0;
       polyFlags[i] = kWalkFlag;
@@ -143,17 +148,32 @@ struct WalkableMeshProcess final : dtTileCacheMeshProcess {
 struct LoggingContext final : rcContext {
   LoggingContext() : rcContext(true) { enableTimer(false); }
   void doLog(const rcLogCategory category, const char* msg, const int len) override {
-    if (category == RC_LOG_ERROR) Log::Warning("nav: recast: {}", std::string_view(msg, static_cast<size_t>(len)));
+    if (category == RC_LOG_ERROR)
+      Log::Warning("nav: recast: {}", std::string_view(msg, static_cast<size_t>(len)));
   }
 };
 
-struct CrowdDeleter { void operator()(dtCrowd* c) const { dtFreeCrowd(c); } };
-struct QueryDeleter { void operator()(dtNavMeshQuery* q) const { dtFreeNavMeshQuery(q); } };
-struct TileCacheDeleter { void operator()(dtTileCache* t) const { dtFreeTileCache(t); } };
-struct NavMeshDeleter { void operator()(dtNavMesh* m) const { dtFreeNavMesh(m); } };
-struct HeightfieldDeleter { void operator()(rcHeightfield* h) const { rcFreeHeightField(h); } };
-struct CompactDeleter { void operator()(rcCompactHeightfield* h) const { rcFreeCompactHeightfield(h); } };
-struct LayerSetDeleter { void operator()(rcHeightfieldLayerSet* l) const { rcFreeHeightfieldLayerSet(l); } };
+struct CrowdDeleter {
+  void operator()(dtCrowd* c) const { dtFreeCrowd(c); }
+};
+struct QueryDeleter {
+  void operator()(dtNavMeshQuery* q) const { dtFreeNavMeshQuery(q); }
+};
+struct TileCacheDeleter {
+  void operator()(dtTileCache* t) const { dtFreeTileCache(t); }
+};
+struct NavMeshDeleter {
+  void operator()(dtNavMesh* m) const { dtFreeNavMesh(m); }
+};
+struct HeightfieldDeleter {
+  void operator()(rcHeightfield* h) const { rcFreeHeightField(h); }
+};
+struct CompactDeleter {
+  void operator()(rcCompactHeightfield* h) const { rcFreeCompactHeightfield(h); }
+};
+struct LayerSetDeleter {
+  void operator()(rcHeightfieldLayerSet* l) const { rcFreeHeightfieldLayerSet(l); }
+};
 
 inline int NextPow2(int v) {
   int p = 1;
@@ -170,7 +190,8 @@ inline std::string CheckBox(const NavBox& b, const char* kind, size_t index, boo
   if (!Finite(b)) return fmt::format("{} {} has a non-finite value", kind, index);
   if (b.halfExtents.x < 0 || b.halfExtents.y < 0 || b.halfExtents.z < 0)
     return fmt::format("{} {} has a negative half extent", kind, index);
-  if (needArea && (b.halfExtents.x <= 0 || b.halfExtents.z <= 0)) return fmt::format("{} {} has no area", kind, index);
+  if (needArea && (b.halfExtents.x <= 0 || b.halfExtents.z <= 0))
+    return fmt::format("{} {} has no area", kind, index);
   return {};
 }
 
@@ -243,7 +264,7 @@ struct NavWorld::Impl {
     float detourTime = 0.0f;
     glm::vec3 drivePosition{0.0f};
     glm::vec3 driveVelocity{0.0f};
-    bool parked = false;            // idle and out of the crowd's way (see Park)
+    bool parked = false;  // idle and out of the crowd's way (see Park)
     glm::vec3 parkedAt{0.0f};
     // The floor under the destination and the path end, as last worked out: both change
     // rarely and are read every frame.
@@ -278,11 +299,11 @@ struct NavWorld::Impl {
   dtQueryFilter filter;
 
   std::vector<Agent> agents;  // indexed like the crowd's agent slots
-  std::size_t agentsEnd = 0; // one past the highest slot ever used: loops stop there
+  std::size_t agentsEnd = 0;  // one past the highest slot ever used: loops stop there
   bool obstaclesChanged = false;
   bool tilesPending = false;          // obstacles were added or removed since the last flush
   std::uint64_t surfaceRevision = 1;  // see NavWorld::SurfaceRevision
-  std::uint64_t revision = 0;  // see NavWorld::Revision
+  std::uint64_t revision = 0;         // see NavWorld::Revision
   void NewRevision() { revision = nextRevision.fetch_add(1) + 1; }
   // Something may have changed an agent: the crowd is no longer known to be at rest.
   void Touch() {

@@ -70,13 +70,11 @@ bool WalIsGarbage(const std::filesystem::path& wal) {
   if (!in) return false;
   unsigned char magic[4] = {};
   in.read(reinterpret_cast<char*>(magic), 4);
-  if (in.gcount() == 0) return false; // empty: what SQLite leaves after a truncating checkpoint
+  if (in.gcount() == 0) return false;  // empty: what SQLite leaves after a truncating checkpoint
   if (in.gcount() < 4) return true;
   return !(magic[0] == 0x37 && magic[1] == 0x7f && magic[2] == 0x06 &&
            (magic[3] == 0x82 || magic[3] == 0x83));
 }
-
-
 
 namespace {
 
@@ -111,7 +109,6 @@ std::vector<std::string> Columns(sqlite3* db, const std::string& table) {
   return names;
 }
 
-
 // Looks at an existing save on a read-only connection: nothing here can change the file.
 // `uriQuery` ("?immutable=1") opens it by URI with those parameters. `openFlags` is
 // SQLITE_OPEN_READONLY but for the second look CheckFile takes when the first needed recovery.
@@ -123,9 +120,9 @@ Check CheckFileWith(const std::filesystem::path& file, const char* uriQuery, int
     return result;
   };
   struct stat st {};
-  if (stat(file.c_str(), &st) != 0) return result; // gone: a fresh save
+  if (stat(file.c_str(), &st) != 0) return result;  // gone: a fresh save
   if (!S_ISREG(st.st_mode)) return damaged("not a regular file");
-  if (st.st_size == 0) return result;              // an empty file is an empty database
+  if (st.st_size == 0) return result;  // an empty file is an empty database
   const auto unreadable = [&](std::string why) {
     result.verdict = Verdict::Unreadable;
     result.why = std::move(why);
@@ -165,7 +162,8 @@ Check CheckFileWith(const std::filesystem::path& file, const char* uriQuery, int
   };
   sqlite3* db = nullptr;
   const std::string openName = uriQuery ? FileUri(file) + uriQuery : PathText(file);
-  int rc = sqlite3_open_v2(openName.c_str(), &db, openFlags | (uriQuery ? SQLITE_OPEN_URI : 0), nullptr);
+  int rc =
+      sqlite3_open_v2(openName.c_str(), &db, openFlags | (uriQuery ? SQLITE_OPEN_URI : 0), nullptr);
   struct Closer {
     sqlite3*& db;
     ~Closer() { sqlite3_close(db); }
