@@ -122,7 +122,8 @@ std::optional<double> MeasureAwayRate(const AwaySetup& setup, const std::vector<
   if (!LoadStore(*rt, setup.store, error)) return std::nullopt;
   // Every other tile of the store bought: the finished store with this set-up's staff.
   Driver driver(*rt);
-  for (const auto& point : driver.State()["unlockPoints"]) {
+  const auto state = driver.State();  // kept: the loop walks into it
+  for (const auto& point : state["unlockPoints"]) {
     const std::string key = std::to_string(point.value("srNo", 0)) + "Unlocked";
     if (!staff.count(key)) Grant(prefs, key);
   }

@@ -131,7 +131,8 @@ TEST_F(ScreenLayoutTest, WorldLabelsNeverMeetTheHudOrTheEdgeInAnyStoreAtAnySize)
       for (eng::GameObject* go : engine().Objects())
         if (go->ActiveInHierarchy() && (go->tag.starts_with("Shelf") || go->name.ends_with("Spawner")))
           spots.push_back(go->transform().Position() + glm::vec3(0, 0, -3));
-      for (const auto& point : Command(R"({"cmd":"state"})")["unlockPoints"])  // beside, not on it
+      const auto state = Command(R"({"cmd":"state"})");  // kept: the loop walks into it
+      for (const auto& point : state["unlockPoints"])  // beside, not on it
         spots.push_back({point["position"][0].get<float>() - 3.5f, 0, point["position"][2].get<float>()});
       int shown = 0, outlinedRises = 0;
       bool priceShown = false;

@@ -65,7 +65,8 @@ class GuidedShop : public Shop {
     for (size_t i = 1; i < path.size(); ++i) WalkStraight(X(path[i]), Z(path[i]));
     if (!s["guide"]["targetIsTile"].get<bool>()) {
       EXPECT_GE(Money(), money) << "walking the path of step " << step << " spent coins";
-      for (const auto& point : State()["unlockPoints"])
+      const json now = State();  // kept: the loop walks into it
+      for (const auto& point : now["unlockPoints"])
         EXPECT_EQ(point["remaining"], point["price"]) << point["name"] << " was paid into on step " << step;
     }
   }
