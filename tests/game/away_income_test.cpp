@@ -11,6 +11,7 @@
 #include "ads/service/GAdManager.h"
 #include "away/AwayIncome.h"
 #include "core/GameManager.h"
+#include "away_rates_fixture.h"
 #include "game_test_context.h"
 
 namespace {
@@ -25,6 +26,11 @@ const std::vector<const char*> kCafeStaffed = {"HasVisitedStore_2", "14Unlocked"
 
 class AwayIncomeTest : public testing_game::GameTest {
  protected:
+  // The cafe's staff pay 30 coins a minute while away, whatever the shipped table measures.
+  AwayIncomeTest() {
+    dataDir_ = test_fixtures::DataWithAwayRate(SHOPGAME_DATA_DIR, data_.path() / "data", "Store_2", 30).string();
+  }
+  testing_game::TempDir data_;
   std::int64_t NowUtc() {
     return std::chrono::duration_cast<std::chrono::seconds>(engine().clock().Now().time_since_epoch()).count();
   }

@@ -43,12 +43,14 @@ class GameTest : public ::testing::Test {
     options.saveDir = save_.path();
     options.seed = 1;
     if (!adsUrl_.empty()) options.adsUrl = adsUrl_;
+    if (!dataDir_.empty()) options.dataDir = dataDir_;
     std::string error;
     runtime_ = app::GameRuntime::Create(options, &error);
     ASSERT_TRUE(runtime_) << error;
   }
   /// Where the ad id document is read; empty for the one shipped with the game.
   std::string adsUrl_;
+  std::string dataDir_;  ///< a data folder other than the shipped one, when set
   /// Launches and waits out the loading screen, up to the frame the store starts in.
   void LaunchIntoStore() {
     Launch();
