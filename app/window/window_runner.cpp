@@ -50,10 +50,10 @@ double CpuMs(clockid_t clock) {
 }
 
 constexpr float kMaxFrameSeconds = 0.25f;  // a stall (window drag, debugger) is not a time jump
-#if !defined(__EMSCRIPTEN__)
-constexpr int kDefaultFrameRate = 60;      // when the game asks for none
 constexpr std::size_t kMaxScriptBytes = 64u * 1024 * 1024;  // a --script file
 constexpr std::size_t kMaxEchoBytes = 1000;  // of a refused script line's answer on stderr
+#if !defined(__EMSCRIPTEN__)
+constexpr int kDefaultFrameRate = 60;      // when the game asks for none
 #endif
 
 // Opens the sound device and moves the sources the first scene already started onto it. The
