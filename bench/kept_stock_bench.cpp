@@ -36,15 +36,12 @@ void BM_KeptStockWrites(benchmark::State& state) {
   eng::Log::SetConsoleEnabled(false);
   for (auto _ : state) {
     std::string error;
-    auto rt = app::GameRuntime::Create(options, &error);
+    auto rt = bench::StartGrocer(options, error);
     if (!rt) {
       state.SkipWithError(error.c_str());
       break;
     }
     eng::Engine& engine = rt->engine();
-    engine.LoadScene("Game");
-    rt->Frame(app::GameRuntime::kFrameSeconds);
-    rt->Advance(4);
     const std::vector<glm::vec3> stops = bench::OpenStore(engine);
     auto* player = engine.FindObjectOfType<game::PlayerControllerBase>();
     if (!player || stops.empty()) {

@@ -3,10 +3,13 @@
 // shelf, and the stops a scripted shopkeeper makes on its round production point -> shelf -> desk.
 #include <engine/engine.h>
 
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "customers/CustomerFamily.h"
 #include "production/FoodFamily.h"
+#include "runtime/game_runtime.h"
 
 namespace bench {
 
@@ -51,6 +54,17 @@ inline std::vector<glm::vec3> OpenStore(eng::Engine& engine) {
   AddStops<game::Section2B>(engine, stops);
   AddStops<game::Section3>(engine, stops);
   return stops;
+}
+
+/// A headless game on `options` with the grocer loaded and running for 4 s, or none (and
+/// `error` says why).
+inline std::unique_ptr<app::GameRuntime> StartGrocer(const app::Options& options, std::string& error) {
+  auto rt = app::GameRuntime::Create(options, &error);
+  if (!rt) return rt;
+  rt->engine().LoadScene("Game");
+  rt->Frame(app::GameRuntime::kFrameSeconds);
+  rt->Advance(4);
+  return rt;
 }
 
 }  // namespace bench

@@ -72,6 +72,18 @@ void AddTile(const eng::GameObject& go, std::vector<Tile>& tiles) {
   tiles.push_back(tile);
 }
 
+// Every unlock tile of the running scene, of whichever store section.
+std::vector<Tile> TilesOf(const eng::Engine& engine) {
+  std::vector<Tile> tiles;
+  for (const eng::GameObject* go : engine.Objects()) {
+    AddTile<game::Section1>(*go, tiles);
+    AddTile<game::Section2A>(*go, tiles);
+    AddTile<game::Section2B>(*go, tiles);
+    AddTile<game::Section3>(*go, tiles);
+  }
+  return tiles;
+}
+
 class ShopFloorLayout : public GameTest {};
 
 TEST_F(ShopFloorLayout, EveryUnlockTileStandsClearOfWhatOthersMustReachAndOfEveryOtherTile) {
@@ -80,13 +92,7 @@ TEST_F(ShopFloorLayout, EveryUnlockTileStandsClearOfWhatOthersMustReachAndOfEver
     SCOPED_TRACE(scene);
     std::string error;
     ASSERT_TRUE(engine().LoadSceneImmediate(scene, &error)) << error;
-    std::vector<Tile> tiles;
-    for (const eng::GameObject* go : engine().Objects()) {
-      AddTile<game::Section1>(*go, tiles);
-      AddTile<game::Section2A>(*go, tiles);
-      AddTile<game::Section2B>(*go, tiles);
-      AddTile<game::Section3>(*go, tiles);
-    }
+    std::vector<Tile> tiles = TilesOf(engine());
     ASSERT_GE(tiles.size(), 4u);
     // What opens with a tile's object is its object too (a machine's shelf, a shelf's station).
     for (Tile& tile : tiles)
@@ -155,13 +161,7 @@ TEST_F(ShopFloorLayout, NoUnlockTileLiesOnTheStraightWayFromTheStartToWhatANewPl
     SCOPED_TRACE(scene);
     std::string error;
     ASSERT_TRUE(engine().LoadSceneImmediate(scene, &error)) << error;
-    std::vector<Tile> tiles;
-    for (const eng::GameObject* go : engine().Objects()) {
-      AddTile<game::Section1>(*go, tiles);
-      AddTile<game::Section2A>(*go, tiles);
-      AddTile<game::Section2B>(*go, tiles);
-      AddTile<game::Section3>(*go, tiles);
-    }
+    std::vector<Tile> tiles = TilesOf(engine());
     ASSERT_GE(tiles.size(), 4u);
     const eng::GameObject* keeper = engine().FindIncludingInactive("Player");
     ASSERT_NE(keeper, nullptr);
