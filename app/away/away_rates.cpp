@@ -14,6 +14,10 @@
 #include <sstream>
 
 #include "player/Shopkeeper.h"
+#include "production/FoodFamily.h"
+#include "production/Store_1/Production_Store1.h"
+#include "production/Store_2/Production_Part2.h"
+#include "production/Store_3/Production_Part3.h"
 #include "driver/driver.h"
 #include "runtime/game_runtime.h"
 
@@ -61,6 +65,18 @@ struct TempSave {
     if (!dir.empty()) std::filesystem::remove_all(dir, ec);
   }
 };
+
+/// Saves every shelf of the open store as full: the store a session of play leaves behind, which
+/// its kept stock restores on the next load.
+template <class... Shelves>
+void SaveShelvesFull(eng::Engine& engine) {
+  auto fill = [&engine](auto* shelf) {
+    if (!shelf->StockKey().empty()) engine.prefs().SetInt(shelf->StockKey(), shelf->collectFoodCapacity);
+  };
+  (..., [&] {
+    for (auto* shelf : engine.FindObjectsOfType<Shelves>(true)) fill(shelf);
+  }());
+}
 
 bool LoadStore(GameRuntime& rt, const std::string& store, std::string* error) {
   rt.engine().LoadScene(store);
@@ -128,8 +144,12 @@ std::optional<double> MeasureAwayRate(const AwaySetup& setup, const std::vector<
     if (!staff.count(key)) Grant(prefs, key);
   }
   if (!LoadStore(*rt, setup.store, error)) return std::nullopt;
-
-  rt->Advance(kAwayWarmupSeconds);  // the opening stock sells; what is left is what staff sustain
+  // Idle staff cannot make what a machine makes, and a customer waits at an empty shelf for good,
+  // so an idle store sells down to a stall: the measure starts from the full shelves a session
+  // leaves (kept stock) and counts what the staff sell from them over the measured stretch.
+  SaveShelvesFull<game::FoodPlaceManager_Store1, game::FoodPlaceManager, game::FoodPlaceManager_Part2,
+                  game::FoodPlaceManager_Part3>(rt->engine());
+  if (!LoadStore(*rt, setup.store, error)) return std::nullopt;
   const long before = Coins(*rt);
   rt->Advance(kAwayMeasureSeconds);
   const long after = Coins(*rt);

@@ -19,8 +19,7 @@ struct AwaySetup {
   std::string needs;  ///< saved keys of the set-up, space-separated
 };
 
-/// Seconds played before the measured stretch, and its length.
-inline constexpr double kAwayWarmupSeconds = 300;
+/// The measured stretch, from a store with full shelves.
 inline constexpr double kAwayMeasureSeconds = 600;
 
 /// Coins per minute of `setup`; `all` names the staff keys of the other set-ups of its store,

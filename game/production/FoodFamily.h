@@ -156,6 +156,8 @@ class FoodPlaceManagerT : public eng::Component {
   void MoveShelfTopTransform();
   int Count() const { return int(collectedFoods.size()); }
   bool IsFull() const { return Count() >= collectFoodCapacity; }
+  /// The saved key of this shelf's kept stock (empty before it starts).
+  const std::string& StockKey() const { return stockKey_; }
   /// One stocking step: the topmost item of this shelf's good leaves the carrier's `stack` for the
   /// shelf top, joins this shelf and waits there for customers. True when an item moved; the
   /// carrier then lays its stack out again.

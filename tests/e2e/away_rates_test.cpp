@@ -31,6 +31,8 @@ TEST(AwayRates, TheShippedTableIsWhatTheIdleStoresMeasure) {
         RunProgram(SHOPGAME_BINARY, {"--headless", "--measure-away-rate", std::to_string(i), "--data-dir", data});
     ASSERT_EQ(run.status, 0);
     EXPECT_FLOAT_EQ(std::strtof(run.out.c_str(), nullptr), rates[std::size_t(i)]) << run.out;
+    // A store left with full shelves sells them down while the player is away.
+    EXPECT_GT(rates[std::size_t(i)], 0.0f);
   }
   const ProgramRun beyond = RunProgram(SHOPGAME_BINARY, {"--headless", "--measure-away-rate", "99", "--data-dir", data});
   EXPECT_NE(beyond.status, 0);
