@@ -28,6 +28,7 @@ packages=(
   xvfb xauth locales dpkg-dev file
   clang libclang-rt-dev llvm
   python3-matplotlib
+  desktop-file-utils appstream lintian help2man man-db python3-pil  # package-test.sh's checks, tools/icons.py
 )
 missing=()
 for p in "${packages[@]}"; do

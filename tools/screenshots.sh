@@ -6,7 +6,8 @@
 #   tools/screenshots.sh [OUT_DIR]          (default OUT_DIR: docs)
 #
 # SIZES lists the other sizes (default "1170x2532 2532x1170 640x1136"; empty for none): those
-# pictures are NAME-WxH.png.
+# pictures are NAME-WxH.png. ONLY lists the pictures to make (default: all nine). SCENE_SCALE is
+# the window's --scene-scale (default: the window's own choice).
 #
 # It builds nothing: SHOPGAME=path picks the program (default build/app/shopgame; build it first
 # with scripts/build.sh). JOBS processes run at once (default 5). WORK=DIR keeps the saves, logs
@@ -35,6 +36,9 @@ hold="${HOLD:-5}"
 shot="${SHOT:-0.5}"
 sizes="${SIZES-1170x2532 2532x1170 640x1136}"
 wide=" ${WIDE:-game-fresh game-full store-3-full} "
+only=" ${ONLY:-} "
+scene_scale=()
+[ -n "${SCENE_SCALE:-}" ] && scene_scale=(--scene-scale "$SCENE_SCALE")
 seed=1
 if [ ! -x "$game" ]; then
   echo "screenshots.sh: no game at $game (build it first: scripts/build.sh, or set SHOPGAME)" >&2
@@ -64,6 +68,10 @@ pictures=(
   "store-3-mid|unlock:24|Store_3|$stock"
   "store-3-full|done:3|Store_3|$stock"
 )
+
+for want in $only; do
+  printf '%s\n' "${pictures[@]}" | grep -q "^$want|" || { echo "screenshots.sh: no picture named $want" >&2; exit 2; }
+done
 
 elapsed() { echo $(($(date +%s) - $1)); }
 
@@ -140,7 +148,7 @@ EOF2
   rm -f "$out/$name.png"
   SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LP_NUM_THREADS="${LP_NUM_THREADS:-2}" \
     "$game" --save-dir "$dir/shot-$want" --seed "$seed" --size "$want" --ads-url file:///nonexistent \
-    --script "$dir/script.txt" --screenshot-after "$shot" "$out/$name.png" \
+    --script "$dir/script.txt" "${scene_scale[@]}" --screenshot-after "$shot" "$out/$name.png" \
     >"$dir/shot.log" 2>&1 || status=$?
   if [ "$status" -ne 0 ] || [ ! -s "$out/$name.png" ]; then
     echo "screenshots.sh: $name: the window wrote no picture (status $status):" >&2
@@ -181,6 +189,7 @@ failed=0
 # The longest runs first, so the last ones to start are short.
 for ((i = ${#pictures[@]} - 1; i >= 0; i--)); do
   IFS='|' read -r name event scene stock <<<"${pictures[$i]}"
+  [ "$only" != "  " ] && [[ "$only" != *" $name "* ]] && continue
   while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || failed=1; done
   one "$name" "$event" "$scene" "$stock" &
   pids+=($!)
