@@ -102,10 +102,9 @@ class EventWatch {
         add("speed:" + std::to_string(w.speedUp.level), adPaid && memory.lastAd == "speed" ? 0 : speedPrice_);
     }
     if (adPaid) add("ad:" + (memory.lastAd.empty() ? std::string("reward") : memory.lastAd));
-    if (started_)
-      for (int i = lastInterstitials_; i < w.interstitialsShown; ++i) add("interstitial");
-    if (started_)
-      for (int i = lastAppOpens_; i < w.appOpensShown; ++i) add("app-open");
+    // The network's counts start at zero with the run: the app-open ad behind the loading screen counts.
+    for (int i = lastInterstitials_; i < w.interstitialsShown; ++i) add("interstitial");
+    for (int i = lastAppOpens_; i < w.appOpensShown; ++i) add("app-open");
     if (started_ && w.spinClaimed != lastClaim_) add("spin");
     if (started_ && w.outfitsOwned > lastOutfits_) add("outfit:" + std::to_string(w.outfitsOwned));
     if (started_ && w.hatsOwned > lastHats_) add("hat:" + std::to_string(w.hatsOwned));

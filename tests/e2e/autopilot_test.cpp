@@ -224,15 +224,25 @@ TEST(Autopilot, TheReportFolderHoldsTheEventsMoneyAndTimeSharesAndThePageWithIts
   EXPECT_EQ(plots, 4u) << "money, income, step times, time shares";
   EXPECT_NE(page.find("first-sale"), std::string::npos);
 
-  // Several seeds through the script: one summary with every step and how many runs reached it.
+  // Several seeds through the script, with ads and without (both by default): one summary with
+  // every step and how many runs of each reached it, and the headline table on standard output.
   const auto balance = dir / "balance";
   const Outcome sum = RunProgram(SHOPGAME_SOURCE_DIR "/tools/balance.sh", {"2", balance.string()},
                         "SHOPGAME='" SHOPGAME_BINARY "' UNTIL=unlock:2 UNTIL_SECONDS=600 JOBS=2");
   EXPECT_EQ(sum.status, 0) << sum.out;
   const std::string steps = ReadAll(balance / "steps.csv");
-  EXPECT_TRUE(std::regex_search(steps, std::regex("\nfirst-sale,2/2,2,[0-9.]+,"))) << steps;
-  EXPECT_TRUE(std::regex_search(steps, std::regex("\nunlock:2,2/2,2,[0-9.]+,"))) << steps;
+  for (const char* mode : {"with ads", "no ads"}) {
+    EXPECT_TRUE(std::regex_search(steps, std::regex(std::string("\n") + mode + ",first-sale,2/2,2,[0-9.]+,"))) << steps;
+    EXPECT_TRUE(std::regex_search(steps, std::regex(std::string("\n") + mode + ",unlock:2,2/2,2,[0-9.]+,"))) << steps;
+  }
+  EXPECT_TRUE(std::regex_search(sum.out, std::regex("\\| rewarded ads watched \\| [1-9][0-9]* \\([0-9]+-[0-9]+\\) \\| 0 \\(0-0\\) \\|")))
+      << "with ads some, without none: " << sum.out;
+  EXPECT_TRUE(std::regex_search(sum.out, std::regex("\\| first sale \\(min\\) \\| [0-9.]+ \\([0-9.]+-[0-9.]+\\) \\|"))) << sum.out;
+  const std::string tiles = ReadAll(balance / "tiles.csv");
+  EXPECT_TRUE(std::regex_search(tiles, std::regex("\nno ads,1,unlock:2,[1-9][0-9]*,2,"))) << tiles;
   EXPECT_NE(ReadAll(balance / "report.html").find("data:image/png;base64,"), std::string::npos);
+  EXPECT_EQ(RunProgram(SHOPGAME_SOURCE_DIR "/tools/balance.sh", {"2", balance.string(), "--ads-only"}).status, 2)
+      << "an unknown flag is refused";
   std::filesystem::remove_all(dir);
 }
 
