@@ -176,13 +176,20 @@ def first_earned_tile(events):
 
 def purchases(events, money):
     """Tiles, hires and stores bought, each with its price and the minutes of the store's income it
-    cost (price over the income per minute just before; None when nothing was earned there yet)."""
+    cost (price over the income per minute just before; None when nothing was earned there yet). A
+    store bought counts under the store whose income paid for it."""
     out = []
     for e in events:
         price = price_of(e)
         if price is None or not e["event"].startswith(("unlock:", "hire:", "store:")):
             continue
         store = int(e["store"])
+        if e["event"].startswith("store:"):
+            # Seen once the new store is open: paid from the income of the store the run came from.
+            bought = int(e["event"].split(":")[1])
+            before = [r for r in money if float(r["minute"]) * 60 <= float(e["time"]) and int(r["store"]) not in (0, bought)]
+            if before:
+                store = int(max(before, key=lambda r: int(r["minute"]))["store"])
         income = income_per_minute_before(money, store, e["time"])
         out.append({"store": store, "event": e["event"], "time": float(e["time"]), "price": price,
                     "income": income, "income_minutes": price / income if income else None})

@@ -19,7 +19,8 @@ def rows(text):
 
 
 # A grocer run: the first tile from the starting coins, a sale, tiles and an upgrade paid,
-# rewarded ads, interstitials, a spin, the grocer done at 400 s, the cafe bought at 610 s.
+# rewarded ads, interstitials, a spin, the grocer done at 400 s, the cafe bought (the event comes
+# once the cafe is open, at 620 s).
 EVENTS = """time,store,event,money,price
 12.00,1,unlock:1,0,100
 30.00,1,first-sale,10,
@@ -32,7 +33,7 @@ EVENTS = """time,store,event,money,price
 210.00,1,spin,40,
 230.00,1,ad:briefcase,300,
 400.00,1,done:1,20,
-610.00,1,store:2,0,1000
+620.00,2,store:2,0,1000
 640.00,2,unlock:21,0,50
 """
 MONEY = """minute,store,money,income,spent
@@ -102,7 +103,7 @@ class RunSummary(unittest.TestCase):
     def test_milestones_and_the_first_tile_paid_after_the_first_sale(self):
         self.assertEqual(self.s["first-sale"], 30.0)
         self.assertEqual(self.s["first-earned-tile"], 150.0, "unlock:1 came from the starting coins")
-        self.assertEqual((self.s["store:2"], self.s["done:1"], self.s["store:3"], self.s["all"]), (610.0, 400.0, None, None))
+        self.assertEqual((self.s["store:2"], self.s["done:1"], self.s["store:3"], self.s["all"]), (620.0, 400.0, None, None))
 
     def test_a_finished_store_earns_its_whole_minutes_alone_after_done(self):
         # done:1 at 400 s is in minute 6: minutes 7, 8 and 9 count; 10 is shared with the loading
@@ -123,7 +124,8 @@ class Purchases(unittest.TestCase):
         # unlock:2 at 150 s (minute 2): minutes 0 and 1 averaged (110 + 60) / 2 = 85 a minute.
         self.assertAlmostEqual(bought["unlock:2"]["income"], 85)
         self.assertAlmostEqual(bought["unlock:2"]["income_minutes"], 250 / 85)
-        # The cafe, bought in minute 10 from the grocer: the grocer's minutes 7, 8 and 9.
+        # The cafe, seen bought in minute 10 from inside it, was paid by the grocer: its minutes 7 to 9.
+        self.assertEqual(bought["store:2"]["store"], 1)
         self.assertAlmostEqual(bought["store:2"]["income_minutes"], 1000 / ((400 + 200 + 200) / 3))
         # The cafe's first tile, bought in its first minute: nothing earned there yet.
         self.assertIsNone(bought["unlock:21"]["income_minutes"])
@@ -169,13 +171,13 @@ class Balance(unittest.TestCase):
             plain = "\n".join(l for l in EVENTS.splitlines() if ",ad:" not in l) + "\n"
             groups = [("with ads", [run("a1", EVENTS, BUYABLE), run("a2", EVENTS, BUYABLE)]),
                       ("no ads", [run("n1", plain, BUYABLE),
-                                  run("n2", plain.replace("610.00,1,store:2,0,1000\n", ""), BUYABLE)])]
+                                  run("n2", plain.replace("620.00,2,store:2,0,1000\n", ""), BUYABLE)])]
             out = io.StringIO()
             with redirect_stdout(out):
                 report.balance_report(os.path.join(tmp, "out"), groups)
             text = out.getvalue()
             self.assertIn("| rewarded ads watched | 2 (2-2) | 0 (0-0) |", text)
-            self.assertIn("| cafe bought (min) | 10.2 (10.2-10.2) | 10.2 (10.2-10.2) [1/2 runs] |", text)
+            self.assertIn("| cafe bought (min) | 10.3 (10.3-10.3) | 10.3 (10.3-10.3) [1/2 runs] |", text)
             self.assertIn("| longest wait with nothing to buy (min) | 3.0 (3.0-3.0) | 3.0 (3.0-3.0) |", text)
             with open(os.path.join(tmp, "out", "summary.csv")) as f:
                 summary = {(r["mode"], r["measure"]): r for r in csv.DictReader(f)}
