@@ -262,7 +262,9 @@ def spread_text(s, runs, digits=1):
     if s is None:
         return "-"
     median, low, high, reached = s
-    text = "%.*f (%.*f-%.*f)" % (digits, median, digits, low, digits, high)
+    # A median between two whole counts keeps its half.
+    shown = digits if digits or median == int(median) else 1
+    text = "%.*f (%.*f-%.*f)" % (shown, median, digits, low, digits, high)
     return text if reached == runs else text + " [%d/%d runs]" % (reached, runs)
 
 

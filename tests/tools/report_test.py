@@ -137,6 +137,7 @@ class Spread(unittest.TestCase):
         self.assertEqual(s, (2.0, 1.0, 3.0, 3))
         self.assertEqual(report.spread_text(s, 4), "2.0 (1.0-3.0) [3/4 runs]")
         self.assertEqual(report.spread_text(report.spread([3, 1], 2, "n"), 2, 0), "2 (1-3)")
+        self.assertEqual(report.spread_text(report.spread([3, 1, 2, 4], 4, "n"), 4, 0), "2.5 (1-4)")
         self.assertEqual(report.spread_text(report.spread([None], 1, "n"), 1), "-")
 
     def test_labels_group_the_run_folders(self):
