@@ -263,7 +263,7 @@ def spread_text(s, runs, digits=1):
         return "-"
     median, low, high, reached = s
     # A median between two whole counts keeps its half.
-    shown = digits if digits or median == int(median) else 1
+    shown = 1 if not digits and median != int(median) and median * 2 == int(median * 2) else digits
     text = "%.*f (%.*f-%.*f)" % (shown, median, digits, low, digits, high)
     return text if reached == runs else text + " [%d/%d runs]" % (reached, runs)
 
