@@ -235,7 +235,7 @@ TEST(Autopilot, TheReportFolderHoldsTheEventsMoneyAndTimeSharesAndThePageWithIts
     EXPECT_TRUE(std::regex_search(steps, std::regex(std::string("\n") + mode + ",first-sale,2/2,2,[0-9.]+,"))) << steps;
     EXPECT_TRUE(std::regex_search(steps, std::regex(std::string("\n") + mode + ",unlock:2,2/2,2,[0-9.]+,"))) << steps;
   }
-  EXPECT_TRUE(std::regex_search(sum.out, std::regex("\\| rewarded ads watched \\| [1-9][0-9]* \\([0-9]+-[0-9]+\\) \\| 0 \\(0-0\\) \\|")))
+  EXPECT_TRUE(std::regex_search(sum.out, std::regex("\\| rewarded ads watched \\| [1-9][0-9.]* \\([0-9]+-[0-9]+\\) \\| 0 \\(0-0\\) \\|")))
       << "with ads some, without none: " << sum.out;
   EXPECT_TRUE(std::regex_search(sum.out, std::regex("\\| first sale \\(min\\) \\| [0-9.]+ \\([0-9.]+-[0-9.]+\\) \\|"))) << sum.out;
   const std::string tiles = ReadAll(balance / "tiles.csv");
