@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <set>
 
 #include "autopilot/hands.h"
@@ -48,69 +49,88 @@ bool OpenRecording(InputLog& log, const Options& o, const char* mode) {
   return false;
 }
 
+/// One thing that happened, and what it cost when it was a purchase (-1 otherwise).
+struct Happened {
+  std::string event;
+  int price = -1;
+};
+
 /// Watches the world between decisions and names what happened: the events of the report and of --until.
 class EventWatch {
  public:
-  std::vector<std::string> Update(const World& w, const Memory& memory) {
-    std::vector<std::string> out;
+  std::vector<Happened> Update(const World& w, const Memory& memory) {
+    std::vector<Happened> out;
+    auto add = [&](std::string event, int price = -1) { out.push_back({std::move(event), price}); };
     if (!w.InStore()) return out;
     int pile = 0;
     for (const Desk& d : w.desks) pile += d.pile;
     if (!firstSale_ && (pile > 0 || (started_ && w.money > lastMoney_ && w.scene == lastScene_))) {
       firstSale_ = true;
-      out.push_back("first-sale");
+      add("first-sale");
     }
-    std::set<int> now;
-    for (const UnlockPoint& p : w.points) now.insert(p.srNo);
+    std::map<int, int> now;  // tile -> full price
+    for (const UnlockPoint& p : w.points) now[p.srNo] = p.price;
     if (w.scene == lastScene_)
-      for (int sr : points_)
-        if (!now.count(sr)) out.push_back("unlock:" + std::to_string(sr));
-    for (const HiringDesk& d : w.hiring)
+      for (const auto& [sr, price] : points_)
+        if (!now.count(sr)) add("unlock:" + std::to_string(sr), price);
+    for (const HiringDesk& d : w.hiring) {
       if (d.hired && !hired_.count(d.srNo)) {
         hired_.insert(d.srNo);
-        if (started_) out.push_back("hire:" + std::to_string(d.srNo));
+        if (started_) add("hire:" + std::to_string(d.srNo), hirePrices_.count(d.srNo) ? hirePrices_[d.srNo] : d.hirePrice);
       }
+      if (!d.hired) hirePrices_[d.srNo] = d.hirePrice;
+    }
     for (const StoreEntry& s : w.stores) {
       const int n = StoreNumber(s.scene);
       if (s.bought && !bought_.count(n)) {
         bought_.insert(n);
-        if (started_) out.push_back("store:" + std::to_string(n));
+        if (started_) add("store:" + std::to_string(n), s.price);
       }
     }
     const int store = StoreNumber(w.scene);
     if (StoreDone(w) && !done_.count(store)) {
       done_.insert(store);
-      out.push_back("done:" + std::to_string(store));
+      add("done:" + std::to_string(store));
     }
-    // Upgrades (a level more in the running store), rewarded ads paid, spins claimed, looks bought.
+    // Upgrades (a level more in the running store: free when a rewarded ad for it paid just now),
+    // rewarded ads paid, full-screen ads shown, spins claimed, looks bought.
+    const bool adPaid = started_ && w.rewardsPaid > lastRewards_;
     if (started_ && w.scene == lastScene_) {
-      if (w.capacityUp.level > lastCapacity_) out.push_back("capacity:" + std::to_string(w.capacityUp.level));
-      if (w.speedUp.level > lastSpeed_) out.push_back("speed:" + std::to_string(w.speedUp.level));
+      if (w.capacityUp.level > lastCapacity_)
+        add("capacity:" + std::to_string(w.capacityUp.level), adPaid && memory.lastAd == "capacity" ? 0 : capacityPrice_);
+      if (w.speedUp.level > lastSpeed_)
+        add("speed:" + std::to_string(w.speedUp.level), adPaid && memory.lastAd == "speed" ? 0 : speedPrice_);
     }
-    if (started_ && w.rewardsPaid > lastRewards_)
-      out.push_back("ad:" + (memory.lastAd.empty() ? std::string("reward") : memory.lastAd));
-    if (started_ && w.spinClaimed != lastClaim_) out.push_back("spin");
-    if (started_ && w.outfitsOwned > lastOutfits_) out.push_back("outfit:" + std::to_string(w.outfitsOwned));
-    if (started_ && w.hatsOwned > lastHats_) out.push_back("hat:" + std::to_string(w.hatsOwned));
+    if (adPaid) add("ad:" + (memory.lastAd.empty() ? std::string("reward") : memory.lastAd));
+    // The network's counts start at zero with the run: the app-open ad behind the loading screen counts.
+    for (int i = lastInterstitials_; i < w.interstitialsShown; ++i) add("interstitial");
+    for (int i = lastAppOpens_; i < w.appOpensShown; ++i) add("app-open");
+    if (started_ && w.spinClaimed != lastClaim_) add("spin");
+    if (started_ && w.outfitsOwned > lastOutfits_) add("outfit:" + std::to_string(w.outfitsOwned));
+    if (started_ && w.hatsOwned > lastHats_) add("hat:" + std::to_string(w.hatsOwned));
     if (w.capacityUp.Done() && w.speedUp.Done() && !upgraded_.count(store)) {
       upgraded_.insert(store);
-      out.push_back("upgrades:" + std::to_string(store));
+      add("upgrades:" + std::to_string(store));
     }
     if (!looks_ && w.cosmetics.empty() && w.outfitsOwned > 0) {
       looks_ = true;
-      out.push_back("looks");
+      add("looks");
     }
     lastCapacity_ = w.capacityUp.level;
     lastSpeed_ = w.speedUp.level;
+    capacityPrice_ = w.capacityUp.nextPrice;
+    speedPrice_ = w.speedUp.nextPrice;
     lastRewards_ = w.rewardsPaid;
+    lastInterstitials_ = w.interstitialsShown;
+    lastAppOpens_ = w.appOpensShown;
     lastOutfits_ = w.outfitsOwned;
     lastHats_ = w.hatsOwned;
     lastClaim_ = w.spinClaimed;
     if (!all_ && done_.size() == 3 && upgraded_.size() == 3 && looks_) {
       all_ = true;
-      out.push_back("all");
+      add("all");
     }
-    points_ = now;
+    points_ = std::move(now);
     lastScene_ = w.scene;
     lastMoney_ = w.money;
     started_ = true;
@@ -119,9 +139,12 @@ class EventWatch {
 
  private:
   bool started_ = false, firstSale_ = false, all_ = false, looks_ = false;
-  std::set<int> points_, hired_, bought_, done_, upgraded_;
+  std::map<int, int> points_, hirePrices_;
+  std::set<int> hired_, bought_, done_, upgraded_;
   std::string lastClaim_;
   int lastCapacity_ = 0, lastSpeed_ = 0, lastRewards_ = 0, lastOutfits_ = 0, lastHats_ = 0;
+  int lastInterstitials_ = 0, lastAppOpens_ = 0;
+  int capacityPrice_ = -1, speedPrice_ = -1;
   std::string lastScene_;
   int lastMoney_ = 0;
 };
@@ -158,6 +181,7 @@ int RunAutopilot(GameRuntime& rt, const Options& o, std::ostream& out) {
   if (!OpenRecording(log, o, "autopilot")) return 2;
   Hands hands(log);
   Memory memory;
+  memory.noRewardedAds = o.noAds;
   EventWatch watch;
   Report report;
   std::optional<UntilEvent> until;
@@ -177,11 +201,12 @@ int RunAutopilot(GameRuntime& rt, const Options& o, std::ostream& out) {
     if (hands.TakeArrival() || frame >= due) {
       lastDecision = frame;
       const World w = ReadWorld(engine, driver.State());
-      for (const std::string& e : watch.Update(w, memory)) {
-        eng::Log::Info("autopilot: t={:.1f} event {} (money {})", w.time, e, w.money);
-        report.Event(w.time, StoreNumber(w.scene), e, w.money);
-        if (until && Matches(e, *until)) reached = true;
+      for (const Happened& e : watch.Update(w, memory)) {
+        eng::Log::Info("autopilot: t={:.1f} event {} (money {})", w.time, e.event, w.money);
+        report.Event(w.time, StoreNumber(w.scene), e.event, w.money, e.price);
+        if (until && Matches(e.event, *until)) reached = true;
       }
+      if (w.InStore()) report.Buyable(w.time, StoreNumber(w.scene), w.money, CheapestPurchase(w, memory));
       if (reached && until) {
         stopReason = "reached " + *o.until;
         break;
@@ -249,6 +274,7 @@ int RunAutopilot(GameRuntime& rt, const Options& o, std::ostream& out) {
     if (money >= 0) report.Frame(engine.time().time, StoreNumber(engine.ActiveSceneName()), money, int(a));
   }
 
+  report.Finish(engine.time().time);
   const std::string digest = DigestOf(driver.State());
   log.Finish(engine, digest);
   eng::Log::Info("autopilot: stopped at t={:.1f} ({})", engine.time().time, stopReason);

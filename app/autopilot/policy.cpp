@@ -165,12 +165,21 @@ Proposal HireHelper(const World& w, Memory&) {
   return std::nullopt;
 }
 
-/// When nothing is left to buy anywhere: spare money goes into the helpers' capacity and speed.
-Proposal UpgradeHelper(const World& w, Memory& m) {
-  const bool everythingElse = StoreFinished(w) && std::all_of(w.stores.begin(), w.stores.end(), [&](const StoreEntry& s) {
+/// The running store finished and every store bought and seen done.
+bool EveryStoreDone(const World& w, const Memory& m) {
+  return StoreFinished(w) && std::all_of(w.stores.begin(), w.stores.end(), [&](const StoreEntry& s) {
     return s.bought && m.doneStores.count(s.scene);
   });
-  if (!everythingElse) return std::nullopt;
+}
+
+/// Every hired helper's capacity and speed bought to the end.
+bool HelpersUpgraded(const World& w) {
+  return std::none_of(w.hiring.begin(), w.hiring.end(), [](const HiringDesk& d) { return !d.capacityFull || !d.speedFull; });
+}
+
+/// When nothing is left to buy anywhere: spare money goes into the helpers' capacity and speed.
+Proposal UpgradeHelper(const World& w, Memory& m) {
+  if (!EveryStoreDone(w, m)) return std::nullopt;
   for (const HiringDesk& d : w.hiring) {
     if (!d.hired) continue;
     const bool capacity = !d.capacityFull && w.money >= d.capacityPrice;
@@ -207,7 +216,7 @@ bool AnyPanelOpen(const World& w) { return !w.panels.empty(); }
 
 /// The network holds a rewarded ad and the last one watched was long enough ago.
 bool AdWanted(const World& w, const Memory& m) {
-  return w.rewardedReady && (m.lastAdAt < 0 || w.time - m.lastAdAt >= kAdEvery);
+  return !m.noRewardedAds && w.rewardedReady && (m.lastAdAt < 0 || w.time - m.lastAdAt >= kAdEvery);
 }
 
 /// The cheapest unlock point's remainder, or nothing when all are paid.
@@ -324,9 +333,7 @@ Proposal BuyOutfit(const World& w, Memory& m) {
     m.cosmeticsDone = true;
     return std::nullopt;
   }
-  const bool everythingElse = StoreFinished(w) && std::all_of(w.stores.begin(), w.stores.end(), [&](const StoreEntry& s) {
-    return s.bought && m.doneStores.count(s.scene);
-  }) && std::none_of(w.hiring.begin(), w.hiring.end(), [](const HiringDesk& d) { return !d.capacityFull || !d.speedFull; });
+  const bool everythingElse = EveryStoreDone(w, m) && HelpersUpgraded(w);
   const Cosmetic& c = w.cosmetics.front();
   if (!everythingElse || w.money < c.price) return std::nullopt;
   const std::string detail = c.button + " " + std::to_string(c.price);
@@ -458,6 +465,32 @@ bool StoreDone(const World& w) {
 }
 
 bool StoreFinished(const World& w) { return StoreDone(w) && w.capacityUp.Done() && w.speedUp.Done(); }
+
+std::optional<int> CheapestPurchase(const World& w, const Memory& m) {
+  std::optional<int> best;
+  auto consider = [&](int price) {
+    if (price >= 0) best = std::min(best.value_or(price), price);
+  };
+  for (const UnlockPoint& p : w.points) consider(p.remaining);
+  for (const HiringDesk& d : w.hiring)
+    if (!d.hired) consider(d.hirePrice);
+  for (const UpgradeLine* l : {&w.capacityUp, &w.speedUp})
+    if (!l->Done()) consider(l->nextPrice);
+  if (StoreFinished(w))
+    for (const StoreEntry& s : w.stores)
+      if (!s.bought) {
+        consider(s.price);  // stores are bought in menu order
+        break;
+      }
+  if (best || !EveryStoreDone(w, m)) return best;
+  for (const HiringDesk& d : w.hiring) {
+    if (!d.hired) continue;
+    if (!d.capacityFull) consider(d.capacityPrice);
+    if (!d.speedFull) consider(d.speedPrice);
+  }
+  if (!best && !w.cosmetics.empty()) consider(w.cosmetics.front().price);
+  return best;
+}
 
 Plan Decide(const World& w, Memory& memory) {
   for (const Goal& g : kGoals) {

@@ -34,6 +34,9 @@ struct Plan {
 
 /// What the policy remembers between decisions.
 struct Memory {
+  /// The player never chooses a rewarded ad (--no-ads): no ad for an upgrade, an offer, double
+  /// money or a spin. Interstitials still show on their schedule and are closed as ever.
+  bool noRewardedAds = false;
   double unplaceableSince = -1;  ///< since when nothing carried fits anywhere
   std::set<std::string> doneStores;  ///< store scenes seen with every point paid and every helper hired
   std::string lastGoal;
@@ -57,6 +60,12 @@ struct Memory {
 bool StoreDone(const World& w);
 /// StoreDone, and the shopkeeper's capacity and speed upgrades of the running store bought to the end.
 bool StoreFinished(const World& w);
+
+/// The price of the cheapest thing the goals buy with coins now or once the money is there: in the
+/// running store a tile (its remainder), a hire or the shopkeeper's next paid upgrade; the next
+/// store once this one is finished; the helpers' upgrades, then the looks, once everything else is
+/// bought. Nothing when none is left here. The report's "nothing to buy" is money below it.
+std::optional<int> CheapestPurchase(const World& w, const Memory& memory);
 
 /// The plan of the first goal that proposes one (there is always one: the last goal waits).
 Plan Decide(const World& w, Memory& memory);

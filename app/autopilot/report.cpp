@@ -23,8 +23,24 @@ extern char** environ;
 
 namespace app::autopilot {
 
-void Report::Event(double time, int store, const std::string& event, int money) {
-  events_.push_back({time, store, event, money});
+void Report::Event(double time, int store, const std::string& event, int money, int price) {
+  events_.push_back({time, store, event, money, price});
+}
+
+void Report::Buyable(double time, int store, int money, std::optional<int> cheapest) {
+  const BuyableRow row{time, store, money, cheapest};
+  if (!buyable_.empty()) {
+    const BuyableRow& last = buyable_.back();
+    if (last.store == store && last.cheapest == cheapest && last.Covered() == row.Covered()) return;
+  }
+  buyable_.push_back(row);
+}
+
+void Report::Finish(double time) {
+  if (buyable_.empty() || buyable_.back().time >= time) return;
+  BuyableRow end = buyable_.back();
+  end.time = time;
+  buyable_.push_back(end);
 }
 
 void Report::Frame(double time, int store, int money, int activity) {
@@ -75,12 +91,21 @@ bool Report::Write(const std::filesystem::path& dir, std::string* error) const {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   if (ec) return *error = "cannot create the report folder " + dir.string() + ": " + ec.message(), false;
-  std::ostringstream events, money, activity;
+  std::ostringstream events, money, activity, buyable;
   char line[256];
-  events << "time,store,event,money\n";
+  events << "time,store,event,money,price\n";
   for (const Row& r : events_) {
-    std::snprintf(line, sizeof line, "%.2f,%d,%s,%d\n", r.time, r.store, r.event.c_str(), r.money);
+    std::snprintf(line, sizeof line, "%.2f,%d,%s,%d,", r.time, r.store, r.event.c_str(), r.money);
     events << line;
+    if (r.price >= 0) events << r.price;
+    events << '\n';
+  }
+  buyable << "time,store,money,cheapest\n";
+  for (const BuyableRow& r : buyable_) {
+    std::snprintf(line, sizeof line, "%.2f,%d,%d,", r.time, r.store, r.money);
+    buyable << line;
+    if (r.cheapest) buyable << *r.cheapest;
+    buyable << '\n';
   }
   money << "minute,store,money,income,spent\n";
   for (const auto& [key, m] : minutes_)
@@ -93,7 +118,8 @@ bool Report::Write(const std::filesystem::path& dir, std::string* error) const {
     }
   return WriteReportFile(dir, "events.csv", events.str(), error) &&
          WriteReportFile(dir, "money.csv", money.str(), error) &&
-         WriteReportFile(dir, "activity.csv", activity.str(), error);
+         WriteReportFile(dir, "activity.csv", activity.str(), error) &&
+         WriteReportFile(dir, "buyable.csv", buyable.str(), error);
 }
 
 bool MakeHtmlReport(const std::filesystem::path& dir, std::string* error) {

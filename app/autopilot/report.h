@@ -1,10 +1,12 @@
 #pragma once
-// The balance report of one autopilot run: what happened when (events.csv), money and income per
-// simulated minute and store (money.csv), and how the shopkeeper's time was spent (activity.csv).
-// tools/report.py turns the folder into report.html with plots.
+// The balance report of one autopilot run: what happened when and what it cost (events.csv), money
+// and income per simulated minute and store (money.csv), how the shopkeeper's time was spent
+// (activity.csv) and when the next purchase was out of reach (buyable.csv). tools/report.py turns
+// the folder into report.html with plots.
 #include <array>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,7 +14,14 @@ namespace app::autopilot {
 
 class Report {
  public:
-  void Event(double time, int store, const std::string& event, int money);
+  /// `price`: what a purchase cost (a tile's full price, a hire, a store, an upgrade step; 0 for
+  /// one a rewarded ad paid), -1 for anything else.
+  void Event(double time, int store, const std::string& event, int money, int price = -1);
+  /// At each decision: the cheapest purchase left (CheapestPurchase) against the balance. A row is
+  /// kept only when the store, that price or whether it is covered changes.
+  void Buyable(double time, int store, int money, std::optional<int> cheapest);
+  /// The end of the run: the last buyable state holds until `time`.
+  void Finish(double time);
   /// Once a frame: the balance now, the store running and what the shopkeeper does.
   void Frame(double time, int store, int money, int activity);
   /// Writes the CSV files into `dir` (created if missing); false with a message on failure.
@@ -23,10 +32,18 @@ class Report {
     int store;
     std::string event;
     int money;
+    int price;
   };
   const std::vector<Row>& Events() const { return events_; }
 
  private:
+  struct BuyableRow {
+    double time;
+    int store, money;
+    std::optional<int> cheapest;
+    bool Covered() const { return cheapest && money >= *cheapest; }
+  };
+  std::vector<BuyableRow> buyable_;
   struct Minute {
     int money = 0;
     long income = 0, spent = 0;

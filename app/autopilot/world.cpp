@@ -133,6 +133,10 @@ World ReadWorld(eng::Engine& engine, const json& state) {
   if (const json& ads = state["ads"]; ads.is_object()) {
     w.rewardedReady = ads.contains("loaded") && Bool(ads["loaded"], "rewarded");
     w.rewardsPaid = Int(ads, "rewardsPaid");
+    if (const json& shown = ads["shown"]; shown.is_object()) {
+      w.interstitialsShown = Int(shown, "interstitial");
+      w.appOpensShown = Int(shown, "appOpen");
+    }
     if (const json& s = ads["showing"]; s.is_object())
       w.ad = AdShowing{Str(s, "format"), s.value("watched", 0.0), Bool(s, "rewardEarned")};
   }

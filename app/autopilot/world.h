@@ -103,6 +103,7 @@ struct World {
   std::vector<std::string> panels;  ///< HUD panels open now
   bool rewardedReady = false;       ///< the test network holds a rewarded ad
   int rewardsPaid = 0;              ///< rewarded ads that paid so far
+  int interstitialsShown = 0, appOpensShown = 0;  ///< full-screen ads the network has shown so far
   int outfitsOwned = 0, hatsOwned = 0;
   std::optional<AdShowing> ad;      ///< a full-screen ad on screen
   bool doubleMoneyOffered = false, doubleMoneyRunning = false, speedBoostRunning = false;

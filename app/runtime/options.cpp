@@ -79,6 +79,9 @@ std::string UsageText() {
          "                             default: the \"ads-url\" line of settings.txt in the save\n"
          "                             folder, else data/ads/ad_ids.json)\n"
          "  --autopilot                with --headless: a bot plays from the save it is given\n"
+         "  --no-ads                   autopilot: the bot watches no rewarded ad and spins only\n"
+         "                             when the spin is free (interstitials still show: nothing\n"
+         "                             was bought to remove them)\n"
          "  --measure-away-rates       with --headless: measure each store's income with the shopkeeper\n"
          "                             idle and write it to the data folder's away income table\n"
          "  --measure-away-rate N      with --headless: measure entry N of that table and print it\n"
@@ -160,6 +163,8 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string* error) {
       o.screenshotFile = argv[++i];
     } else if (a == "--autopilot") {
       o.autopilot = true;
+    } else if (a == "--no-ads") {
+      o.noAds = true;
     } else if (a == "--measure-away-rates") {
       o.measureAwayRates = true;
     } else if (a == "--measure-away-rate") {
@@ -202,6 +207,7 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string* error) {
   if (o.until && !ParseUntil(*o.until))
     return *error = "--until needs first-sale, unlock:SRNO, store:N, done:N or all", false;
   if ((o.until || o.reportDir) && !o.autopilot) return *error = "--until and --report need --autopilot", false;
+  if (o.noAds && !o.autopilot) return *error = "--no-ads needs --autopilot (a player in a window chooses for themselves)", false;
   if (o.recordFile && !o.autopilot && !o.driver) return *error = "--record needs --autopilot or --driver", false;
   if (o.headless && !o.scriptFile.empty())
     return *error = "--script is for the window; a headless run takes commands with --driver", false;

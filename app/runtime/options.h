@@ -23,6 +23,7 @@ struct Options {
   bool help = false;
   bool autopilot = false;                 ///< with --headless: the bot plays (app/autopilot)
   std::optional<std::string> until;       ///< autopilot: stop at this event
+  bool noAds = false;                     ///< autopilot: the player never chooses a rewarded ad
   std::optional<std::filesystem::path> reportDir;   ///< autopilot: write the balance report here
   std::optional<std::filesystem::path> recordFile;  ///< autopilot or driver: write every input here
   std::optional<std::filesystem::path> replayFile;  ///< play a recording back

@@ -252,5 +252,117 @@ TEST(AutopilotPolicy, RewardedAdsAreSpacedAndLooksAreBoughtCheapestFirstOnceAllE
   EXPECT_EQ(Decide(done, memory).tap, "CUSTOMIZE_CANVAS_PanelClose") << "not affordable: the panel is closed";
 }
 
+TEST(AutopilotPolicy, WithoutRewardedAdsNoAdButtonIsTappedNoOfferWalkedToAndOnlyTheFreeSpinTaken) {
+  // Each world has a rewarded ad ready and a choice that pays with one.
+  struct Case {
+    const char* name;
+    void (*change)(World&);
+    const char* adTap;  // what the bot taps when it watches ads ("" for a walk to an offer)
+  };
+  const Case cases[] = {
+      {"an upgrade for an ad", [](World& w) {
+         w.panels = {"UpgradeMenuPanel"};
+         w.visibleButtons.insert(w.visibleButtons.end(), {"CapacityBuy", "CapacityAd", "SpeedBuy", "SpeedAd"});
+       }, "CapacityAd"},
+      {"the briefcase's watch button", [](World& w) {
+         w.capacityUp = w.speedUp = {6, -1, true}, w.panels = {"PopUp_CashBriefcaseRV_Panel"};
+         w.visibleButtons.push_back("BriefcaseWatchAd");
+       }, "BriefcaseWatchAd"},
+      {"the speed shoes' offers", [](World& w) {
+         w.capacityUp = w.speedUp = {6, -1, true}, w.panels = {"PopUp_PlayerSpeedRV_Panel"};
+         w.visibleButtons.insert(w.visibleButtons.end(), {"SpeedOfferAd", "DoubleOfferAd"});
+       }, "SpeedOfferAd"},
+      {"double money", [](World& w) {
+         w.capacityUp = w.speedUp = {6, -1, true}, w.doubleMoneyOffered = true;
+         w.visibleButtons.push_back("DoubleMoneyButton");
+       }, "DoubleMoneyButton"},
+      {"a spin for an ad", [](World& w) {
+         w.capacityUp = w.speedUp = {6, -1, true}, w.panels = {"DailySpinScreenPanel"};
+         w.visibleButtons.push_back("AdSpin");
+       }, "AdSpin"},
+      {"a floor offer", [](World& w) { w.capacityUp = w.speedUp = {6, -1, true}, w.offers = {{-6, 0.5f, -14}}; }, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    World w = WithFeatures();
+    w.rewardedReady = true;
+    c.change(w);
+    Memory watches;
+    const Plan withAds = Decide(w, watches);
+    EXPECT_EQ(withAds.tap, c.adTap) << withAds.goal << " " << withAds.detail;
+    if (!*c.adTap) {
+      EXPECT_EQ(withAds.goal, "ad");
+    }
+
+    Memory noAds;
+    noAds.noRewardedAds = true;
+    const Plan p = Decide(w, noAds);
+    for (const char* button : {"CapacityAd", "SpeedAd", "BriefcaseWatchAd", "SpeedOfferAd", "DoubleOfferAd", "DoubleMoneyButton", "AdSpin"})
+      EXPECT_NE(p.tap, button) << p.goal << " " << p.detail;
+    EXPECT_NE(p.goal, "ad") << p.detail;
+    EXPECT_TRUE(noAds.lastAd.empty()) << "no ad asked for";
+  }
+
+  // The free spin is still taken and a full-screen ad on screen is still closed.
+  Memory noAds;
+  noAds.noRewardedAds = true;
+  World free = WithFeatures();
+  free.spinFree = true;
+  EXPECT_EQ(Decide(free, noAds).tap, "OpenSpinButton");
+  World shown = WithFeatures();
+  shown.ad = AdShowing{"interstitial", 1.2, false};
+  EXPECT_TRUE(Decide(shown, noAds).closeAd);
+}
+
+/// Every point paid and the shopkeeper's upgrades to the end.
+void Finished(World& w) { w.points.clear(), w.capacityUp = w.speedUp = {6, -1, true}; }
+
+TEST(AutopilotPolicy, TheCheapestPurchaseIsWhatTheGoalsWouldBuyWithCoinsNext) {
+  struct Case {
+    const char* name;
+    void (*change)(World&, Memory&);
+    std::optional<int> cheapest;
+  };
+  const Case cases[] = {
+      {"a tile counts by its remainder", [](World&, Memory&) {}, 120},
+      {"a hire and an upgrade step count too", [](World& w, Memory&) {
+         w.capacityUp = {2, 90, false};
+         w.hiring = {{"HelperDesk", 31, {}, false, false, false, false, 60, 500, 500, false, false, false}};
+       }, 60},
+      {"a hired helper and a full line do not", [](World& w, Memory&) {
+         w.capacityUp = {6, 90, false};
+         w.hiring = {{"HelperDesk", 31, {}, true, false, false, false, 60, 500, 500, false, false, false}};
+       }, 120},
+      {"the next store in menu order once the store is finished", [](World& w, Memory&) { Finished(w); }, 3000},
+      {"not while an upgrade is left", [](World& w, Memory&) { w.points.clear(), w.capacityUp = {6, -1, true}, w.speedUp = {5, 700, false}; }, 700},
+      {"the helpers' upgrades once every store is done", [](World& w, Memory& m) {
+         Finished(w);
+         for (StoreEntry& s : w.stores) s.bought = true;
+         m.doneStores = {"Game", "Store_2", "Store_3"};
+         w.hiring = {{"HelperDesk", 31, {}, true, false, false, true, 60, 800, 500, false, false, false}};
+         w.cosmetics = {{"Hat1Button", true, 100}};
+       }, 800},
+      {"then the looks", [](World& w, Memory& m) {
+         Finished(w);
+         for (StoreEntry& s : w.stores) s.bought = true;
+         m.doneStores = {"Game", "Store_2", "Store_3"};
+         w.cosmetics = {{"Hat1Button", true, 100}, {"Outfit2Button", false, 250}};
+       }, 100},
+      {"nothing left here: a bought store still to finish elsewhere", [](World& w, Memory& m) {
+         Finished(w);
+         for (StoreEntry& s : w.stores) s.bought = true;
+         m.doneStores = {"Game"};
+         w.cosmetics = {{"Hat1Button", true, 100}};
+       }, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    World w = WithFeatures();
+    Memory m;
+    c.change(w, m);
+    EXPECT_EQ(CheapestPurchase(w, m), c.cheapest);
+  }
+}
+
 }  // namespace
 }  // namespace app::autopilot

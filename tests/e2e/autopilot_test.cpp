@@ -100,6 +100,22 @@ TEST(Autopilot, AFreshSaveClosesTheAppOpenAdBuysAnUpgradeAndWatchesARewardedAd) 
   std::filesystem::remove_all(save);
 }
 
+TEST(Autopilot, WithoutAdsARunWatchesNoRewardedAdWhileInterstitialsKeepTheirSchedule) {
+  // The same seed and time as the run above that watches an ad for its first upgrade.
+  const auto dir = std::filesystem::path(FreshDir());
+  const Outcome run = Game({"--autopilot", "--no-ads", "--seed", "3", "--seconds", "300", "--report", dir.string()});
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(run.out.find(" ad:"), std::string::npos) << "no rewarded ad paid: " << run.out;
+  EXPECT_GT(EventTime(run.out, "capacity:1"), 9.0) << "the first upgrade is paid with coins: " << run.out;
+  // The first interstitial after 120 s of play and a 5 s countdown, the second 90 s and 5 s later.
+  const double first = EventTime(run.out, "interstitial");
+  EXPECT_GT(first, 120 + 5) << run.out;
+  EXPECT_LT(first, 200) << run.out;
+  const std::string events = ReadAll(dir / "events.csv");
+  EXPECT_TRUE(std::regex_search(events, std::regex("\n[0-9.]+,1,capacity:1,[0-9]+,[1-9][0-9]*\n"))) << "paid, with its price: " << events;
+  std::filesystem::remove_all(dir);
+}
+
 TEST(Autopilot, AnEventNotReachedInTimeEndsWithStatusThreeAndBadFlagsAreRefused) {
   const Outcome late = Game({"--autopilot", "--until", "store:2", "--seconds", "30"});
   EXPECT_EQ(late.status, 3) << late.out;
@@ -109,6 +125,7 @@ TEST(Autopilot, AnEventNotReachedInTimeEndsWithStatusThreeAndBadFlagsAreRefused)
            {"--autopilot", "--until", "store:x"},
            {"--autopilot", "--until", "sold-out"},
            {"--until", "all"},
+           {"--no-ads"},
            {"--autopilot", "--driver"},
            {"--replay", "x.jsonl", "--autopilot"},
            {"--record", "x.jsonl"}}) {
@@ -186,9 +203,9 @@ TEST(Autopilot, TheReportFolderHoldsTheEventsMoneyAndTimeSharesAndThePageWithIts
   const Outcome run = Game({"--autopilot", "--seconds", "240", "--seed", "2", "--report", dir.string()});
   ASSERT_EQ(run.status, 0);
   const std::string events = ReadAll(dir / "events.csv");
-  EXPECT_EQ(events.rfind("time,store,event,money\n", 0), 0u) << events;
-  EXPECT_TRUE(std::regex_search(events, std::regex("\n[0-9.]+,1,unlock:1,[0-9]+\n"))) << events;
-  EXPECT_TRUE(std::regex_search(events, std::regex("\n[0-9.]+,1,first-sale,[0-9]+\n"))) << events;
+  EXPECT_EQ(events.rfind("time,store,event,money,price\n", 0), 0u) << events;
+  EXPECT_TRUE(std::regex_search(events, std::regex("\n[0-9.]+,1,unlock:1,[0-9]+,[1-9][0-9]*\n"))) << "with the tile's price: " << events;
+  EXPECT_TRUE(std::regex_search(events, std::regex("\n[0-9.]+,1,first-sale,[0-9]+,\n"))) << events;
   const std::string money = ReadAll(dir / "money.csv");
   EXPECT_EQ(money.rfind("minute,store,money,income,spent\n0,1,", 0), 0u) << money;
   EXPECT_TRUE(std::regex_search(money, std::regex("\n3,1,[0-9]+,[1-9][0-9]*,"))) << "coins came in during minute 4: " << money;
@@ -207,15 +224,25 @@ TEST(Autopilot, TheReportFolderHoldsTheEventsMoneyAndTimeSharesAndThePageWithIts
   EXPECT_EQ(plots, 4u) << "money, income, step times, time shares";
   EXPECT_NE(page.find("first-sale"), std::string::npos);
 
-  // Several seeds through the script: one summary with every step and how many runs reached it.
+  // Several seeds through the script, with ads and without (both by default): one summary with
+  // every step and how many runs of each reached it, and the headline table on standard output.
   const auto balance = dir / "balance";
   const Outcome sum = RunProgram(SHOPGAME_SOURCE_DIR "/tools/balance.sh", {"2", balance.string()},
                         "SHOPGAME='" SHOPGAME_BINARY "' UNTIL=unlock:2 UNTIL_SECONDS=600 JOBS=2");
   EXPECT_EQ(sum.status, 0) << sum.out;
   const std::string steps = ReadAll(balance / "steps.csv");
-  EXPECT_TRUE(std::regex_search(steps, std::regex("\nfirst-sale,2/2,2,[0-9.]+,"))) << steps;
-  EXPECT_TRUE(std::regex_search(steps, std::regex("\nunlock:2,2/2,2,[0-9.]+,"))) << steps;
+  for (const char* mode : {"with ads", "no ads"}) {
+    EXPECT_TRUE(std::regex_search(steps, std::regex(std::string("\n") + mode + ",first-sale,2/2,2,[0-9.]+,"))) << steps;
+    EXPECT_TRUE(std::regex_search(steps, std::regex(std::string("\n") + mode + ",unlock:2,2/2,2,[0-9.]+,"))) << steps;
+  }
+  EXPECT_TRUE(std::regex_search(sum.out, std::regex("\\| rewarded ads watched \\| [1-9][0-9.]* \\([0-9]+-[0-9]+\\) \\| 0 \\(0-0\\) \\|")))
+      << "with ads some, without none: " << sum.out;
+  EXPECT_TRUE(std::regex_search(sum.out, std::regex("\\| first sale \\(min\\) \\| [0-9.]+ \\([0-9.]+-[0-9.]+\\) \\|"))) << sum.out;
+  const std::string tiles = ReadAll(balance / "tiles.csv");
+  EXPECT_TRUE(std::regex_search(tiles, std::regex("\nno ads,1,unlock:2,[1-9][0-9]*,2,"))) << tiles;
   EXPECT_NE(ReadAll(balance / "report.html").find("data:image/png;base64,"), std::string::npos);
+  EXPECT_EQ(RunProgram(SHOPGAME_SOURCE_DIR "/tools/balance.sh", {"2", balance.string(), "--ads-only"}).status, 2)
+      << "an unknown flag is refused";
   std::filesystem::remove_all(dir);
 }
 

@@ -230,7 +230,7 @@ TEST(HostileReport, ALinkPlantedInTheReportFolderIsNeverWrittenThrough) {
   for (int i = 0; i < 2; ++i) {
     std::tie(status, out) = RunShell(run);
     EXPECT_NE(status, 2) << out.substr(0, 2000);
-    for (const char* name : {"events.csv", "money.csv", "activity.csv"})
+    for (const char* name : {"events.csv", "money.csv", "activity.csv", "buyable.csv"})
       EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(report / name))) << name;
   }
   // The plots' page is written by tools/report.py, by the same rule.
