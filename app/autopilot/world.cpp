@@ -81,11 +81,20 @@ World ReadWorld(eng::Engine& engine, const json& state) {
       if (glm::distance(glm::vec2(c.x, c.z), glm::vec2(desk.stand.x, desk.stand.z)) < 2.5f) desk.staffed = true;
     w.desks.push_back(desk);
   }
-  for (const auto& p : state["unlockPoints"])
+  for (const auto& p : state["unlockPoints"]) {
+    if (!Bool(p, "active")) {
+      ++w.hiddenTiles;
+      continue;
+    }
     w.points.push_back({Str(p, "name"), Str(p, "unlocks"), Int(p, "srNo"), Int(p, "price"), Int(p, "remaining"),
                         Vec3(p["position"])});
+  }
   for (const auto& h : state["hiring"]) {
     if (!h.contains("srNo")) continue;
+    if (!Bool(h, "active")) {
+      ++w.hiddenTiles;
+      continue;
+    }
     HiringDesk desk;
     desk.name = Str(h, "name");
     desk.srNo = Int(h, "srNo");

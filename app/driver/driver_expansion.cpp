@@ -36,7 +36,8 @@ void AddPoints(eng::Engine& engine, nlohmann::json& list) {
                     {"held", point->spendHeld},
                     {"position", Vec(p)},
                     {"footprint", std::move(footprint)},
-                    {"unlocks", target ? nlohmann::json(target->name) : nlohmann::json(nullptr)}});
+                    {"unlocks", target ? nlohmann::json(target->name) : nlohmann::json(nullptr)},
+                    {"active", point->gameObject().ActiveInHierarchy()}});  // false while it waits for earlier tiles
   }
 }
 }  // namespace

@@ -36,7 +36,9 @@ void AddHelpersState(eng::Engine& engine, nlohmann::json& state) {
   nlohmann::json desks = nlohmann::json::array();
   for (auto* point : engine.FindObjectsOfType<game::HelperBuy_UpgradePoint>(true)) {
     game::HelperSpawner* s = point->Spawner();
-    nlohmann::json desk{{"name", point->gameObject().name}, {"position", Vec(point->transform().Position())}};
+    nlohmann::json desk{{"name", point->gameObject().name},
+                        {"position", Vec(point->transform().Position())},
+                        {"active", point->gameObject().ActiveInHierarchy()}};
     if (s) {
       const eng::GameObject* window = point->window.get();
       desk["srNo"] = s->srNo;
