@@ -81,20 +81,12 @@ World ReadWorld(eng::Engine& engine, const json& state) {
       if (glm::distance(glm::vec2(c.x, c.z), glm::vec2(desk.stand.x, desk.stand.z)) < 2.5f) desk.staffed = true;
     w.desks.push_back(desk);
   }
-  for (const auto& p : state["unlockPoints"]) {
-    if (!Bool(p, "active")) {
-      ++w.hiddenTiles;
-      continue;
-    }
+  for (const auto& p : state["unlockPoints"])
     w.points.push_back({Str(p, "name"), Str(p, "unlocks"), Int(p, "srNo"), Int(p, "price"), Int(p, "remaining"),
                         Vec3(p["position"])});
-  }
+  if (state.contains("hiddenTiles") && state["hiddenTiles"].is_array()) w.hiddenTiles = int(state["hiddenTiles"].size());
   for (const auto& h : state["hiring"]) {
     if (!h.contains("srNo")) continue;
-    if (!Bool(h, "active")) {
-      ++w.hiddenTiles;
-      continue;
-    }
     HiringDesk desk;
     desk.name = Str(h, "name");
     desk.srNo = Int(h, "srNo");
