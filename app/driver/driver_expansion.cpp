@@ -58,8 +58,7 @@ void AddUnlockPointsState(eng::Engine& engine, nlohmann::json& state) {
     for (const auto& need : rule->after)
       if (const eng::GameObject* go = need.get(); go && !go->IsMarkedForDestroy()) waits.push_back(go->name);
     nlohmann::json entry{{"name", rule->tile.get()->name}, {"waitsFor", std::move(waits)}};
-    const std::string bought = game::BoughtKeyOf(*rule->tile.get());  // "<srNo>Unlocked" of an unlock point
-    if (!bought.empty()) entry["srNo"] = std::stoi(bought);
+    if (int srNo = 0; game::UnlockSerialOf(*rule->tile.get(), &srNo)) entry["srNo"] = srNo;
     hidden.push_back(std::move(entry));
   }
   state["hiddenTiles"] = std::move(hidden);

@@ -44,6 +44,10 @@ std::string BoughtKeyOf(const eng::GameObject& go) {
   return key;
 }
 
+bool UnlockSerialOf(const eng::GameObject& go, int* srNo) {
+  return WithUnlockPoint(go, [&](const auto& point) { *srNo = point.srNo; });
+}
+
 void RevealAfter::Awake() {
   boughtKeys_.clear();
   for (std::size_t i = 0; i < after.size(); ++i) {

@@ -53,6 +53,8 @@ bool RecentlyRevealed(eng::Engine& engine, TileAttention* out);
 /// The saved key that marks an unlock tile bought ("<srNo>Unlocked"), or "" when `go` holds no
 /// unlock point.
 std::string BoughtKeyOf(const eng::GameObject& go);
+/// The serial number of the unlock point on `go`; false when there is none.
+bool UnlockSerialOf(const eng::GameObject& go, int* srNo);
 
 /// Scene check over the reveal order: every rule names its tile, one rule a tile, the tile starts
 /// active in the file (the rule decides), every condition names an unlock tile other than the
