@@ -23,6 +23,7 @@
 #include "expansion/MoneyAnimation.h"
 #include "expansion/MoneyEffect.h"
 #include "expansion/OpenTogether.h"
+#include "expansion/RevealAfter.h"
 #include "fixtures/Doors.h"
 #include "movement/Joystick.h"
 #include "movement/PlayerController.h"
@@ -66,6 +67,7 @@ void RegisterGameComponents(eng::ComponentRegistry& r) {
   RegisterMoneyEffect(r);
   RegisterBuyPoints(r);
   RegisterOpenTogether(r);
+  RegisterRevealAfter(r);
   RegisterHelpers(r);
   RegisterGameTimer(r);
   RegisterDailySpeen(r);
@@ -79,6 +81,7 @@ void AddSceneChecks(eng::JsonSceneSource& source) {
   source.AddSceneCheck(CheckCarryAnchors);
   source.AddSceneCheck(CheckMachines);
   source.AddSceneCheck(CheckBuyPoints);
+  source.AddSceneCheck(CheckRevealOrder);
   source.AddSceneCheck(CheckFarmers);
   source.AddSceneCheck(CheckCashiers);
   source.AddSceneCheck(CheckDoors);

@@ -461,7 +461,7 @@ const char* ActivityName(Activity a) {
 }
 
 bool StoreDone(const World& w) {
-  return w.points.empty() && std::all_of(w.hiring.begin(), w.hiring.end(), [](const HiringDesk& d) { return d.hired; });
+  return w.points.empty() && w.hiddenTiles == 0 && std::all_of(w.hiring.begin(), w.hiring.end(), [](const HiringDesk& d) { return d.hired; });
 }
 
 bool StoreFinished(const World& w) { return StoreDone(w) && w.capacityUp.Done() && w.speedUp.Done(); }

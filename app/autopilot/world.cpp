@@ -84,6 +84,7 @@ World ReadWorld(eng::Engine& engine, const json& state) {
   for (const auto& p : state["unlockPoints"])
     w.points.push_back({Str(p, "name"), Str(p, "unlocks"), Int(p, "srNo"), Int(p, "price"), Int(p, "remaining"),
                         Vec3(p["position"])});
+  if (state.contains("hiddenTiles") && state["hiddenTiles"].is_array()) w.hiddenTiles = int(state["hiddenTiles"].size());
   for (const auto& h : state["hiring"]) {
     if (!h.contains("srNo")) continue;
     HiringDesk desk;

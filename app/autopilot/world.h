@@ -92,8 +92,9 @@ struct World {
   std::vector<Shelf> shelves;  ///< active ones only
   std::vector<Spawner> spawners;
   std::vector<Desk> desks;
-  std::vector<UnlockPoint> points;
-  std::vector<HiringDesk> hiring;
+  std::vector<UnlockPoint> points;  ///< the ones showing (a hidden tile cannot be stood on)
+  std::vector<HiringDesk> hiring;   ///< the ones showing
+  int hiddenTiles = 0;              ///< unlock points and hiring desks still waiting for earlier tiles
   std::vector<glm::vec3> trashBins;
   std::vector<StoreEntry> stores;  ///< the store menu's paid stores, in menu order
   bool menuOpen = false;

@@ -139,10 +139,12 @@ std::optional<double> MeasureAwayRate(const AwaySetup& setup, const std::vector<
   // Every other tile of the store bought: the finished store with this set-up's staff.
   Driver driver(*rt);
   const auto state = driver.State();  // kept: the loop walks into it
-  for (const auto& point : state["unlockPoints"]) {
-    const std::string key = std::to_string(point.value("srNo", 0)) + "Unlocked";
-    if (!staff.count(key)) Grant(prefs, key);
-  }
+  for (const char* list : {"unlockPoints", "hiddenTiles"})
+    for (const auto& point : state[list]) {
+      if (!point.contains("srNo")) continue;  // a hiring desk
+      const std::string key = std::to_string(point.value("srNo", 0)) + "Unlocked";
+      if (!staff.count(key)) Grant(prefs, key);
+    }
   if (!LoadStore(*rt, setup.store, error)) return std::nullopt;
   // Idle staff cannot make what a machine makes, and a customer waits at an empty shelf for good,
   // so an idle store sells down to a stall: the measure starts from the full shelves a session

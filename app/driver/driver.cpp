@@ -317,6 +317,7 @@ json Driver::Handle(const std::string& line, bool& quit) {
       return Teleport(float(x), float(z));
     }
     if (name == "state") return State();
+    if (name == "reveal") return RevealCommand(engine, cmd);  // a hidden tile (driver_expansion.cpp)
     if (name == "clock") return ClockCommand(engine, cmd);  // the local clock (driver_upgrades.cpp)
     if (name == "page") {  // the web page's hidden and shown hooks
       const auto shown = cmd.find("shown");

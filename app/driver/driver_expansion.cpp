@@ -5,6 +5,7 @@
 #include <engine/physics.h>
 
 #include "expansion/BuyPointFamily.h"
+#include "expansion/RevealAfter.h"
 #include "staff/Farmer.h"
 #include "production/Store_1/Production_Store1.h"
 
@@ -15,6 +16,7 @@ template <class S>
 void AddPoints(eng::Engine& engine, nlohmann::json& list) {
   for (auto* point : engine.FindObjectsOfType<game::BuyPointT<S>>(true)) {
     if (point->gameObject().IsMarkedForDestroy()) continue;  // paid: gone at the end of this frame
+    if (!point->gameObject().ActiveInHierarchy()) continue;  // waiting for earlier tiles (hiddenTiles)
     const eng::Text* label = point->moneyAmountText.get();
     const eng::GameObject* target = point->objectToUnlock.get();
     const glm::vec3 p = point->transform().Position();
@@ -48,6 +50,29 @@ void AddUnlockPointsState(eng::Engine& engine, nlohmann::json& state) {
   AddPoints<game::Section2B>(engine, list);
   AddPoints<game::Section3>(engine, list);
   state["unlockPoints"] = std::move(list);
+  // Tiles (unlock points, hiring desks) not shown yet, with the unlock points they still wait for.
+  nlohmann::json hidden = nlohmann::json::array();
+  for (const game::RevealAfter* rule : engine.FindObjectsOfType<game::RevealAfter>(true)) {
+    if (!rule->Hiding()) continue;
+    nlohmann::json waits = nlohmann::json::array();
+    for (const auto& need : rule->after)
+      if (const eng::GameObject* go = need.get(); go && !go->IsMarkedForDestroy()) waits.push_back(go->name);
+    nlohmann::json entry{{"name", rule->tile.get()->name}, {"waitsFor", std::move(waits)}};
+    if (int srNo = 0; game::UnlockSerialOf(*rule->tile.get(), &srNo)) entry["srNo"] = srNo;
+    hidden.push_back(std::move(entry));
+  }
+  state["hiddenTiles"] = std::move(hidden);
+}
+
+nlohmann::json RevealCommand(eng::Engine& engine, const nlohmann::json& cmd) {
+  const auto tile = cmd.find("tile");
+  if (tile == cmd.end() || !tile->is_string()) return {{"ok", false}, {"error", "reveal: \"tile\" must be a tile's name"}};
+  for (game::RevealAfter* rule : engine.FindObjectsOfType<game::RevealAfter>(true))
+    if (rule->Hiding() && rule->tile.get()->name == tile->get<std::string>()) {
+      rule->tile.get()->SetActive(true);
+      return {{"ok", true}};
+    }
+  return {{"ok", false}, {"error", "reveal: no hidden tile named '" + tile->get<std::string>() + "'"}};
 }
 
 void AddFarmerState(eng::Engine& engine, nlohmann::json& state) {

@@ -35,6 +35,7 @@ void AddHelpersState(eng::Engine& engine, nlohmann::json& state) {
 
   nlohmann::json desks = nlohmann::json::array();
   for (auto* point : engine.FindObjectsOfType<game::HelperBuy_UpgradePoint>(true)) {
+    if (!point->gameObject().ActiveInHierarchy()) continue;  // waiting for earlier tiles (hiddenTiles)
     game::HelperSpawner* s = point->Spawner();
     nlohmann::json desk{{"name", point->gameObject().name}, {"position", Vec(point->transform().Position())}};
     if (s) {

@@ -20,6 +20,7 @@
 #include "customers/Store_Part2/Customers_Part2.h"
 #include "customers/Store_3/Customers_Part3.h"
 #include "expansion/BuyPointFamily.h"
+#include "expansion/RevealAfter.h"
 #include "player/CarrierFamily.h"
 #include "player/Shopkeeper.h"
 #include "production/FoodFamily.h"
@@ -163,8 +164,8 @@ void WorldOverlay::Apply(eng::Engine& engine, fe::RenderList& list, glm::ivec2 s
 // The game's camera follows the shopkeeper; the view eases from it towards the middle of what
 // is open near the shopkeeper (production, shelves, the desk) and pulls back until those fit in
 // the part of the screen the HUD leaves free, but never so far that the shopkeeper gets small.
-// The shopkeeper and the guide's target come first: the farthest of the rest are left out when
-// not all fit.
+// The shopkeeper, a tile that has just appeared and the guide's target come first: the farthest
+// of the rest are left out when not all fit.
 bool WorldOverlay::GuideTarget(eng::Engine& engine, glm::vec3* target) const {
   const game::FirstSessionGuide* guide = game::FirstSessionGuide::Of(engine);
   if (!guide || !guide->View().active || !guide->View().hasTarget) return false;
@@ -183,6 +184,9 @@ void WorldOverlay::FrameView(eng::Engine& engine, fe::RenderList& list, glm::ive
   sceneMarker_ = keeper;
   const glm::vec3 me = keeper->transform().Position();
   framed_.push_back(Flat(me));
+  // A tile that has just appeared comes next: the eye goes to what there is to buy now.
+  game::TileAttention shown;
+  if (game::RecentlyRevealed(engine, &shown) && glm::length(Flat(shown.at - me)) < 30.0f) framed_.push_back(Flat(shown.at));
   glm::vec3 target;
   if (GuideTarget(engine, &target) && glm::length(Flat(target - me)) < 30.0f) framed_.push_back(Flat(target));
   // The nearest open shelf, production point and serving spot, so one round of the game loop

@@ -91,7 +91,11 @@ TEST(AutopilotPolicy, AStackThatFitsNowhereWaitsBeforeTheBinAndTheStoreMenuIsTap
   World done = Grocer();
   done.points.clear();
   done.money = 3000;
+  done.hiddenTiles = 1;  // the frame a tile is bought, before the one it shows appears
   Memory memory;
+  EXPECT_FALSE(StoreDone(done)) << "a tile still hidden is work left";
+  EXPECT_NE(Decide(done, memory).goal, "store");
+  done.hiddenTiles = 0;
   Plan p = Decide(done, memory);
   EXPECT_EQ(p.tap, "StoreButton");
   done.menuOpen = true;

@@ -145,5 +145,33 @@ TEST_F(WorldOverlayTest, ShelvesShowCountOverCapacityAndTheFirstViewHoldsTheLoop
   }
 }
 
+// The view's attention goes to a tile that has just appeared, within the framing's reach (the
+// shopkeeper stays in view): the juicer's tile shows beside the carrot tile once that is bought.
+TEST_F(WorldOverlayTest, ATileThatAppearsIsFramedRightAfterTheShopkeeperForAMoment) {
+  WorldOverlay overlay;
+  fe::RenderList list;
+  Command(R"({"cmd":"load","scene":"Store_2"})");
+  for (int i = 0; i < 3; ++i) Frame(overlay, list);
+  ASSERT_EQ(engine().Find("BuyPoint_AppleAndCarrot"), nullptr) << "it waits for the carrot tile";
+  Command(R"({"cmd":"call","type":"GameManager","op":"AddMoney","arg":500})");
+  const glm::vec3 carrot = PositionOf(engine(), "BuyPoint_Carrot");
+  Command(R"({"cmd":"teleport","x":)" + std::to_string(carrot.x) + R"(,"z":)" + std::to_string(carrot.z) + "}");
+  for (int i = 0; i < 200 && engine().Find("BuyPoint_Carrot"); ++i) Frame(overlay, list);
+  ASSERT_EQ(engine().Find("BuyPoint_Carrot"), nullptr) << "bought";
+  Frame(overlay, list);
+  ASSERT_NE(engine().Find("BuyPoint_AppleAndCarrot"), nullptr) << "shows once the carrot tile is bought";
+  const glm::vec3 juicer = PositionOf(engine(), "BuyPoint_AppleAndCarrot");
+  auto framed = [&] {
+    for (const glm::vec3& p : overlay.FramedPoints())
+      if (std::abs(p.x - juicer.x) < 0.01f && std::abs(p.z - juicer.z) < 0.01f) return true;
+    return false;
+  };
+  ASSERT_GE(overlay.FramedPoints().size(), 2u);
+  EXPECT_NEAR(overlay.FramedPoints()[1].x, juicer.x, 0.01f) << "right after the shopkeeper";
+  EXPECT_NEAR(overlay.FramedPoints()[1].z, juicer.z, 0.01f);
+  for (int i = 0; i < 3 * 60; ++i) Frame(overlay, list);
+  EXPECT_FALSE(framed()) << "for a moment only";
+}
+
 }  // namespace
 }  // namespace app

@@ -29,6 +29,7 @@ class CashierShop : public Shop {
   }
   /// Pays an unlock point with development money and waits until it is gone.
   void Buy(const std::string& point) {
+    Reveal(point);
     const json p = Named(State()["unlockPoints"], point);
     ASSERT_TRUE(p.is_object()) << point;
     AddCoins(4);

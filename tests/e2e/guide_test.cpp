@@ -204,6 +204,7 @@ TEST(Guide, TheFirstPathInEveryStoreGoesRoundItsTiles) {
     const std::string name = scene;
     shop.Open(name.substr(0, name.find(' ')));
     if (name.find(' ') != std::string::npos) {
+      ASSERT_TRUE(shop.Reveal("BuyPoint_Egg"));  // it waits for the corn
       shop.Teleport(2, -8);
       shop.Step(0.1);
       const json egg = Named(shop.State()["unlockPoints"], "BuyPoint_Egg");

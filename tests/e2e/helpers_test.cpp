@@ -12,7 +12,10 @@ using nlohmann::json;
 
 class Cafe : public Shop {
  public:
-  explicit Cafe(const std::string& save) : Shop(save) { Open("Store_2"); }
+  explicit Cafe(const std::string& save) : Shop(save) {
+    Open("Store_2");
+    Reveal("HelperDesk");  // it waits for the cafe's first machines
+  }
   void AddMoney(int amount) { Send({{"cmd", "call"}, {"type", "GameManager"}, {"op", "AddMoney"}, {"arg", amount}}); }
   json Desk() {
     json list = State()["hiring"];

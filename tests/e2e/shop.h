@@ -77,9 +77,12 @@ class Shop {
     for (const auto& g : s["player"]["carry"]) n += g == good;
     return n;
   }
+  /// Shows a tile that waits for earlier ones, as if they were bought; true if it was hidden.
+  bool Reveal(const std::string& tile) { return Send({{"cmd", "reveal"}, {"tile", tile}})["ok"].get<bool>(); }
   /// Stands on an unlock point until it is paid and gone, then steps off the floor it opened;
-  /// false if it is still there after its price.
+  /// false if it is still there after its price. A point still hidden is shown first (Reveal).
   bool Pay(const std::string& point) {
+    Reveal(point);
     const nlohmann::json p = Named(State()["unlockPoints"], point);
     if (p.is_null()) return false;
     Teleport(p["position"]);

@@ -520,6 +520,8 @@ TEST_F(ScheduleTest, NoFullScreenAdStartsWhileAWindowOrNoticeIsOpenAndTheOneAske
   // Store 2's hiring window.
   engine().LoadScene("Store_2");
   Frames(40);
+  Object("HelperDesk")->SetActive(true);  // it waits for the cafe's first machines
+  Frames(1);
   auto* desk = Find<game::HelperBuy_UpgradePoint>();
   ASSERT_NE(desk, nullptr);
   hud = Find<NewUI_Manager>();

@@ -503,6 +503,7 @@ TEST_F(SpendTest, ACustomerWalksAroundAShelfOpenedMomentsAgo) {
     return inside;
   };
   EXPECT_GT(crossings(), 0) << "the shut shelf's floor is open";
+  Object("BuyPoint_Egg")->SetActive(true);  // it waits for the chicken station's corn
   BuyPoint_Store1* point = PointNamed("BuyPoint_Egg");
   Ledger().collectedMoney = 1000;
   point->StartSpend_Store1();

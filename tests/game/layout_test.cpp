@@ -11,12 +11,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "expansion/BuyPointFamily.h"
 #include "expansion/OpenTogether.h"
+#include "expansion/RevealAfter.h"
 #include "game_test_context.h"
 
 namespace testing_game {
@@ -252,6 +254,59 @@ TEST_F(ShopFloorLayout, ShelvesCustomerPointsStockingSpotsAndTraysStandClearOfOt
         if (&a < &b && a.go->GetComponent<eng::NavObstacle>() && b.go->GetComponent<eng::NavObstacle>() &&
             rootOf(a.go) != rootOf(b.go) && a.box.Overlaps(b.box))
           ADD_FAILURE() << PathOf(*a.go) << " overlaps " << PathOf(*b.go);
+  }
+}
+
+// The order tiles show in, from a fresh save and whatever order a player buys in: every tile
+// shows in its turn, and at most two wait to be bought at once (a hiring desk counts once it
+// shows). Prices may change; this holds for any.
+TEST_F(ShopFloorLayout, EveryTileShowsInItsTurnAndAtMostTwoWaitAtOnceWhateverTheBuyingOrder) {
+  LaunchIntoStore();
+  for (const char* scene : {"Game", "Store_2", "Store_3"}) {
+    SCOPED_TRACE(scene);
+    std::string error;
+    ASSERT_TRUE(engine().LoadSceneImmediate(scene, &error)) << error;
+    std::map<std::string, std::vector<std::string>> waits;  // tile -> the unlock tiles it waits for
+    for (const game::RevealAfter* rule : engine().FindObjectsOfType<game::RevealAfter>(true)) {
+      ASSERT_NE(rule->tile.get(), nullptr);
+      std::vector<std::string>& need = waits[rule->tile.get()->name];
+      for (const auto& ref : rule->after) need.push_back(ref.get()->name);
+    }
+    ASSERT_GE(waits.size(), 5u) << "most tiles wait for others";
+    std::set<std::string> points, desks;
+    for (const Tile& tile : TilesOf(engine())) points.insert(tile.go->name);
+    for (const auto& [name, need] : waits)
+      if (!points.count(name)) desks.insert(name);
+    auto shows = [&](const std::string& name, const std::set<std::string>& bought) {
+      const auto it = waits.find(name);
+      return it == waits.end() ||
+             std::all_of(it->second.begin(), it->second.end(), [&](const std::string& n) { return bought.count(n) > 0; });
+    };
+    // Every set of bought tiles a player can reach by buying what shows.
+    std::set<std::set<std::string>> seen{{}};
+    std::vector<std::set<std::string>> todo{{}};
+    while (!todo.empty()) {
+      const std::set<std::string> bought = todo.back();
+      todo.pop_back();
+      std::vector<std::string> buyable;
+      int showing = 0;
+      for (const std::string& p : points)
+        if (!bought.count(p) && shows(p, bought)) {
+          buyable.push_back(p);
+          ++showing;
+        }
+      for (const std::string& d : desks) showing += shows(d, bought);
+      std::string had;
+      for (const std::string& b : bought) had += " " + b;
+      EXPECT_LE(showing, 2) << "after buying" << had;
+      EXPECT_TRUE(bought.size() == points.size() || !buyable.empty()) << "nothing shows after buying" << had;
+      for (const std::string& p : buyable) {
+        std::set<std::string> next = bought;
+        next.insert(p);
+        if (seen.insert(next).second) todo.push_back(next);
+      }
+    }
+    EXPECT_TRUE(seen.count(points)) << "every unlock tile is bought in the end";
   }
 }
 
