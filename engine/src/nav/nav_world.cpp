@@ -193,6 +193,8 @@ AgentState NavWorld::GetAgent(AgentId id) const {
   return st;
 }
 
+const dtNavMesh* NavWorld::DetourMesh() const { return impl->navMesh.get(); }
+
 std::uint64_t NavWorld::Revision() const { return impl->revision; }
 std::uint64_t NavWorld::SurfaceRevision() const { return impl->surfaceRevision; }
 

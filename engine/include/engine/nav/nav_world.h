@@ -40,6 +40,8 @@
 
 #include <glm/vec3.hpp>
 
+class dtNavMesh;
+
 namespace eng::nav {
 
 /// A box turned about the y axis: world = center + R_y(yaw) * local.
@@ -191,6 +193,9 @@ class NavWorld {
   std::vector<NavTileInfo> DebugTiles() const;
   /// Tile column and row that hold a world point.
   std::pair<int, int> TileAt(glm::vec3 p) const;
+  /// The baked Detour mesh itself, for benchmarks that run Detour's own crowd on the same
+  /// surface; owned by this world.
+  const dtNavMesh* DetourMesh() const;
 
  private:
   struct Impl;
