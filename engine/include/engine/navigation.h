@@ -106,6 +106,10 @@ class NavMeshAgent : public Component {
   // called many times a frame, the state changes once.
   mutable nav::AgentState cached_;
   mutable std::uint64_t cachedRevision_ = 0;
+  // What the frame step last put on the transform, so an agent that did not move is skipped.
+  std::uint64_t appliedRevision_ = 0;
+  const nav::NavWorld* appliedWorld_ = nullptr;
+  glm::vec3 appliedPosition_{0.0f};
   std::size_t enlistedAt_ = 0;
   nav::AgentId id_;
   nav::NavWorld* world_ = nullptr;

@@ -266,6 +266,9 @@ struct NavWorld::Impl {
     glm::vec3 driveVelocity{0.0f};
     bool parked = false;  // idle and out of the crowd's way (see Park)
     glm::vec3 parkedAt{0.0f};
+    bool standing = false;  // arrived and left out of the crowd's own steps (see Stand)
+    bool changed = false;   // its state changed inside this Update
+    std::uint64_t revision = 0;  // see NavWorld::AgentRevision
     // The floor under the destination and the path end, as last worked out: both change
     // rarely and are read every frame.
     struct FloorMemo {
@@ -354,6 +357,20 @@ struct NavWorld::Impl {
   bool GrowCrowd();
   void Park(int index);
   void Unpark(int index);
+  void Stand(int index);
+  void Unstand(int index);
+  // A public call on an agent: the world changes, and so does the agent's revision.
+  Agent* TouchAgent(AgentId id, int* index) {
+    Touch();
+    Agent* a = Find(id, index);
+    if (a) a->revision = revision;
+    return a;
+  }
+  // After an Update: the agents the crowd moved, and those that changed, get its revision.
+  void StampAgents();
+  // Lets the crowd take a free slot without taking a parked agent's (parked ones are
+  // inactive in the crowd, and the crowd fills the first inactive slot).
+  int AddCrowdAgent(const float* pos, const dtCrowdAgentParams* params);
   glm::vec3 PositionOf(int index) const;
   glm::vec3 FreeSpot(glm::vec3 at, float radius) const;
   bool AddObstaclePiece(const NavBox& piece, dtObstacleRef* ref);

@@ -112,9 +112,19 @@ void NavigationSystem::FrameStep(Engine& engine) {
   world_->Update(dt);
   for (NavMeshAgent* a : agents_) {
     if (!a->id_.IsValid()) continue;
+    // Only agents that moved are read back: one that stands where it was put last frame keeps
+    // its state, its place and its turn.
+    const std::uint64_t revision = world_->AgentRevision(a->id_);
+    if (revision == a->appliedRevision_ && a->appliedWorld_ == world_.get()) {
+      const glm::vec3 now = a->transform().Position();
+      if (std::memcmp(&now, &a->appliedPosition_, sizeof now) == 0) continue;
+    }
     const nav::AgentState& s = a->State();  // read once per revision, shared with the agent's getters
     if (!s.valid) continue;
     a->transform().SetPosition(s.position);
+    a->appliedRevision_ = revision;
+    a->appliedWorld_ = world_.get();
+    a->appliedPosition_ = a->transform().Position();
     const glm::vec3 flat(s.velocity.x, 0, s.velocity.z);
     if (a->updateRotation && glm::dot(flat, flat) > 1e-6f && dt > 0) {
       const glm::quat goal = LookRotation(flat);
@@ -156,9 +166,9 @@ void NavMeshAgent::OnDisable() {
 const nav::AgentState& NavMeshAgent::State() const {
   static const nav::AgentState none;
   if (!world_ || !id_.IsValid()) return none;
-  if (cachedRevision_ != world_->Revision()) {
+  if (const std::uint64_t revision = world_->AgentRevision(id_); cachedRevision_ != revision || revision == 0) {
     cached_ = world_->GetAgent(id_);
-    cachedRevision_ = world_->Revision();
+    cachedRevision_ = revision;
   }
   return cached_;
 }

@@ -177,6 +177,10 @@ class NavWorld {
   /// Changes with every call that may change an agent's state (Update, SetDestination, ...),
   /// and is never the same in two worlds, so a state read once can be kept until it changes.
   std::uint64_t Revision() const;
+  /// Changes whenever what GetAgent reports for this agent may have changed (the crowd moved
+  /// it, or a call changed it); an agent standing or parked keeps its revision. 0 for an
+  /// unknown id. Like Revision, never the same in two worlds.
+  std::uint64_t AgentRevision(AgentId id) const;
   /// Changes whenever tiles of the surface are rebuilt (obstacles added or removed), so a
   /// surface query's answer for an unchanged point can be kept until it changes.
   std::uint64_t SurfaceRevision() const;
