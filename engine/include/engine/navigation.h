@@ -5,6 +5,7 @@
 // tiles it touches, and leaves again when it switches off. NavMeshAgent walks a crowd agent;
 // CharacterMover moves a directly controlled character with collide-and-slide on the same surface.
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 
 #include "engine/engine.h"
@@ -39,7 +40,18 @@ class NavigationSystem : public EngineSystem {
  public:
   ~NavigationSystem() override;
   nav::NavBuildSettings settings;
+  /// Folder of stored bakes, one `<scene>.nav` per scene (written by store_navmeshes): a scene's
+  /// surface is loaded from its file where the geometry is unchanged, and baked where not (or
+  /// with no folder).
+  std::filesystem::path storeDir;
+  /// Keep the bytes of each bake for StoredBake (the tool that writes the stored bakes).
+  bool keepBakes = false;
   nav::NavWorld* World() const { return world_.get(); }
+  /// The last scene's bake as store bytes (empty unless keepBakes).
+  const std::vector<std::uint8_t>& StoredBake() const { return keptBake_; }
+  /// Tile columns of the last scene loaded from its stored bake, and baked.
+  int LastLoadedTiles() const { return loadedTiles_; }
+  int LastBakedTiles() const { return bakedTiles_; }
   void AfterSceneLoad(Engine& engine) override;
   void BeforeSceneUnload(Engine& engine) override;
   void FrameStep(Engine& engine) override;
@@ -58,6 +70,9 @@ class NavigationSystem : public EngineSystem {
   std::vector<NavMeshAgent*> agents_;
   std::unique_ptr<nav::NavWorld> world_;
   double bakeMs_ = 0;
+  std::vector<std::uint8_t> keptBake_;
+  int loadedTiles_ = 0;
+  int bakedTiles_ = 0;
   std::uint64_t bakeCount_ = 0;
 };
 

@@ -17,7 +17,7 @@
 // The parts: nav_bake.cpp (voxelising the tiles), nav_tile_cache.cpp (obstacles after the bake),
 // nav_queries.cpp (points, paths and the debug views), nav_crowd.cpp (agent slots, parking,
 // crowd growth), nav_mover.cpp (the per-step state machine and jams), nav_world.cpp (the public
-// agent calls and Update).
+// agent calls and Update), nav_store.cpp (bakes written out and read back per tile column).
 #pragma once
 
 #include "engine/nav/nav_world.h"
@@ -325,8 +325,23 @@ struct NavWorld::Impl {
   std::vector<std::uint32_t> freeObstacleSlots;
 
   // ---- bake -----------------------------------------------------------------------------------
-  std::string Setup(std::span<const NavBox> floorBoxes, std::span<const NavBox> obstacleBoxes);
+  std::string Setup(std::span<const NavBox> floorBoxes, std::span<const NavBox> obstacleBoxes, NavStore* store);
   bool RasterizeTile(int tx, int tz, std::vector<std::pair<unsigned char*, int>>& layersOut);
+  // The area a tile's bake reads: the tile and a border round it.
+  void TileBounds(int tx, int tz, float* bmin, float* bmax) const;
+
+  // ---- stored bakes (nav_store.cpp) -----------------------------------------------------------
+  struct StoredColumn {
+    bool present = false;
+    std::uint64_t key = 0;
+    std::vector<std::span<const std::uint8_t>> layers, meshes;  // views into the store's bytes
+  };
+  std::vector<std::uint64_t> tileKeys;  // per tile column, z-major: what its bake read
+  std::vector<StoredColumn> stored;     // while a Build reads a store
+  std::uint64_t GridKey() const;
+  std::uint64_t TileKey(int tx, int tz) const;
+  std::string ReadStore(std::span<const std::uint8_t> bytes);
+  bool LoadColumn(int tx, int tz, const StoredColumn& column, std::string* error);
 
   // ---- queries --------------------------------------------------------------------------------
   dtPolyRef Nearest(glm::vec3 p, glm::vec3 extents, glm::vec3* out) const;

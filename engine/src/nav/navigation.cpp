@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "engine/log.h"
 #include "engine/visual.h"
@@ -90,13 +92,33 @@ void NavigationSystem::AfterSceneLoad(Engine& engine) {
   std::vector<NavObstacle*> solid = engine.FindObjectsOfType<NavObstacle>();
   for (NavObstacle* o : solid) obstacles.push_back(o->WorldBox());
   const auto start = std::chrono::steady_clock::now();
+  const std::string scene = engine.ActiveSceneName();
+  std::vector<std::uint8_t> bytes;
+  const std::filesystem::path file = storeDir.empty() ? std::filesystem::path() : storeDir / (scene + ".nav");
+  if (!file.empty()) {
+    std::ifstream in(file, std::ios::binary);
+    if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  nav::NavStore store;
+  store.bytes = bytes;
   std::string error;
-  world_ = nav::NavWorld::Build(floors, obstacles, settings, &error);
+  world_ = nav::NavWorld::Build(floors, obstacles, settings, &error, &store);
   bakeMs_ = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   if (!world_) {
-    Log::Error("Navigation bake failed for scene '" + engine.ActiveSceneName() + "': " + error);
+    Log::Error("Navigation bake failed for scene '" + scene + "': " + error);
     return;
   }
+  loadedTiles_ = store.loadedTiles;
+  bakedTiles_ = store.bakedTiles;
+  if (!file.empty() && bytes.empty())
+    Log::Info("nav: no stored surface for scene '{}' ({}): baked", scene, file.string());
+  else if (!store.problem.empty())
+    Log::Warning("nav: the stored surface of scene '{}' is {}: baked instead", scene, store.problem);
+  else if (!bytes.empty() && store.bakedTiles > 0)
+    Log::Info("nav: the stored surface of scene '{}' is stale in {} of {} tiles (their geometry changed): those baked",
+              scene, store.bakedTiles, store.bakedTiles + store.loadedTiles);
+  keptBake_.clear();
+  if (keepBakes) keptBake_ = world_->StoredTiles();
   ++bakeCount_;
   for (NavObstacle* o : solid) o->baked_ = true;
   // Agents woke before the bake: place them now.

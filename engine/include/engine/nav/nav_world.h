@@ -123,6 +123,16 @@ struct NavTileInfo {
   std::uint64_t revision = 0; ///< changes every time the tile is rebuilt
 };
 
+/// A stored bake: the bytes of a world's tiles as baked (see NavWorld::StoredTiles), given to
+/// Build so that every tile whose boxes and settings are unchanged is loaded, not baked again.
+/// Build reports how it went.
+struct NavStore {
+  std::span<const std::uint8_t> bytes;  ///< as StoredTiles wrote them
+  int loadedTiles = 0;                  ///< tile columns taken from the store
+  int bakedTiles = 0;                   ///< tile columns baked (changed since the store was made)
+  std::string problem;                  ///< why the store could not be read at all (it is then ignored)
+};
+
 class NavWorld {
  public:
   ~NavWorld();
@@ -131,8 +141,14 @@ class NavWorld {
 
   /// Bakes the walkable surface: the tops of `floors` are walkable, `obstacles` are solid and
   /// kept agentRadius clear. Returns null and sets `error` (when given) on bad input.
+  /// With a `store`, each tile column whose own boxes (those reaching into it) and whose
+  /// settings are those the store was made from is loaded from it instead; the rest are baked.
   static std::unique_ptr<NavWorld> Build(std::span<const NavBox> floors, std::span<const NavBox> obstacles,
-                                         const NavBuildSettings& settings, std::string* error);
+                                         const NavBuildSettings& settings, std::string* error,
+                                         NavStore* store = nullptr);
+  /// The baked tiles, each with a key of the boxes and settings it was baked from, for a later
+  /// Build to load (see NavStore). Empty once obstacles were added after the bake.
+  std::vector<std::uint8_t> StoredTiles() const;
 
   /// Adds a solid box after the bake (an object switched on later); takes effect at the next Update,
   /// which re-bakes only the tiles it touches. Returns an invalid id (and logs) when full.
