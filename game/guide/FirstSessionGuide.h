@@ -69,6 +69,7 @@ class FirstSessionGuide : public eng::EngineSystem {
   bool loaded_ = false;
   int earned_ = 0;
   std::unique_ptr<Watch> last_;
+  std::unique_ptr<Watch> spare_;  // the one before last_, filled again next frame (no allocation)
   // The components the steps read, found by one scan of the scene and kept until its object
   // list changes, so a frame walks a few references instead of every object.
   struct Found;
@@ -77,7 +78,10 @@ class FirstSessionGuide : public eng::EngineSystem {
   // A private walking surface with the untargeted tiles as solid boxes, rebuilt when the
   // store's own surface or the set of tiles changes.
   std::unique_ptr<eng::nav::NavWorld> floor_;
-  std::string floorKey_;
+  // What floor_ was built for: the bake, the store's surface revision and the tiles in it.
+  std::uint64_t floorBake_ = 0, floorSurface_ = 0;
+  std::vector<int> floorTiles_, tilesNow_;
+  bool floorBuilt_ = false;
   glm::vec3 plannedFrom_{1e30f};
   glm::vec3 plannedTo_{1e30f};
 };
