@@ -486,7 +486,10 @@ void FirstSessionGuide::PlanPath(eng::Engine& engine, const Watch& w) {
     for (const Watch::Tile& t : w.tiles)
       if (!(view_.targetIsTile && t.name == view_.targetName)) solids.push_back(t.box);
     std::string error;
-    floor_ = floors.empty() ? nullptr : eng::nav::NavWorld::Build(floors, solids, nav->settings, &error);
+    // The tiles' columns are baked; the rest come from the scene's stored bake.
+    eng::nav::NavStore stored;
+    stored.bytes = nav->StoredBytes();
+    floor_ = floors.empty() ? nullptr : eng::nav::NavWorld::Build(floors, solids, nav->settings, &error, &stored);
     if (!floor_ && !floors.empty()) eng::Log::Warning("guide: no walking surface round the tiles ({})", error);
     rebuilt = true;
   }

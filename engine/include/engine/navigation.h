@@ -49,6 +49,9 @@ class NavigationSystem : public EngineSystem {
   nav::NavWorld* World() const { return world_.get(); }
   /// The last scene's bake as store bytes (empty unless keepBakes).
   const std::vector<std::uint8_t>& StoredBake() const { return keptBake_; }
+  /// The stored bake the last scene was loaded from (empty with none), for other surfaces of
+  /// the same scene to load their unchanged tiles from.
+  const std::vector<std::uint8_t>& StoredBytes() const { return storedBytes_; }
   /// Tile columns of the last scene loaded from its stored bake, and baked.
   int LastLoadedTiles() const { return loadedTiles_; }
   int LastBakedTiles() const { return bakedTiles_; }
@@ -71,6 +74,7 @@ class NavigationSystem : public EngineSystem {
   std::unique_ptr<nav::NavWorld> world_;
   double bakeMs_ = 0;
   std::vector<std::uint8_t> keptBake_;
+  std::vector<std::uint8_t> storedBytes_;
   int loadedTiles_ = 0;
   int bakedTiles_ = 0;
   std::uint64_t bakeCount_ = 0;

@@ -119,6 +119,7 @@ void NavigationSystem::AfterSceneLoad(Engine& engine) {
               scene, store.bakedTiles, store.bakedTiles + store.loadedTiles);
   keptBake_.clear();
   if (keepBakes) keptBake_ = world_->StoredTiles();
+  storedBytes_ = store.problem.empty() ? std::move(bytes) : std::vector<std::uint8_t>();
   ++bakeCount_;
   for (NavObstacle* o : solid) o->baked_ = true;
   // Agents woke before the bake: place them now.
