@@ -15,6 +15,7 @@
 #include <engine/navigation.h>
 #include <engine/scene_loader.h>
 
+#include "guide/FirstSessionGuide.h"
 #include "runtime/game_runtime.h"
 
 int main(int argc, char** argv) {
@@ -68,6 +69,18 @@ int main(int argc, char** argv) {
     }
     std::printf("%s: %zu bytes\n", file.string().c_str(), bytes.size());
     ++written;
+    // The first session's guide walks a surface of its own round the unlock tiles.
+    if (const auto* guide = game::FirstSessionGuide::Of(rt->engine()); guide && guide->Surface()) {
+      const std::vector<std::uint8_t> own = guide->Surface()->StoredTiles();
+      const std::filesystem::path guideFile = out / (scene + ".guide.nav");
+      std::ofstream g(guideFile, std::ios::binary | std::ios::trunc);
+      g.write(reinterpret_cast<const char*>(own.data()), static_cast<std::streamsize>(own.size()));
+      if (!g) {
+        std::fprintf(stderr, "store_navmeshes: cannot write %s\n", guideFile.string().c_str());
+        return 1;
+      }
+      std::printf("%s: %zu bytes\n", guideFile.string().c_str(), own.size());
+    }
     rt.reset();
     std::filesystem::remove_all(*options.saveDir);
   }

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <limits>
 
 #include "core/GameManager.h"
@@ -180,6 +182,8 @@ void FirstSessionGuide::AfterSceneLoad(eng::Engine&) {
   found_.reset();
   floor_.reset();
   floorBuilt_ = false;
+  storedFloorRead_ = false;
+  storedFloor_.clear();
   plannedFrom_ = plannedTo_ = glm::vec3(1e30f);
 }
 
@@ -486,10 +490,17 @@ void FirstSessionGuide::PlanPath(eng::Engine& engine, const Watch& w) {
     for (const Watch::Tile& t : w.tiles)
       if (!(view_.targetIsTile && t.name == view_.targetName)) solids.push_back(t.box);
     std::string error;
-    // The tiles' columns are baked; the rest come from the scene's stored bake.
+    // Stored: this surface as a first session sees it, else the scene's own (whose columns no
+    // tile reaches fit); the columns that changed are baked.
+    if (!storedFloorRead_ && !nav->storeDir.empty()) {
+      std::ifstream in(nav->storeDir / (engine.ActiveSceneName() + ".guide.nav"), std::ios::binary);
+      if (in) storedFloor_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    storedFloorRead_ = true;
     eng::nav::NavStore stored;
-    stored.bytes = nav->StoredBytes();
+    stored.bytes = storedFloor_.empty() ? std::span<const std::uint8_t>(nav->StoredBytes()) : storedFloor_;
     floor_ = floors.empty() ? nullptr : eng::nav::NavWorld::Build(floors, solids, nav->settings, &error, &stored);
+    floorTilesBaked_ = stored.bakedTiles;
     if (!floor_ && !floors.empty()) eng::Log::Warning("guide: no walking surface round the tiles ({})", error);
     rebuilt = true;
   }

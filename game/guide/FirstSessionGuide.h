@@ -56,6 +56,12 @@ class FirstSessionGuide : public eng::EngineSystem {
   /// The guide of an engine, or nullptr when it runs without one.
   static FirstSessionGuide* Of(eng::Engine& engine);
 
+  /// Its own walking surface (the store's with the untargeted tiles solid), null before its
+  /// first path; stored beside the scene's as `<scene>.guide.nav` by store_navmeshes.
+  const eng::nav::NavWorld* Surface() const { return floor_.get(); }
+  /// Tile columns of that surface baked when it was last built (the rest were stored).
+  int SurfaceTilesBaked() const { return floorTilesBaked_; }
+
  private:
   struct Watch;  // what the store looked like last frame
   GuideStep LoadStep(eng::Engine& engine);
@@ -82,6 +88,10 @@ class FirstSessionGuide : public eng::EngineSystem {
   std::uint64_t floorBake_ = 0, floorSurface_ = 0;
   std::vector<int> floorTiles_, tilesNow_;
   bool floorBuilt_ = false;
+  int floorTilesBaked_ = 0;
+  // The stored surface of a first session in this scene (every tile still there), read once.
+  std::vector<std::uint8_t> storedFloor_;
+  bool storedFloorRead_ = false;
   glm::vec3 plannedFrom_{1e30f};
   glm::vec3 plannedTo_{1e30f};
 };

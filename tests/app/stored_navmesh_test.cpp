@@ -1,5 +1,6 @@
 // The shipped scenes' stored walkable surfaces (data/navmesh): each loads whole, it is the mesh a
-// fresh bake of the scene gives, and a store made for other geometry is baked over.
+// fresh bake of the scene gives, and a store made for other geometry is baked over. The same for
+// the first-session guide's own surface round the unlock tiles.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <engine/navigation.h>
 
 #include "app_test_support.h"
+#include "guide/FirstSessionGuide.h"
 
 namespace {
 
@@ -25,6 +27,8 @@ TEST(StoredNavmesh, EachShippedSceneLoadsItsStoredSurfaceWhichIsTheFreshBake) {
   eng::Engine& engine = game.runtime().engine();
   eng::NavigationSystem* nav = eng::Navigation(engine);
   ASSERT_NE(nav, nullptr);
+  const game::FirstSessionGuide* guide = game::FirstSessionGuide::Of(engine);
+  ASSERT_NE(guide, nullptr);
   const std::filesystem::path shipped = nav->storeDir;
   EXPECT_EQ(shipped.filename(), "navmesh");
   for (const char* scene : {"Game", "Store_2", "Store_3"}) {
@@ -36,6 +40,8 @@ TEST(StoredNavmesh, EachShippedSceneLoadsItsStoredSurfaceWhichIsTheFreshBake) {
     EXPECT_GT(nav->LastLoadedTiles(), 0) << scene;
     EXPECT_EQ(nav->LastBakedTiles(), 0) << scene << ": stale, run scripts/store-navmeshes.sh";
     const int tiles = nav->LastLoadedTiles();
+    ASSERT_NE(guide->Surface(), nullptr) << scene << ": a fresh save shows the guide";
+    EXPECT_EQ(guide->SurfaceTilesBaked(), 0) << scene << ": the guide's store is stale";
 
     nav->storeDir.clear();
     nav->keepBakes = true;
@@ -44,6 +50,10 @@ TEST(StoredNavmesh, EachShippedSceneLoadsItsStoredSurfaceWhichIsTheFreshBake) {
     EXPECT_EQ(nav->LastBakedTiles(), tiles) << scene;
     EXPECT_TRUE(nav->StoredBake() == ReadFile(shipped / (std::string(scene) + ".nav")))
         << scene << ": the stored surface differs from a fresh bake";
+    ASSERT_NE(guide->Surface(), nullptr);
+    EXPECT_EQ(guide->SurfaceTilesBaked(), tiles);
+    EXPECT_TRUE(guide->Surface()->StoredTiles() == ReadFile(shipped / (std::string(scene) + ".guide.nav")))
+        << scene << ": the guide's stored surface differs from a fresh bake";
   }
 
   // Another scene's store under this scene's name: nothing fits, and the scene bakes.

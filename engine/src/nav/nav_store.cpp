@@ -16,7 +16,7 @@ namespace eng::nav {
 
 namespace {
 
-constexpr char kMagic[8] = {'N', 'A', 'V', 'T', 'I', 'L', 'E', '1'};
+constexpr char kMagic[8] = {'N', 'A', 'V', 'T', 'I', 'L', 'E', '2'};
 constexpr std::uint64_t kHashStart = 14695981039346656037ull;
 
 // FNV-1a over raw bytes: floats are keyed bit for bit, as the bake reads them.
@@ -24,6 +24,18 @@ std::uint64_t Hash(const void* data, std::size_t size, std::uint64_t h) {
   const auto* p = static_cast<const unsigned char*>(data);
   for (std::size_t i = 0; i < size; ++i) h = (h ^ p[i]) * 1099511628211ull;
   return h;
+}
+// The file's checksum, eight bytes a step: a load reads a few hundred kilobytes.
+std::uint64_t Checksum(const std::uint8_t* p, std::size_t size) {
+  std::uint64_t h = kHashStart;
+  std::size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p + i, sizeof word);
+    h = (h ^ word) * 1099511628211ull;
+    h ^= h >> 29;
+  }
+  return Hash(p + i, size - i, h);
 }
 template <class T>
 std::uint64_t HashValue(const T& v, std::uint64_t h) {
@@ -106,7 +118,7 @@ std::string NavWorld::Impl::ReadStore(std::span<const std::uint8_t> bytes) {
   const auto magic = r.Bytes(sizeof kMagic);
   if (!r.ok || std::memcmp(magic.data(), kMagic, sizeof kMagic) != 0) return "not a stored surface (or another version)";
   const auto checksum = r.Value<std::uint64_t>();
-  if (!r.ok || Hash(bytes.data() + r.at, bytes.size() - r.at, kHashStart) != checksum) return "damaged (checksum)";
+  if (!r.ok || Checksum(bytes.data() + r.at, bytes.size() - r.at) != checksum) return "damaged (checksum)";
   if (r.Value<std::uint64_t>() != GridKey()) return {};  // other settings or bounds: every column bakes
   const auto columns = r.Value<std::uint32_t>();
   for (std::uint32_t c = 0; c < columns && r.ok; ++c) {
@@ -203,7 +215,7 @@ std::vector<std::uint8_t> NavWorld::StoredTiles() const {
   }
   std::vector<std::uint8_t> out;
   Put(out, kMagic, sizeof kMagic);
-  PutValue(out, Hash(body.data(), body.size(), kHashStart));
+  PutValue(out, Checksum(body.data(), body.size()));
   out.insert(out.end(), body.begin(), body.end());
   return out;
 }
