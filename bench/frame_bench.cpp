@@ -69,3 +69,28 @@ BENCHMARK_CAPTURE(BM_StoreNavBake, Store_2, "Store_2")->Unit(benchmark::kMillise
 BENCHMARK_CAPTURE(BM_StoreNavBake, Store_3, "Store_3")->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+namespace {
+
+// Loading a store scene as a player does (the scene read, built and woken, its walkable surface
+// loaded from the stored bake, and its first frame); `bake` bakes the surface instead.
+void BM_SceneLoad(benchmark::State& state, const char* scene, bool bake) {
+  auto rt = bench::StartGame(state, scene, bake ? "bake-" : "");
+  if (!rt) return;
+  eng::Engine& engine = rt->engine();
+  auto* nav = eng::Navigation(engine);
+  if (bake) nav->storeDir.clear();
+  for (auto _ : state) {
+    engine.LoadScene(scene);
+    rt->Frame(app::GameRuntime::kFrameSeconds);
+  }
+  state.counters["bakedTiles"] = nav->LastBakedTiles();
+  state.counters["loadedTiles"] = nav->LastLoadedTiles();
+  state.SetLabel(scene);
+}
+BENCHMARK_CAPTURE(BM_SceneLoad, Game, "Game", false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SceneLoad, Store_2, "Store_2", false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SceneLoad, Store_3, "Store_3", false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SceneLoad, Store_2_baked, "Store_2", true)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -547,6 +547,7 @@ void GlRenderer::DrawShadowMap(int map, const glm::mat4& lightViewProjection) {
                             reinterpret_cast<void*>(size_t(mesh.firstIndex) * sizeof(uint32_t)),
                             GLsizei(buckets_.casters[size_t(b)]));
     ++stats_.drawCalls;
+    stats_.shadowTriangles += int(mesh.indexCount / 3 * buckets_.casters[size_t(b)]);
   }
   glDisable(GL_POLYGON_OFFSET_FILL);
 }

@@ -24,6 +24,7 @@ struct RenderStats {
   int drawCalls = 0;            ///< GL draw calls issued
   int itemsDrawn = 0;           ///< scene primitives drawn in the eye's pass (not those out of view)
   int trianglesDrawn = 0;       ///< triangles the eye's pass handed to GL (before back faces are dropped)
+  int shadowTriangles = 0;      ///< triangles the shadow pass handed to GL
   int textsDrawn = 0;           ///< world and HUD labels drawn
   size_t cachedTexts = 0;       ///< label textures held by the cache
   uint64_t textUploads = 0;     ///< label textures made since start

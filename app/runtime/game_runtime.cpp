@@ -140,7 +140,9 @@ std::unique_ptr<GameRuntime> GameRuntime::Create(const Options& options, std::st
   eng::RegisterNavigationComponents(engine.registry());
   game::RegisterGameComponents(engine.registry());
   engine.AddSystem(std::make_shared<eng::HudEventSystem>());
-  engine.AddSystem(std::make_shared<eng::NavigationSystem>());
+  auto navigation = std::make_shared<eng::NavigationSystem>();
+  navigation->storeDir = dataDir / "navmesh";  // the shipped scenes' stored bakes
+  engine.AddSystem(navigation);
   engine.AddSystem(std::make_shared<eng::TweenSystem>());
   engine.AddSystem(std::make_shared<eng::Haptics>());
   engine.AddSystem(std::make_shared<game::FirstSessionGuide>());

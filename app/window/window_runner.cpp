@@ -195,7 +195,8 @@ int RunWindow(const Options& runOptions) {
     }
     // wall: from the frame's start to its picture presented; cpu: all the program's threads
     // (the software rasteriser's too); thread: the game loop's own thread.
-    game->frameTimes << "frame,wall_ms,cpu_ms,thread_ms,items,width,height,scene_width,scene_height\n";
+    game->frameTimes << "frame,wall_ms,cpu_ms,thread_ms,items,width,height,scene_width,scene_height,draw_calls,"
+                        "triangles,shadow_triangles\n";
   }
   if (!options.scriptFile.empty()) {
     bool quit = false;
@@ -249,7 +250,8 @@ int RunWindow(const Options& runOptions) {
       g->frameTimes << g->frameNo << ',' << wall << ',' << CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpuStart << ','
                     << CpuMs(CLOCK_THREAD_CPUTIME_ID) - threadStart << ',' << g->list.items.size() << ','
                     << size.x << ',' << size.y << ',' << window->Stats().sceneSize.x << ','
-                    << window->Stats().sceneSize.y << '\n';
+                    << window->Stats().sceneSize.y << ',' << window->Stats().drawCalls << ','
+                    << window->Stats().trianglesDrawn << ',' << window->Stats().shadowTriangles << '\n';
     }
     ++g->frameNo;
     return true;

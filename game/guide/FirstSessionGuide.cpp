@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <limits>
 
 #include "core/GameManager.h"
@@ -90,6 +92,10 @@ struct FirstSessionGuide::Watch {
   struct Place {
     std::string name;
     glm::vec3 at{0.0f};
+    void Set(const std::string& n, glm::vec3 p) {
+      name = n;  // into the room it has
+      at = p;
+    }
   };
   bool store = false;
   glm::vec3 me{0.0f};
@@ -104,6 +110,19 @@ struct FirstSessionGuide::Watch {
   bool hasPoint = false, hasShelf = false, hasDesk = false, deskHasMoney = false, customerWaits = false;
   bool shelfEmpty = false;  // a customers' shelf holds nothing
   Place point, shelf, desk;
+
+  // Back to a fresh look; the tiles list and the strings keep their room.
+  void Reset() {
+    store = false;
+    me = glm::vec3(0.0f);
+    money = carried = stocked = notes = 0;
+    carriedGood.clear();
+    hasPoint = hasShelf = hasDesk = deskHasMoney = customerWaits = shelfEmpty = false;
+    point.name.clear();
+    shelf.name.clear();
+    desk.name.clear();
+    point.at = shelf.at = desk.at = glm::vec3(0.0f);
+  }
 };
 
 struct FirstSessionGuide::Found {
@@ -115,6 +134,8 @@ struct FirstSessionGuide::Found {
     int section = -1;  ///< which of ForEachSection's sections its family belongs to, if any
   };
   std::vector<Entry> shelves, desks, tiles;
+  // This frame's live members of each family with their section; kept for their capacity.
+  std::vector<std::pair<const eng::Component*, int>> liveShelves, liveDesks, liveTiles;
 };
 
 FirstSessionGuide::Found& FirstSessionGuide::Candidates(eng::Engine& engine) {
@@ -160,7 +181,9 @@ void FirstSessionGuide::AfterSceneLoad(eng::Engine&) {
   last_.reset();
   found_.reset();
   floor_.reset();
-  floorKey_.clear();
+  floorBuilt_ = false;
+  storedFloorRead_ = false;
+  storedFloor_.clear();
   plannedFrom_ = plannedTo_ = glm::vec3(1e30f);
 }
 
@@ -216,8 +239,11 @@ void FirstSessionGuide::FrameStep(eng::Engine& engine) {
   const auto* ledger = dynamic_cast<const GameManager*>(live(found.ledger));
   // The live members of each family with their section.
   using Member = std::pair<const eng::Component*, int>;
-  std::vector<Member> shelves, desks, tiles;
+  std::vector<Member>& shelves = found.liveShelves;
+  std::vector<Member>& desks = found.liveDesks;
+  std::vector<Member>& tiles = found.liveTiles;
   const auto gather = [&](const std::vector<Found::Entry>& entries, std::vector<Member>& out) {
+    out.clear();
     for (const Found::Entry& e : entries)
       if (const eng::Component* c = live(e.component); c && e.section >= 0) out.emplace_back(c, e.section);
   };
@@ -230,8 +256,11 @@ void FirstSessionGuide::FrameStep(eng::Engine& engine) {
     view_.step = step_;
     return;
   }
-  auto now = std::make_unique<Watch>();
+  // Last frame's spare watch is filled again in place, so its strings and lists keep their room.
+  std::unique_ptr<Watch> now = spare_ ? std::move(spare_) : std::make_unique<Watch>();
   Watch& w = *now;
+  w.Reset();
+  std::size_t tileCount = 0;
   w.store = true;
   w.me = keeper->transform().Position();
   if (ledger) w.money = ledger->collectedMoney;
@@ -267,13 +296,13 @@ void FirstSessionGuide::FrameStep(eng::Engine& engine) {
       w.shelfEmpty = w.shelfEmpty || shelf->Count() == 0;
       if (!w.hasShelf && w.carried > 0 && shelf->shelfFoodName == w.carriedGood && !shelf->IsFull()) {
         w.hasShelf = true;
-        w.shelf = {shelf->gameObject().name, shelf->transform().TransformPoint({0, 0, -1.6f})};
+        w.shelf.Set(shelf->gameObject().name, shelf->transform().TransformPoint({0, 0, -1.6f}));
       }
       if (shelf->Count() < fewest && !shelf->availableFoodSpawners.empty())
         if (const auto* point = shelf->availableFoodSpawners.front().get()) {
           fewest = shelf->Count();
           w.hasPoint = true;
-          w.point = {point->gameObject().name, point->transform().Position()};
+          w.point.Set(point->gameObject().name, point->transform().Position());
         }
     }
     for (const auto& [c, in] : desks) {
@@ -289,14 +318,15 @@ void FirstSessionGuide::FrameStep(eng::Engine& engine) {
       w.hasDesk = true;
       w.deskHasMoney = withMoney;
       w.customerWaits = desk->customer;
-      w.desk = {desk->gameObject().name, PointOf(spot ? spot : &desk->gameObject())};
+      w.desk.Set(desk->gameObject().name, PointOf(spot ? spot : &desk->gameObject()));
     }
     for (const auto& [c, in] : tiles) {
       if (in != me) continue;
       const auto* tile = static_cast<const BuyPointT<S>*>(c);
       const eng::GameObject& go = tile->gameObject();
       if (go.IsMarkedForDestroy()) continue;
-      Watch::Tile& t = w.tiles.emplace_back();
+      if (tileCount == w.tiles.size()) w.tiles.emplace_back();
+      Watch::Tile& t = w.tiles[tileCount++];
       t.srNo = tile->srNo;
       t.name = go.name;
       t.position = go.transform().Position();
@@ -313,6 +343,7 @@ void FirstSessionGuide::FrameStep(eng::Engine& engine) {
       t.box.yawDegrees = YawDegrees(go.transform());
     }
   });
+  w.tiles.resize(tileCount);
   std::sort(w.tiles.begin(), w.tiles.end(), [](const Watch::Tile& a, const Watch::Tile& b) { return a.srNo < b.srNo; });
 
   if (last_) Advance(engine, w);
@@ -325,6 +356,7 @@ void FirstSessionGuide::FrameStep(eng::Engine& engine) {
   }
   Aim(engine, w);
   PlanPath(engine, w);
+  spare_ = std::move(last_);
   last_ = std::move(now);
 }
 
@@ -440,12 +472,16 @@ void FirstSessionGuide::PlanPath(eng::Engine& engine, const Watch& w) {
     return;
   }
   // The untargeted tiles join the store's solid boxes in the guide's own surface.
-  std::string key = std::to_string(nav->BakeCount()) + ':' + std::to_string(store->SurfaceRevision());
+  tilesNow_.clear();
   for (const Watch::Tile& t : w.tiles)
-    if (!(view_.targetIsTile && t.name == view_.targetName)) key += ',' + std::to_string(t.srNo);
+    if (!(view_.targetIsTile && t.name == view_.targetName)) tilesNow_.push_back(t.srNo);
   bool rebuilt = false;
-  if (key != floorKey_) {
-    floorKey_ = key;
+  if (!floorBuilt_ || floorBake_ != nav->BakeCount() || floorSurface_ != store->SurfaceRevision() ||
+      floorTiles_ != tilesNow_) {
+    floorBuilt_ = true;
+    floorBake_ = nav->BakeCount();
+    floorSurface_ = store->SurfaceRevision();
+    floorTiles_ = tilesNow_;
     std::vector<eng::nav::NavBox> floors, solids;
     for (const eng::NavSurface* s : engine.FindObjectsOfType<eng::NavSurface>())
       if (s->Enabled()) floors.push_back(s->WorldBox());
@@ -454,7 +490,17 @@ void FirstSessionGuide::PlanPath(eng::Engine& engine, const Watch& w) {
     for (const Watch::Tile& t : w.tiles)
       if (!(view_.targetIsTile && t.name == view_.targetName)) solids.push_back(t.box);
     std::string error;
-    floor_ = floors.empty() ? nullptr : eng::nav::NavWorld::Build(floors, solids, nav->settings, &error);
+    // Stored: this surface as a first session sees it, else the scene's own (whose columns no
+    // tile reaches fit); the columns that changed are baked.
+    if (!storedFloorRead_ && !nav->storeDir.empty()) {
+      std::ifstream in(nav->storeDir / (engine.ActiveSceneName() + ".guide.nav"), std::ios::binary);
+      if (in) storedFloor_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    storedFloorRead_ = true;
+    eng::nav::NavStore stored;
+    stored.bytes = storedFloor_.empty() ? std::span<const std::uint8_t>(nav->StoredBytes()) : storedFloor_;
+    floor_ = floors.empty() ? nullptr : eng::nav::NavWorld::Build(floors, solids, nav->settings, &error, &stored);
+    floorTilesBaked_ = stored.bakedTiles;
     if (!floor_ && !floors.empty()) eng::Log::Warning("guide: no walking surface round the tiles ({})", error);
     rebuilt = true;
   }

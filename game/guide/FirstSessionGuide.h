@@ -56,6 +56,12 @@ class FirstSessionGuide : public eng::EngineSystem {
   /// The guide of an engine, or nullptr when it runs without one.
   static FirstSessionGuide* Of(eng::Engine& engine);
 
+  /// Its own walking surface (the store's with the untargeted tiles solid), null before its
+  /// first path; stored beside the scene's as `<scene>.guide.nav` by store_navmeshes.
+  const eng::nav::NavWorld* Surface() const { return floor_.get(); }
+  /// Tile columns of that surface baked when it was last built (the rest were stored).
+  int SurfaceTilesBaked() const { return floorTilesBaked_; }
+
  private:
   struct Watch;  // what the store looked like last frame
   GuideStep LoadStep(eng::Engine& engine);
@@ -69,6 +75,7 @@ class FirstSessionGuide : public eng::EngineSystem {
   bool loaded_ = false;
   int earned_ = 0;
   std::unique_ptr<Watch> last_;
+  std::unique_ptr<Watch> spare_;  // the one before last_, filled again next frame (no allocation)
   // The components the steps read, found by one scan of the scene and kept until its object
   // list changes, so a frame walks a few references instead of every object.
   struct Found;
@@ -77,7 +84,14 @@ class FirstSessionGuide : public eng::EngineSystem {
   // A private walking surface with the untargeted tiles as solid boxes, rebuilt when the
   // store's own surface or the set of tiles changes.
   std::unique_ptr<eng::nav::NavWorld> floor_;
-  std::string floorKey_;
+  // What floor_ was built for: the bake, the store's surface revision and the tiles in it.
+  std::uint64_t floorBake_ = 0, floorSurface_ = 0;
+  std::vector<int> floorTiles_, tilesNow_;
+  bool floorBuilt_ = false;
+  int floorTilesBaked_ = 0;
+  // The stored surface of a first session in this scene (every tile still there), read once.
+  std::vector<std::uint8_t> storedFloor_;
+  bool storedFloorRead_ = false;
   glm::vec3 plannedFrom_{1e30f};
   glm::vec3 plannedTo_{1e30f};
 };

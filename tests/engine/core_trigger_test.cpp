@@ -2,6 +2,8 @@
 // volume, what happens when a side vanishes, and which pairs report at all.
 #include <gmock/gmock.h>
 
+#include <functional>
+
 #include "scene_test_context.h"
 
 namespace core_test {
@@ -203,6 +205,47 @@ TEST(CoreTrigger, AVolumeUnderATurnedAndScaledParentCoversItsWorldBox) {
     c.Frames(2, 0.02f);
     EXPECT_EQ(c.journal().Count("volume.Enter(walker)"), k.inside ? 1 : 0)
         << "walker at " << k.walker.x << ", " << k.walker.z;
+  }
+}
+
+TEST(CoreTrigger, AStillVolumeFollowsEveryLaterChangeOfItsOwnOrItsParentsNumbers) {
+  // A still 1 m volume under a grandparent and a parent, 3 m from a still walker: after a few
+  // steps at rest, one change anywhere up its chain brings it onto the walker.
+  struct Case {
+    const char* name;
+    std::function<void(eng::GameObject& grand, eng::GameObject& parent, eng::Collider& box, eng::GameObject& elsewhere)> change;
+  };
+  const Case cases[] = {
+      {"grandparent moved", [](auto& g, auto&, auto&, auto&) { g.transform().localPosition.x = 3; }},
+      {"parent moved", [](auto&, auto& p, auto&, auto&) { p.transform().localPosition.x = 4.5f; }},
+      {"parent turned", [](auto&, auto& p, auto&, auto&) { p.transform().localRotation = eng::QuatFromEuler({0, 180, 0}); }},
+      {"grandparent scaled", [](auto& g, auto&, auto&, auto&) { g.transform().localScale = glm::vec3(6); }},
+      {"centre moved", [](auto&, auto&, auto& b, auto&) { b.center = {3, 0, 0}; }},
+      {"box grown", [](auto&, auto&, auto& b, auto&) { b.size = {8, 1, 1}; }},
+      {"made a sphere", [](auto&, auto&, auto& b, auto&) { b.shape = eng::Collider::Shape::Sphere, b.radius = 3; }},
+      {"moved to another parent", [](auto&, auto& p, auto&, auto& e) { p.transform().SetParent(&e.transform(), false); }},
+  };
+  for (const Case& k : cases) {
+    SceneTestContext c;
+    eng::GameObject* grand = c.Make("grand");
+    eng::GameObject* parent = c.Make("parent", grand);
+    eng::GameObject* elsewhere = c.Make("elsewhere");
+    elsewhere->transform().localPosition = {3, 0, 0};
+    parent->transform().localPosition = {1.5f, 0, 0};
+    Recorder* volume = c.MakeRecorder("volume", parent);
+    volume->transform().localPosition = {-1.5f, 0, 0};  // world x 0
+    auto* box = volume->gameObject().AddComponent<eng::Collider>();
+    box->isTrigger = true;
+    box->size = {1, 1, 1};
+    Recorder* walker = c.MakeRecorder("walker");
+    walker->gameObject().AddComponent<eng::Collider>()->size = {1, 1, 1};
+    walker->gameObject().AddComponent<eng::Rigidbody>();
+    walker->transform().localPosition = {3, 0, 0};
+    c.Frames(3, 0.02f);
+    ASSERT_EQ(c.journal().Count("volume.Enter(walker)"), 0) << k.name;
+    k.change(*grand, *parent, *box, *elsewhere);
+    c.Frames(1, 0.02f);
+    EXPECT_EQ(c.journal().Count("volume.Enter(walker)"), 1) << k.name;
   }
 }
 

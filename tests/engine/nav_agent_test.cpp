@@ -369,5 +369,44 @@ TEST_F(NavAgentTest, AWalkerPassesThroughACrowdWaitingWithoutErrandsWhichStaysPu
   EXPECT_LT(Flat(world->GetAgent(waiting[5]).position, {10, 0, -15}), 0.1f);
 }
 
+TEST_F(NavAgentTest, StandingAndParkedAgentsKeepTheirStateButWalkersStillGoRoundTheStanding) {
+  const AgentId parked = world->AddAgent({-10, 0, -14}, {});  // no errand: parked
+  const AgentId stander = world->AddAgent({-12, 0, -8}, {});
+  ASSERT_TRUE(world->SetDestination(stander, {-6, 0, -8}));
+  RunUntil(10.0f, [&] { return world->GetAgent(stander).HasArrived(); });
+  Run(0.1f);
+  const glm::vec3 stood = world->GetAgent(stander).position;
+  const glm::vec3 waits = world->GetAgent(parked).position;
+  const std::uint64_t standRev = world->AgentRevision(stander), parkRev = world->AgentRevision(parked);
+
+  // A walker whose straight line runs through the standing agent.
+  const AgentId walker = world->AddAgent({-12, 0, -8}, {});
+  ASSERT_TRUE(world->SetDestination(walker, {-1, 0, -8}));
+  float closest = 100;
+  std::uint64_t walkerRev = world->AgentRevision(walker);
+  for (int i = 0; i < 60 * 6 && !world->GetAgent(walker).HasArrived(); ++i) {
+    world->Update(kFrame);
+    EXPECT_NE(world->AgentRevision(walker), walkerRev) << "a walker's state changes every frame";
+    walkerRev = world->AgentRevision(walker);
+    closest = std::min(closest, Flat(world->GetAgent(walker).position, stood));
+  }
+  EXPECT_TRUE(world->GetAgent(walker).HasArrived());
+  EXPECT_GT(closest, 0.6f) << "went round the one standing";
+  EXPECT_EQ(world->AgentRevision(stander), standRev);
+  EXPECT_EQ(world->AgentRevision(parked), parkRev);
+  EXPECT_EQ(world->GetAgent(stander).position, stood);
+
+  // A newcomer does not take the parked agent's place, and the parked one walks off on request.
+  const AgentId newcomer = world->AddAgent({8, 0, -14}, {});
+  EXPECT_EQ(world->GetAgent(parked).position, waits);
+  EXPECT_GT(Flat(world->GetAgent(newcomer).position, waits), 10.0f);
+  ASSERT_TRUE(world->SetDestination(parked, {-10, 0, -4}));
+  EXPECT_NE(world->AgentRevision(parked), parkRev);
+  RunUntil(10.0f, [&] { return world->GetAgent(parked).HasArrived(); });
+  EXPECT_LT(Flat(world->GetAgent(parked).position, {-10, 0, -4}), 0.1f);
+  EXPECT_EQ(world->AgentCount(), 4);
+  EXPECT_EQ(world->AgentRevision(AgentId{}), 0u);
+}
+
 }  // namespace
 }  // namespace eng::nav

@@ -76,6 +76,75 @@ TEST(NavBake, BadInputIsRefusedWithAReason) {
   EXPECT_EQ(NavWorld::Build({}, {}, {}, nullptr), nullptr);  // no error string wanted: still fine
 }
 
+NavStore StoreOf(std::span<const std::uint8_t> bytes) {
+  NavStore store;
+  store.bytes = bytes;
+  return store;
+}
+
+TEST(NavStore, AStoredBakeLoadsAsTheSameSurfaceAndOnlyChangedTilesBakeAgain) {
+  const Store store;
+  NavBuildSettings small;
+  small.tileSizeCells = 32;  // 6.4 m tiles: a 5 x 7 grid over the store
+  std::string error;
+  const auto baked = NavWorld::Build(store.floors, store.obstacles, small, &error);
+  ASSERT_TRUE(baked) << error;
+  const std::vector<std::uint8_t> bytes = baked->StoredTiles();
+  ASSERT_FALSE(bytes.empty());
+  auto sameSurface = [](const NavWorld& a, const NavWorld& b) {
+    return a.DebugTriangles() == b.DebugTriangles() && a.StoredTiles() == b.StoredTiles();
+  };
+
+  // Unchanged: every column is loaded, and the world is the baked one to the byte.
+  NavStore kept = StoreOf(bytes);
+  auto loaded = NavWorld::Build(store.floors, store.obstacles, small, &error, &kept);
+  ASSERT_TRUE(loaded) << error;
+  EXPECT_TRUE(kept.problem.empty()) << kept.problem;
+  EXPECT_EQ(kept.loadedTiles, 35);
+  EXPECT_EQ(kept.bakedTiles, 0);
+  EXPECT_TRUE(sameSurface(*loaded, *baked));
+  const NavPath round = loaded->FindPath({-5, 0, -10}, {5, 0, 10});
+  EXPECT_TRUE(round.complete);
+  EXPECT_NEAR(round.length, baked->FindPath({-5, 0, -10}, {5, 0, 10}).length, 1e-4f);
+
+  // The shelf moved 2 m: only the columns its old or new footprint reaches bake again, and the
+  // result is what a full bake of the new layout gives.
+  Store moved = store;
+  moved.obstacles.back().center.x = 2;
+  NavStore stale = StoreOf(bytes);
+  loaded = NavWorld::Build(moved.floors, moved.obstacles, small, &error, &stale);
+  ASSERT_TRUE(loaded) << error;
+  EXPECT_GT(stale.bakedTiles, 0);
+  EXPECT_LT(stale.bakedTiles, 12);
+  EXPECT_EQ(stale.loadedTiles + stale.bakedTiles, 35);
+  EXPECT_TRUE(sameSurface(*loaded, *NavWorld::Build(moved.floors, moved.obstacles, small, &error)));
+
+  // Other settings: nothing of the store fits.
+  NavBuildSettings wider = small;
+  wider.agentRadius = 0.6f;
+  NavStore other = StoreOf(bytes);
+  ASSERT_TRUE(NavWorld::Build(store.floors, store.obstacles, wider, &error, &other));
+  EXPECT_EQ(other.loadedTiles, 0);
+  EXPECT_EQ(other.bakedTiles, 35);
+
+  // Damaged stores are ignored with a reason, and the surface is baked.
+  std::vector<std::uint8_t> flipped = bytes, cut(bytes.begin(), bytes.begin() + bytes.size() / 2),
+                            foreign(bytes.size(), 0x5a);
+  flipped[bytes.size() / 3] ^= 0x10;
+  for (const auto* damaged : {&flipped, &cut, &foreign}) {
+    NavStore bad = StoreOf(*damaged);
+    loaded = NavWorld::Build(store.floors, store.obstacles, small, &error, &bad);
+    ASSERT_TRUE(loaded) << error;
+    EXPECT_FALSE(bad.problem.empty());
+    EXPECT_TRUE(sameSurface(*loaded, *baked));
+  }
+
+  // Once an obstacle joined later, the mesh tiles are no longer the bake's: nothing to store.
+  loaded->AddObstacle({{-8, 1, 8}, {1, 1, 1}});
+  loaded->Update(0);
+  EXPECT_TRUE(loaded->StoredTiles().empty());
+}
+
 TEST(NavSurface, ShelfAndWallsAreNotWalkableButTheFloorIsAtItsOwnHeight) {
   auto world = Store().Build();
   ASSERT_TRUE(world);

@@ -5,6 +5,7 @@
 // tiles it touches, and leaves again when it switches off. NavMeshAgent walks a crowd agent;
 // CharacterMover moves a directly controlled character with collide-and-slide on the same surface.
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 
 #include "engine/engine.h"
@@ -39,7 +40,21 @@ class NavigationSystem : public EngineSystem {
  public:
   ~NavigationSystem() override;
   nav::NavBuildSettings settings;
+  /// Folder of stored bakes, one `<scene>.nav` per scene (written by store_navmeshes): a scene's
+  /// surface is loaded from its file where the geometry is unchanged, and baked where not (or
+  /// with no folder).
+  std::filesystem::path storeDir;
+  /// Keep the bytes of each bake for StoredBake (the tool that writes the stored bakes).
+  bool keepBakes = false;
   nav::NavWorld* World() const { return world_.get(); }
+  /// The last scene's bake as store bytes (empty unless keepBakes).
+  const std::vector<std::uint8_t>& StoredBake() const { return keptBake_; }
+  /// The stored bake the last scene was loaded from (empty with none), for other surfaces of
+  /// the same scene to load their unchanged tiles from.
+  const std::vector<std::uint8_t>& StoredBytes() const { return storedBytes_; }
+  /// Tile columns of the last scene loaded from its stored bake, and baked.
+  int LastLoadedTiles() const { return loadedTiles_; }
+  int LastBakedTiles() const { return bakedTiles_; }
   void AfterSceneLoad(Engine& engine) override;
   void BeforeSceneUnload(Engine& engine) override;
   void FrameStep(Engine& engine) override;
@@ -58,6 +73,10 @@ class NavigationSystem : public EngineSystem {
   std::vector<NavMeshAgent*> agents_;
   std::unique_ptr<nav::NavWorld> world_;
   double bakeMs_ = 0;
+  std::vector<std::uint8_t> keptBake_;
+  std::vector<std::uint8_t> storedBytes_;
+  int loadedTiles_ = 0;
+  int bakedTiles_ = 0;
   std::uint64_t bakeCount_ = 0;
 };
 
@@ -106,6 +125,10 @@ class NavMeshAgent : public Component {
   // called many times a frame, the state changes once.
   mutable nav::AgentState cached_;
   mutable std::uint64_t cachedRevision_ = 0;
+  // What the frame step last put on the transform, so an agent that did not move is skipped.
+  std::uint64_t appliedRevision_ = 0;
+  const nav::NavWorld* appliedWorld_ = nullptr;
+  glm::vec3 appliedPosition_{0.0f};
   std::size_t enlistedAt_ = 0;
   nav::AgentId id_;
   nav::NavWorld* world_ = nullptr;

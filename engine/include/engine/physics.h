@@ -81,6 +81,10 @@ class PhysicsWorld {
   static void DispatchToOwners(Collider& self, physics::OverlapEventType type, Collider& other);
   std::unique_ptr<physics::OverlapTracker> tracker_;
   std::vector<Collider*> colliders_;
+  // Each member's world shape as last worked out, beside what it came from (kept in the
+  // members' order): a collider whose transforms did not change keeps it.
+  struct KeptShape;
+  std::vector<KeptShape> kept_;
   std::vector<physics::OverlapShape> shapes_;
   std::vector<physics::OverlapEvent> events_;
 };

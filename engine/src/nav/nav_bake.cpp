@@ -5,7 +5,7 @@
 namespace eng::nav {
 
 std::string NavWorld::Impl::Setup(std::span<const NavBox> floorBoxes,
-                                  std::span<const NavBox> obstacleBoxes) {
+                                  std::span<const NavBox> obstacleBoxes, NavStore* store) {
   const NavBuildSettings& s = settings;
   for (const NavBox& b : floorBoxes) floors.emplace_back(b);
   for (const NavBox& b : obstacleBoxes) bakedObstacles.emplace_back(b);
@@ -74,8 +74,26 @@ std::string NavWorld::Impl::Setup(std::span<const NavBox> floorBoxes,
   if (!navMesh || dtStatusFailed(navMesh->init(&nmp)))
     return "could not set up the navigation mesh";
 
+  tileKeys.resize(static_cast<std::size_t>(tilesX * tilesZ));
+  if (store) {
+    store->loadedTiles = store->bakedTiles = 0;
+    stored.assign(static_cast<std::size_t>(tilesX * tilesZ), {});
+    store->problem = store->bytes.empty() ? std::string() : ReadStore(store->bytes);
+  }
   for (int tz = 0; tz < tilesZ; ++tz) {
     for (int tx = 0; tx < tilesX; ++tx) {
+      const std::size_t column = static_cast<std::size_t>(tz * tilesX + tx);
+      tileKeys[column] = TileKey(tx, tz);
+      if (store && store->problem.empty()) {
+        const StoredColumn& kept = stored[column];
+        std::string error;
+        if (kept.present && kept.key == tileKeys[column] && LoadColumn(tx, tz, kept, &error)) {
+          ++store->loadedTiles;
+          continue;
+        }
+        if (!error.empty()) return error;
+        ++store->bakedTiles;
+      }
       std::vector<std::pair<unsigned char*, int>> layers;
       if (!RasterizeTile(tx, tz, layers))
         return fmt::format("voxelising tile {},{} failed", tx, tz);
@@ -90,6 +108,8 @@ std::string NavWorld::Impl::Setup(std::span<const NavBox> floorBoxes,
     }
   }
 
+  stored.clear();
+  stored.shrink_to_fit();
   query.reset(dtAllocNavMeshQuery());
   if (!query || dtStatusFailed(query->init(navMesh.get(), 2048)))
     return "could not set up the path query";
@@ -108,17 +128,25 @@ std::string NavWorld::Impl::Setup(std::span<const NavBox> floorBoxes,
   return {};
 }
 
+void NavWorld::Impl::TileBounds(int tx, int tz, float* bmin, float* bmax) const {
+  const NavBuildSettings& s = settings;
+  const int border = walkableRadius + 3;
+  const int size = s.tileSizeCells + border * 2;
+  bmin[0] = worldMin.x + static_cast<float>(tx) * tileWorld - static_cast<float>(border) * s.cellSize;
+  bmin[1] = worldMin.y;
+  bmin[2] = worldMin.z + static_cast<float>(tz) * tileWorld - static_cast<float>(border) * s.cellSize;
+  bmax[0] = bmin[0] + static_cast<float>(size) * s.cellSize;
+  bmax[1] = worldMax.y;
+  bmax[2] = bmin[2] + static_cast<float>(size) * s.cellSize;
+}
+
 bool NavWorld::Impl::RasterizeTile(int tx, int tz,
                                    std::vector<std::pair<unsigned char*, int>>& layersOut) {
   const NavBuildSettings& s = settings;
   const int border = walkableRadius + 3;
   const int size = s.tileSizeCells + border * 2;
-  float bmin[3] = {
-      worldMin.x + static_cast<float>(tx) * tileWorld - static_cast<float>(border) * s.cellSize,
-      worldMin.y,
-      worldMin.z + static_cast<float>(tz) * tileWorld - static_cast<float>(border) * s.cellSize};
-  float bmax[3] = {bmin[0] + static_cast<float>(size) * s.cellSize, worldMax.y,
-                   bmin[2] + static_cast<float>(size) * s.cellSize};
+  float bmin[3], bmax[3];
+  TileBounds(tx, tz, bmin, bmax);
 
   std::unique_ptr<rcHeightfield, HeightfieldDeleter> solid(rcAllocHeightfield());
   if (!solid ||
@@ -207,7 +235,8 @@ bool NavWorld::Impl::RasterizeTile(int tx, int tz,
 
 std::unique_ptr<NavWorld> NavWorld::Build(std::span<const NavBox> floors,
                                           std::span<const NavBox> obstacles,
-                                          const NavBuildSettings& settings, std::string* error) {
+                                          const NavBuildSettings& settings, std::string* error,
+                                          NavStore* store) {
   auto fail = [&](std::string why) -> std::unique_ptr<NavWorld> {
     if (error) *error = "nav bake: " + why;
     return nullptr;
@@ -226,7 +255,7 @@ std::unique_ptr<NavWorld> NavWorld::Build(std::span<const NavBox> floors,
 
   auto impl = std::make_unique<Impl>();
   impl->settings = settings;
-  if (std::string why = impl->Setup(floors, solid); !why.empty()) return fail(why);
+  if (std::string why = impl->Setup(floors, solid, store); !why.empty()) return fail(why);
   return std::unique_ptr<NavWorld>(new NavWorld(std::move(impl)));
 }
 

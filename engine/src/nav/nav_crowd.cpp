@@ -73,6 +73,7 @@ bool NavWorld::Impl::RequestPath(int index, glm::vec3 target) {
   const dtPolyRef ref = Nearest(target, kSearchExtents, &nearest);
   if (!ref) return false;
   Unpark(index);
+  Unstand(index);
   const float pos[3] = {nearest.x, nearest.y, nearest.z};
   if (!crowd->requestMoveTarget(index, ref, pos)) return false;
   Agent& a = agents[static_cast<size_t>(index)];
@@ -121,31 +122,78 @@ void NavWorld::Impl::Arrive(int index, bool gaveUp) {
   ApplyParams(index);
 }
 
-// An agent with no path is parked: it keeps its slot and its place, but the crowd no longer
-// moves it or lets others meet it (it stands far off the surface, marked invalid). A crowd of
-// agents waiting at one spawn point so costs next to nothing and blocks nobody: walkers pass
-// through it. It comes back onto the surface where it stood when it gets somewhere to go.
+// An agent with no path is parked: it keeps its slot and its place, but leaves the crowd (its
+// slot is inactive there, so the crowd's steps and its proximity grid skip it) and lets others
+// meet it no more. A crowd of agents waiting at one spawn point so costs nothing and blocks
+// nobody: walkers pass through it. It comes back onto the surface where it stood when it gets
+// somewhere to go.
 void NavWorld::Impl::Park(int index) {
   Agent& a = agents[static_cast<size_t>(index)];
   dtCrowdAgent* ag = crowd->getEditableAgent(index);
   a.parkedAt = ToVec(ag->npos);
   a.parked = true;
+  a.standing = false;
+  a.changed = true;
   ZeroVelocity(ag);
   ag->nneis = 0;
   ag->ncorners = 0;
   ag->npos[0] += kParkOffset;
   ag->state = DT_CROWDAGENT_STATE_INVALID;
+  ag->active = false;
 }
 
 void NavWorld::Impl::Unpark(int index) {
   Agent& a = agents[static_cast<size_t>(index)];
   if (!a.parked) return;
   a.parked = false;
+  a.changed = true;
+  crowd->getEditableAgent(index)->active = true;
   glm::vec3 nearest;
   const dtPolyRef ref = Nearest(a.parkedAt, kSearchExtents * 2.0f, &nearest);
   if (ref) Place(index, ref, nearest);
   else
     dtVcopy(crowd->getEditableAgent(index)->npos, &a.parkedAt.x);  // stays invalid: re-placed later
+}
+
+// An arrived agent that has stood through one crowd step (which settled it on the surface)
+// stands: it stays in the crowd's proximity grid, so walkers still see it and steer round it,
+// but the crowd's own steps (corners, steering, moving along the surface) pass it by, as they
+// pass by an agent on an off-mesh link. It walks again when it is given something to do or the
+// surface under it changes.
+void NavWorld::Impl::Stand(int index) {
+  Agent& a = agents[static_cast<size_t>(index)];
+  dtCrowdAgent* ag = crowd->getEditableAgent(index);
+  a.standing = true;
+  a.changed = true;
+  ag->nneis = 0;
+  ag->state = DT_CROWDAGENT_STATE_OFFMESH;
+}
+
+void NavWorld::Impl::Unstand(int index) {
+  Agent& a = agents[static_cast<size_t>(index)];
+  if (!a.standing) return;
+  a.standing = false;
+  a.changed = true;
+  crowd->getEditableAgent(index)->state = DT_CROWDAGENT_STATE_WALKING;
+}
+
+int NavWorld::Impl::AddCrowdAgent(const float* pos, const dtCrowdAgentParams* params) {
+  for (size_t i = 0; i < agentsEnd; ++i)
+    if (agents[i].parked) crowd->getEditableAgent(static_cast<int>(i))->active = true;
+  const int index = crowd->addAgent(pos, params);
+  for (size_t i = 0; i < agentsEnd; ++i)
+    if (agents[i].parked && static_cast<int>(i) != index)
+      crowd->getEditableAgent(static_cast<int>(i))->active = false;
+  return index;
+}
+
+void NavWorld::Impl::StampAgents() {
+  for (size_t i = 0; i < agentsEnd; ++i) {
+    Agent& a = agents[i];
+    if (!a.live) continue;
+    if (a.changed || !(a.parked || a.standing)) a.revision = revision;
+    a.changed = false;
+  }
 }
 
 glm::vec3 NavWorld::Impl::PositionOf(int index) const {
@@ -169,7 +217,7 @@ bool NavWorld::Impl::GrowCrowd() {
   std::vector<int> freeSlots;
   for (int i = 0; i < oldMax; ++i) {
     const dtCrowdAgent* old = crowd->getAgent(i);
-    const bool used = old && old->active;
+    const bool used = old && agents[static_cast<size_t>(i)].live;
     const float origin[3] = {worldMin.x, worldMin.y, worldMin.z};
     const int index = bigger->addAgent(used ? old->npos : origin, used ? &old->params : &standIn);
     if (index != i) return false;  // not where it was: keep the old crowd
@@ -205,6 +253,8 @@ bool NavWorld::Impl::GrowCrowd() {
     }
   }
   for (int i : freeSlots) bigger->removeAgent(i);
+  for (int i = 0; i < oldMax; ++i)
+    if (agents[static_cast<size_t>(i)].parked) bigger->getEditableAgent(i)->active = false;
   crowd = std::move(bigger);
   agents.resize(static_cast<size_t>(newMax));
   settings.maxAgents = newMax;

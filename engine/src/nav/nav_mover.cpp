@@ -93,11 +93,17 @@ void NavWorld::Impl::BeforeStep(float dt) {
 void NavWorld::Impl::AfterStep(float dt) {
   for (size_t i = 0; i < agentsEnd; ++i) {
     Agent& a = agents[i];
-    if (!a.live || a.parked) continue;
+    if (!a.live || a.parked || a.standing) continue;
     const int index = static_cast<int>(i);
     dtCrowdAgent* ag = crowd->getEditableAgent(index);
     if (a.motion == Motion::Idle && ag->state == DT_CROWDAGENT_STATE_WALKING) {
       Park(index);
+      continue;
+    }
+    if (a.motion == Motion::Arrived && ag->state == DT_CROWDAGENT_STATE_WALKING &&
+        ag->targetState == DT_CROWDAGENT_TARGET_NONE && ag->vel[0] == 0.0f && ag->vel[1] == 0.0f &&
+        ag->vel[2] == 0.0f) {
+      Stand(index);
       continue;
     }
 
@@ -222,7 +228,7 @@ void NavWorld::Impl::AfterStep(float dt) {
 bool NavWorld::Impl::AllStanding() const {
   for (size_t i = 0; i < agentsEnd; ++i) {
     const Agent& a = agents[i];
-    if (!a.live || a.parked) continue;
+    if (!a.live || a.parked || a.standing) continue;
     const dtCrowdAgent* ag = crowd->getAgent(static_cast<int>(i));
     if (ag->state != DT_CROWDAGENT_STATE_WALKING || ag->targetState != DT_CROWDAGENT_TARGET_NONE)
       return false;

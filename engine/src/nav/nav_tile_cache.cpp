@@ -19,10 +19,13 @@ bool NavWorld::Impl::AddObstaclePiece(const NavBox& piece, dtObstacleRef* ref) {
 
 void NavWorld::Impl::FlushTileCache() {
   if (obstaclesChanged) {
-    // The ground under a parked agent may have gone: the crowd re-checks it like everyone's.
+    // The ground under a parked or standing agent may have gone: the crowd re-checks it like everyone's.
     obstaclesChanged = false;
     for (size_t i = 0; i < agentsEnd; ++i)
-      if (agents[i].live) Unpark(static_cast<int>(i));
+      if (agents[i].live) {
+        Unpark(static_cast<int>(i));
+        Unstand(static_cast<int>(i));
+      }
   }
   bool upToDate = false;
   // Each call rebuilds one tile; bounded so a broken cache cannot hang the frame.

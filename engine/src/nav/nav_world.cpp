@@ -27,8 +27,8 @@ AgentId NavWorld::AddAgent(glm::vec3 position, const AgentParams& params) {
   nearest = impl->FreeSpot(nearest, probe.params.radius);
   const dtCrowdAgentParams cp = impl->CrowdParams(probe);
   const float p[3] = {nearest.x, nearest.y, nearest.z};
-  int index = impl->crowd->addAgent(p, &cp);
-  if (index < 0 && impl->GrowCrowd()) index = impl->crowd->addAgent(p, &cp);
+  int index = impl->AddCrowdAgent(p, &cp);
+  if (index < 0 && impl->GrowCrowd()) index = impl->AddCrowdAgent(p, &cp);
   if (index < 0) {
     Log::Warning("nav: agent not added: the crowd is full ({} agents)",
                  impl->crowd->getAgentCount());
@@ -42,6 +42,7 @@ AgentId NavWorld::AddAgent(glm::vec3 position, const AgentParams& params) {
   a.live = true;
   a.destination = nearest;
   a.pathEnd = nearest;
+  a.revision = impl->revision;
   return AgentId{(static_cast<std::uint32_t>(generation) << 16) |
                  static_cast<std::uint32_t>(index + 1)};
 }
@@ -53,22 +54,21 @@ void NavWorld::RemoveAgent(AgentId id) {
   if (!a) return;
   impl->crowd->removeAgent(index);
   a->live = false;
+  a->parked = a->standing = false;
   a->generation = static_cast<std::uint16_t>(a->generation == 0xffff ? 1 : a->generation + 1);
 }
 
 void NavWorld::SetAgentParams(AgentId id, const AgentParams& params) {
-  impl->Touch();
   int index;
-  Impl::Agent* a = impl->Find(id, &index);
+  Impl::Agent* a = impl->TouchAgent(id, &index);
   if (!a) return;
   a->params = CleanParams(params);
   impl->ApplyParams(index);
 }
 
 bool NavWorld::SetDestination(AgentId id, glm::vec3 target) {
-  impl->Touch();
   int index;
-  Impl::Agent* a = impl->Find(id, &index);
+  Impl::Agent* a = impl->TouchAgent(id, &index);
   if (!a || !impl->RequestPath(index, target)) return false;
   a->motion = Impl::Motion::Following;
   a->pending = true;
@@ -78,10 +78,10 @@ bool NavWorld::SetDestination(AgentId id, glm::vec3 target) {
 }
 
 void NavWorld::ResetPath(AgentId id) {
-  impl->Touch();
   int index;
-  Impl::Agent* a = impl->Find(id, &index);
+  Impl::Agent* a = impl->TouchAgent(id, &index);
   if (!a) return;
+  impl->Unstand(index);
   impl->crowd->resetMoveTarget(index);
   impl->ZeroVelocity(impl->crowd->getEditableAgent(index));
   a->motion = Impl::Motion::Idle;
@@ -90,10 +90,10 @@ void NavWorld::ResetPath(AgentId id) {
 }
 
 void NavWorld::SetStopped(AgentId id, bool stopped) {
-  impl->Touch();
   int index;
-  Impl::Agent* a = impl->Find(id, &index);
+  Impl::Agent* a = impl->TouchAgent(id, &index);
   if (!a || a->stopped == stopped) return;
+  impl->Unstand(index);
   a->stopped = stopped;
   if (stopped) {
     impl->ZeroVelocity(impl->crowd->getEditableAgent(index));
@@ -107,9 +107,8 @@ void NavWorld::SetStopped(AgentId id, bool stopped) {
 }
 
 void NavWorld::Warp(AgentId id, glm::vec3 position) {
-  impl->Touch();
   int index;
-  Impl::Agent* a = impl->Find(id, &index);
+  Impl::Agent* a = impl->TouchAgent(id, &index);
   if (!a) return;
   glm::vec3 nearest;
   const dtPolyRef ref = impl->Nearest(position, kSearchExtents, &nearest);
@@ -119,7 +118,8 @@ void NavWorld::Warp(AgentId id, glm::vec3 position) {
     return;
   }
   impl->crowd->resetMoveTarget(index);
-  a->parked = false;
+  a->parked = a->standing = false;
+  impl->crowd->getEditableAgent(index)->active = true;
   impl->Place(index, ref, nearest);
   a->motion = Impl::Motion::Idle;
   a->pending = a->hasPath = a->partial = false;
@@ -139,8 +139,10 @@ void NavWorld::Drive(AgentId id, glm::vec3 position, glm::vec3 velocity) {
       std::memcmp(&position, &a->drivePosition, sizeof position) == 0)
     return;
   impl->Touch();
+  a->revision = impl->revision;
   if (a->motion != Impl::Motion::Driven) {
-    a->parked = false;  // the state check below puts it back on the surface
+    a->parked = a->standing = false;  // the state check below puts it back on the surface
+    ag->active = true;
     impl->crowd->resetMoveTarget(index);
     a->motion = Impl::Motion::Driven;
     a->pending = a->hasPath = a->partial = false;
@@ -193,7 +195,14 @@ AgentState NavWorld::GetAgent(AgentId id) const {
   return st;
 }
 
+const dtNavMesh* NavWorld::DetourMesh() const { return impl->navMesh.get(); }
+
 std::uint64_t NavWorld::Revision() const { return impl->revision; }
+std::uint64_t NavWorld::AgentRevision(AgentId id) const {
+  int index;
+  const Impl::Agent* a = impl->Find(id, &index);
+  return a ? a->revision : 0;
+}
 std::uint64_t NavWorld::SurfaceRevision() const { return impl->surfaceRevision; }
 
 int NavWorld::AgentCount() const {
@@ -205,6 +214,7 @@ void NavWorld::Update(float dt) {
   impl->FlushTileCache();
   if (!std::isfinite(dt) || dt <= 0.0f) {
     impl->NewRevision();
+    impl->StampAgents();
     return;
   }
   // A crowd at rest stays as it is: no step, and the agents' states (and so the revision) are
@@ -215,6 +225,7 @@ void NavWorld::Update(float dt) {
   const int steps = std::clamp(static_cast<int>(std::ceil(dt / kMaxStep)), 1, 10);
   const float step = std::min(dt / static_cast<float>(steps), kMaxStep);
   for (int i = 0; i < steps; ++i) impl->Step(step);
+  impl->StampAgents();
   impl->restingUpdates = impl->AllStanding() ? impl->restingUpdates + 1 : 0;
 }
 

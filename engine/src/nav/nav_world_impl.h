@@ -17,7 +17,7 @@
 // The parts: nav_bake.cpp (voxelising the tiles), nav_tile_cache.cpp (obstacles after the bake),
 // nav_queries.cpp (points, paths and the debug views), nav_crowd.cpp (agent slots, parking,
 // crowd growth), nav_mover.cpp (the per-step state machine and jams), nav_world.cpp (the public
-// agent calls and Update).
+// agent calls and Update), nav_store.cpp (bakes written out and read back per tile column).
 #pragma once
 
 #include "engine/nav/nav_world.h"
@@ -266,6 +266,9 @@ struct NavWorld::Impl {
     glm::vec3 driveVelocity{0.0f};
     bool parked = false;  // idle and out of the crowd's way (see Park)
     glm::vec3 parkedAt{0.0f};
+    bool standing = false;  // arrived and left out of the crowd's own steps (see Stand)
+    bool changed = false;   // its state changed inside this Update
+    std::uint64_t revision = 0;  // see NavWorld::AgentRevision
     // The floor under the destination and the path end, as last worked out: both change
     // rarely and are read every frame.
     struct FloorMemo {
@@ -322,8 +325,23 @@ struct NavWorld::Impl {
   std::vector<std::uint32_t> freeObstacleSlots;
 
   // ---- bake -----------------------------------------------------------------------------------
-  std::string Setup(std::span<const NavBox> floorBoxes, std::span<const NavBox> obstacleBoxes);
+  std::string Setup(std::span<const NavBox> floorBoxes, std::span<const NavBox> obstacleBoxes, NavStore* store);
   bool RasterizeTile(int tx, int tz, std::vector<std::pair<unsigned char*, int>>& layersOut);
+  // The area a tile's bake reads: the tile and a border round it.
+  void TileBounds(int tx, int tz, float* bmin, float* bmax) const;
+
+  // ---- stored bakes (nav_store.cpp) -----------------------------------------------------------
+  struct StoredColumn {
+    bool present = false;
+    std::uint64_t key = 0;
+    std::vector<std::span<const std::uint8_t>> layers, meshes;  // views into the store's bytes
+  };
+  std::vector<std::uint64_t> tileKeys;  // per tile column, z-major: what its bake read
+  std::vector<StoredColumn> stored;     // while a Build reads a store
+  std::uint64_t GridKey() const;
+  std::uint64_t TileKey(int tx, int tz) const;
+  std::string ReadStore(std::span<const std::uint8_t> bytes);
+  bool LoadColumn(int tx, int tz, const StoredColumn& column, std::string* error);
 
   // ---- queries --------------------------------------------------------------------------------
   dtPolyRef Nearest(glm::vec3 p, glm::vec3 extents, glm::vec3* out) const;
@@ -354,6 +372,20 @@ struct NavWorld::Impl {
   bool GrowCrowd();
   void Park(int index);
   void Unpark(int index);
+  void Stand(int index);
+  void Unstand(int index);
+  // A public call on an agent: the world changes, and so does the agent's revision.
+  Agent* TouchAgent(AgentId id, int* index) {
+    Touch();
+    Agent* a = Find(id, index);
+    if (a) a->revision = revision;
+    return a;
+  }
+  // After an Update: the agents the crowd moved, and those that changed, get its revision.
+  void StampAgents();
+  // Lets the crowd take a free slot without taking a parked agent's (parked ones are
+  // inactive in the crowd, and the crowd fills the first inactive slot).
+  int AddCrowdAgent(const float* pos, const dtCrowdAgentParams* params);
   glm::vec3 PositionOf(int index) const;
   glm::vec3 FreeSpot(glm::vec3 at, float radius) const;
   bool AddObstaclePiece(const NavBox& piece, dtObstacleRef* ref);

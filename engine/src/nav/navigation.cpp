@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "engine/log.h"
 #include "engine/visual.h"
@@ -90,13 +92,34 @@ void NavigationSystem::AfterSceneLoad(Engine& engine) {
   std::vector<NavObstacle*> solid = engine.FindObjectsOfType<NavObstacle>();
   for (NavObstacle* o : solid) obstacles.push_back(o->WorldBox());
   const auto start = std::chrono::steady_clock::now();
+  const std::string scene = engine.ActiveSceneName();
+  std::vector<std::uint8_t> bytes;
+  const std::filesystem::path file = storeDir.empty() ? std::filesystem::path() : storeDir / (scene + ".nav");
+  if (!file.empty()) {
+    std::ifstream in(file, std::ios::binary);
+    if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  nav::NavStore store;
+  store.bytes = bytes;
   std::string error;
-  world_ = nav::NavWorld::Build(floors, obstacles, settings, &error);
+  world_ = nav::NavWorld::Build(floors, obstacles, settings, &error, &store);
   bakeMs_ = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   if (!world_) {
-    Log::Error("Navigation bake failed for scene '" + engine.ActiveSceneName() + "': " + error);
+    Log::Error("Navigation bake failed for scene '" + scene + "': " + error);
     return;
   }
+  loadedTiles_ = store.loadedTiles;
+  bakedTiles_ = store.bakedTiles;
+  if (!file.empty() && bytes.empty())
+    Log::Info("nav: no stored surface for scene '{}' ({}): baked", scene, file.string());
+  else if (!store.problem.empty())
+    Log::Warning("nav: the stored surface of scene '{}' is {}: baked instead", scene, store.problem);
+  else if (!bytes.empty() && store.bakedTiles > 0)
+    Log::Info("nav: the stored surface of scene '{}' is stale in {} of {} tiles (their geometry changed): those baked",
+              scene, store.bakedTiles, store.bakedTiles + store.loadedTiles);
+  keptBake_.clear();
+  if (keepBakes) keptBake_ = world_->StoredTiles();
+  storedBytes_ = store.problem.empty() ? std::move(bytes) : std::vector<std::uint8_t>();
   ++bakeCount_;
   for (NavObstacle* o : solid) o->baked_ = true;
   // Agents woke before the bake: place them now.
@@ -112,9 +135,19 @@ void NavigationSystem::FrameStep(Engine& engine) {
   world_->Update(dt);
   for (NavMeshAgent* a : agents_) {
     if (!a->id_.IsValid()) continue;
+    // Only agents that moved are read back: one that stands where it was put last frame keeps
+    // its state, its place and its turn.
+    const std::uint64_t revision = world_->AgentRevision(a->id_);
+    if (revision == a->appliedRevision_ && a->appliedWorld_ == world_.get()) {
+      const glm::vec3 now = a->transform().Position();
+      if (std::memcmp(&now, &a->appliedPosition_, sizeof now) == 0) continue;
+    }
     const nav::AgentState& s = a->State();  // read once per revision, shared with the agent's getters
     if (!s.valid) continue;
     a->transform().SetPosition(s.position);
+    a->appliedRevision_ = revision;
+    a->appliedWorld_ = world_.get();
+    a->appliedPosition_ = a->transform().Position();
     const glm::vec3 flat(s.velocity.x, 0, s.velocity.z);
     if (a->updateRotation && glm::dot(flat, flat) > 1e-6f && dt > 0) {
       const glm::quat goal = LookRotation(flat);
@@ -156,9 +189,9 @@ void NavMeshAgent::OnDisable() {
 const nav::AgentState& NavMeshAgent::State() const {
   static const nav::AgentState none;
   if (!world_ || !id_.IsValid()) return none;
-  if (cachedRevision_ != world_->Revision()) {
+  if (const std::uint64_t revision = world_->AgentRevision(id_); cachedRevision_ != revision || revision == 0) {
     cached_ = world_->GetAgent(id_);
-    cachedRevision_ = world_->Revision();
+    cachedRevision_ = revision;
   }
   return cached_;
 }

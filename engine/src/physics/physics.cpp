@@ -1,6 +1,7 @@
 #include "engine/physics.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine/engine.h"
 #include "engine/physics/overlap.h"
@@ -29,10 +30,65 @@ void Collider::Left() {
   engine().physics().Forget(*this);
 }
 
+// A collider's world shape and what it was worked out from: its own numbers and, for each
+// transform from its own up to the root, the transform and its local position, rotation and
+// scale. The same numbers give the same shape, so a still collider is not worked out again.
+struct PhysicsWorld::KeptShape {
+  static constexpr int kMaxDepth = 6;  // deeper colliders are worked out every step
+  struct Locals {
+    glm::vec3 position;
+    glm::quat rotation;
+    glm::vec3 scale;
+  };
+  physics::OverlapShape shape{};
+  Collider::Shape kind = Collider::Shape::Box;
+  glm::vec3 center{0.0f}, size{0.0f};
+  float radius = 0.0f;
+  bool isTrigger = false;
+  int depth = -1;  // -1: nothing kept
+  const Transform* chain[kMaxDepth] = {};
+  Locals locals[kMaxDepth] = {};
+
+  // Bit for bit, so a NaN compares as unchanged rather than as new every step.
+  static bool Same(const Transform& t, const Locals& l) {
+    return std::memcmp(&t.localPosition, &l.position, sizeof l.position) == 0 &&
+           std::memcmp(&t.localRotation, &l.rotation, sizeof l.rotation) == 0 &&
+           std::memcmp(&t.localScale, &l.scale, sizeof l.scale) == 0;
+  }
+
+  bool Still(const Collider& col) const {
+    if (depth < 0 || col.shape != kind || col.isTrigger != isTrigger || col.radius != radius ||
+        std::memcmp(&col.center, &center, sizeof center) != 0 || std::memcmp(&col.size, &size, sizeof size) != 0)
+      return false;
+    int i = 0;
+    for (const Transform* t = &col.transform(); t; t = t->Parent(), ++i)
+      if (i == depth || chain[i] != t || !Same(*t, locals[i])) return false;
+    return i == depth;
+  }
+  void Keep(const Collider& col, const physics::OverlapShape& worked) {
+    shape = worked;
+    kind = col.shape;
+    center = col.center;
+    size = col.size;
+    radius = col.radius;
+    isTrigger = col.isTrigger;
+    depth = 0;
+    for (const Transform* t = &col.transform(); t; t = t->Parent(), ++depth) {
+      if (depth == kMaxDepth) {
+        depth = -1;
+        return;
+      }
+      chain[depth] = t;
+      locals[depth] = {t->localPosition, t->localRotation, t->localScale};
+    }
+  }
+};
+
 void PhysicsWorld::Add(Collider& collider) {
   if (collider.slot_ != Collider::kNotInWorld) return;
   collider.slot_ = colliders_.size();
   colliders_.push_back(&collider);
+  kept_.emplace_back();
 }
 
 void PhysicsWorld::Remove(Collider& collider) {
@@ -41,6 +97,8 @@ void PhysicsWorld::Remove(Collider& collider) {
   colliders_[slot] = colliders_.back();
   colliders_[slot]->slot_ = slot;
   colliders_.pop_back();
+  kept_[slot] = kept_.back();
+  kept_.pop_back();
   collider.slot_ = Collider::kNotInWorld;
 }
 
@@ -111,7 +169,14 @@ void PhysicsWorld::DispatchToOwners(Collider& self, physics::OverlapEventType ty
 void PhysicsWorld::Step(Engine&) {
   // The members only: the world never searches the scene for colliders.
   shapes_.clear();
-  for (Collider* col : colliders_) {
+  for (std::size_t i = 0; i < colliders_.size(); ++i) {
+    Collider* col = colliders_[i];
+    KeptShape& kept = kept_[i];
+    if (kept.Still(*col)) {
+      shapes_.push_back(kept.shape);
+      shapes_.back().hasBody = col->HasBody();
+      continue;
+    }
     physics::OverlapShape s{};
     s.id = col->Id().Packed();
     const WorldPose pose = PoseOf(col->transform(), col->center);
@@ -127,6 +192,7 @@ void PhysicsWorld::Step(Engine&) {
       s.kind = physics::ShapeKind::Sphere;
       s.radius = col->radius * std::max({scale.x, scale.y, scale.z});
     }
+    kept.Keep(*col, s);
     shapes_.push_back(s);
   }
   events_.clear();

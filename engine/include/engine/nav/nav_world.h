@@ -40,6 +40,8 @@
 
 #include <glm/vec3.hpp>
 
+class dtNavMesh;
+
 namespace eng::nav {
 
 /// A box turned about the y axis: world = center + R_y(yaw) * local.
@@ -121,6 +123,16 @@ struct NavTileInfo {
   std::uint64_t revision = 0; ///< changes every time the tile is rebuilt
 };
 
+/// A stored bake: the bytes of a world's tiles as baked (see NavWorld::StoredTiles), given to
+/// Build so that every tile whose boxes and settings are unchanged is loaded, not baked again.
+/// Build reports how it went.
+struct NavStore {
+  std::span<const std::uint8_t> bytes;  ///< as StoredTiles wrote them
+  int loadedTiles = 0;                  ///< tile columns taken from the store
+  int bakedTiles = 0;                   ///< tile columns baked (changed since the store was made)
+  std::string problem;                  ///< why the store could not be read at all (it is then ignored)
+};
+
 class NavWorld {
  public:
   ~NavWorld();
@@ -129,8 +141,14 @@ class NavWorld {
 
   /// Bakes the walkable surface: the tops of `floors` are walkable, `obstacles` are solid and
   /// kept agentRadius clear. Returns null and sets `error` (when given) on bad input.
+  /// With a `store`, each tile column whose own boxes (those reaching into it) and whose
+  /// settings are those the store was made from is loaded from it instead; the rest are baked.
   static std::unique_ptr<NavWorld> Build(std::span<const NavBox> floors, std::span<const NavBox> obstacles,
-                                         const NavBuildSettings& settings, std::string* error);
+                                         const NavBuildSettings& settings, std::string* error,
+                                         NavStore* store = nullptr);
+  /// The baked tiles, each with a key of the boxes and settings it was baked from, for a later
+  /// Build to load (see NavStore). Empty once obstacles were added after the bake.
+  std::vector<std::uint8_t> StoredTiles() const;
 
   /// Adds a solid box after the bake (an object switched on later); takes effect at the next Update,
   /// which re-bakes only the tiles it touches. Returns an invalid id (and logs) when full.
@@ -175,6 +193,10 @@ class NavWorld {
   /// Changes with every call that may change an agent's state (Update, SetDestination, ...),
   /// and is never the same in two worlds, so a state read once can be kept until it changes.
   std::uint64_t Revision() const;
+  /// Changes whenever what GetAgent reports for this agent may have changed (the crowd moved
+  /// it, or a call changed it); an agent standing or parked keeps its revision. 0 for an
+  /// unknown id. Like Revision, never the same in two worlds.
+  std::uint64_t AgentRevision(AgentId id) const;
   /// Changes whenever tiles of the surface are rebuilt (obstacles added or removed), so a
   /// surface query's answer for an unchanged point can be kept until it changes.
   std::uint64_t SurfaceRevision() const;
@@ -191,6 +213,9 @@ class NavWorld {
   std::vector<NavTileInfo> DebugTiles() const;
   /// Tile column and row that hold a world point.
   std::pair<int, int> TileAt(glm::vec3 p) const;
+  /// The baked Detour mesh itself, for benchmarks that run Detour's own crowd on the same
+  /// surface; owned by this world.
+  const dtNavMesh* DetourMesh() const;
 
  private:
   struct Impl;
