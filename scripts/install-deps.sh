@@ -28,6 +28,7 @@ packages=(
   xvfb xauth locales dpkg-dev file
   clang libclang-rt-dev llvm
   python3-matplotlib
+  libtinygltf-dev
 )
 missing=()
 for p in "${packages[@]}"; do
