@@ -3,7 +3,7 @@
 // their skins, a node tree without loops), so a damaged file ends in an error, not a bad read.
 #include <engine/model.h>
 
-#include <tiny_gltf.h>
+#include "assets/gltf_reader.h"
 
 #include <algorithm>
 #include <cmath>
