@@ -227,6 +227,7 @@ bool GlRenderer::Init(const std::string& fontDir, std::string* error) {
     }
   }
 
+  if (!models_.Init(error)) return false;
   text_ = TextCache::Create(fontDir, {}, error);
   if (!text_) return false;
   instances_.reserve(1024);
@@ -381,7 +382,8 @@ void GlRenderer::DrawScene(const RenderList& list, const glm::mat4& viewProjecti
                            glm::ivec2 size, unsigned target) {
   const Sun sun = SunOf(list, size);
   BucketItems(list, viewProjection, sun, size);
-  if (buckets_.total == 0) {
+  models_.Prepare(list, viewProjection, sun.shadows ? &sun.viewProjection : nullptr);
+  if (buckets_.total == 0 && list.models.empty()) {
     ClearScreen(list, size, target);
     return;
   }
@@ -548,6 +550,7 @@ void GlRenderer::DrawShadowMap(int map, const glm::mat4& lightViewProjection) {
                             GLsizei(buckets_.casters[size_t(b)]));
     ++stats_.drawCalls;
   }
+  stats_.drawCalls += models_.DrawShadow(lightViewProjection).drawCalls;
   glDisable(GL_POLYGON_OFFSET_FILL);
 }
 
@@ -599,6 +602,15 @@ void GlRenderer::DrawEyePass(const RenderList& list, const glm::mat4& viewProjec
   glBindTexture(GL_TEXTURE_2D, shadowMaps_[readMap].texture);
   glUniform1i(sceneUniforms_.shadowMap, 1);
   glActiveTexture(GL_TEXTURE0);
+
+  // The models first (all opaque), then back to the primitives' program and buffers.
+  const ModelPass::Counts models = models_.DrawEye(viewProjection, readMatrix, sun.toLight, list.camera.position, sun.shadows);
+  stats_.drawCalls += models.drawCalls;
+  stats_.trianglesDrawn += models.triangles;
+  stats_.modelsDrawn = models.items;
+  glUseProgram(sceneProgram_);
+  glBindVertexArray(meshVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
 
   bool blending = false;
   int drawn = 0;

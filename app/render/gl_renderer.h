@@ -7,6 +7,7 @@
 // stretched over the window before the labels and HUD go on at full size: a software
 // rasteriser spends nearly all of a frame shading pixels, and text stays crisp.
 
+#include "render/model_pass.h"
 #include "render/render_list.h"
 #include "render/text_cache.h"
 
@@ -23,6 +24,7 @@ namespace fe {
 struct RenderStats {
   int drawCalls = 0;            ///< GL draw calls issued
   int itemsDrawn = 0;           ///< scene primitives drawn in the eye's pass (not those out of view)
+  int modelsDrawn = 0;          ///< scene models drawn in the eye's pass
   int trianglesDrawn = 0;       ///< triangles the eye's pass handed to GL (before back faces are dropped)
   int textsDrawn = 0;           ///< world and HUD labels drawn
   size_t cachedTexts = 0;       ///< label textures held by the cache
@@ -153,6 +155,7 @@ class GlRenderer {
   std::vector<SortKey> sortKeys_;  // per instance, each bucket's ordered by group, then small first
   std::vector<Instance> sorted_;
   std::unique_ptr<TextCache> text_;
+  ModelPass models_;
   RenderStats stats_;
 };
 

@@ -105,7 +105,9 @@ TEST(Model, ASkinnedFileLoadsAndItsClipMovesTheJointsVertices) {
   // The material's colour multiplies the (white) vertex colour; its name makes it take a tint.
   EXPECT_FLOAT_EQ(model.vertices[0].color.g, 0.5f);
   EXPECT_EQ(model.vertices[0].tint, 1.0f);
-  EXPECT_FLOAT_EQ(model.boundsMax.x, 1.0f);
+  // In the game's left-handed axes: x turned round, and the winding with it.
+  EXPECT_FLOAT_EQ(model.boundsMin.x, -1.0f);
+  EXPECT_EQ(model.indices[1], 2u);
   EXPECT_FLOAT_EQ(model.boundsMax.y, 2.0f);
   ASSERT_EQ(model.FindClip("Walk"), 0);
   EXPECT_EQ(model.FindClip("Run"), -1);
@@ -117,15 +119,16 @@ TEST(Model, ASkinnedFileLoadsAndItsClipMovesTheJointsVertices) {
   eng::JointMatrices(model, pose, joints);
   const glm::vec3 rest = Posed(joints, model.vertices[2]);
   EXPECT_NEAR(rest.y, 2.0f, 1e-5f);
-  // At the clip's end joint 1 has turned 90 degrees about z round y 1: (0,2) goes to (-1,1).
+  // At the clip's end joint 1 has turned 90 degrees about z round y 1: (0,2) goes to (-1,1),
+  // mirrored (1,1).
   joints.clear();
   eng::SampleClip(model, 0, 1.0f, false, pose);
   eng::JointMatrices(model, pose, joints);
   const glm::vec3 turned = Posed(joints, model.vertices[2]);
-  EXPECT_NEAR(turned.x, -1.0f, 1e-5f);
+  EXPECT_NEAR(turned.x, 1.0f, 1e-5f);
   EXPECT_NEAR(turned.y, 1.0f, 1e-5f);
   // Vertices on joint 0 do not move.
-  EXPECT_NEAR(Posed(joints, model.vertices[1]).x, 1.0f, 1e-6f);
+  EXPECT_NEAR(Posed(joints, model.vertices[1]).x, -1.0f, 1e-6f);
   // Looping wraps 1.5 s to 0.5 s; half a blend of rest and the end is the same eighth turn.
   eng::ModelPose half, rest0, end, blend;
   eng::SampleClip(model, 0, 1.5f, true, half);

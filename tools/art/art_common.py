@@ -150,6 +150,10 @@ def action(arm, name, keys, length):
     for pb in arm.pose.bones:
         pb.rotation_quaternion = (1, 0, 0, 0)
         pb.location = (0, 0, 0)
+    # Straight lines between keys: the file then keeps one value a key, not a curve's three.
+    for curve in act.fcurves:
+        for key in curve.keyframe_points:
+            key.interpolation = "LINEAR"
     act.frame_range = (0, length)
     track = arm.animation_data.nla_tracks.new()
     track.name = name

@@ -1,4 +1,4 @@
-# The goods of the three stores, the coin, the banknote and the package box: small low-poly
+# The goods of the three stores, the coin and the banknote: small low-poly
 # models in vertex colours, centred where the game's objects are (the middle of each good), in
 # the sizes of the looks they replace. No skeleton: they move with their objects.
 import math
@@ -136,14 +136,8 @@ def money_note(p):
     p.cylinder((0.2, 0, 0), 0.06, 0.125, "#66bb6a", segments=8)
 
 
-def package_box(p):
-    p.box((0, 0, 0.3), (0.9, 0.7, 0.6), "#c49a6c")
-    p.box((0, 0, 0.62), (0.94, 0.74, 0.06), "#a87d4f")
-    p.box((0, 0, 0.62), (0.16, 0.75, 0.07), "#e0c097")
-
-
 GOODS = [apple, banana, carrot, coffee, corn, egg, flour, juice, latte, milk, orange, orangejuice, pizza,
-         smoothie, tomato, wheat, coin, money_note, package_box]
+         smoothie, tomato, wheat, coin, money_note]
 
 
 def main():

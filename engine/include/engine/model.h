@@ -1,6 +1,7 @@
 #pragma once
 // A 3D model read from a glTF 2.0 binary (.glb): one vertex and index list for the whole file,
-// its materials, its node tree, the joints that move its vertices and its animation clips.
+// its materials, its node tree, the joints that move its vertices and its animation clips, all in
+// the game's left-handed axes (the file's x turned round).
 //
 // Every vertex hangs from one to four joints. A skinned mesh's joints are its skin's; a rigid
 // mesh's vertices all hang from the node that holds the mesh, so a clip that turns a machine's
@@ -12,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -53,9 +55,12 @@ struct ModelChannel {
   enum class Path { Translation, Rotation, Scale };
   int node = 0;
   Path path = Path::Translation;
-  bool step = false;                ///< false: linear (spherical for rotations)
+  enum class Blend { Linear, Step, Cubic };
+  Blend blend = Blend::Linear;      ///< linear is spherical for rotations
   std::vector<float> times;         ///< seconds, rising
-  std::vector<glm::vec4> values;    ///< xyz, or a quaternion as x, y, z, w
+  /// xyz, or a quaternion as x, y, z, w; cubic keys hold three a key: in-tangent, value,
+  /// out-tangent.
+  std::vector<glm::vec4> values;
 };
 
 struct ModelClip {
@@ -120,12 +125,11 @@ class ModelLibrary {
 
  private:
   struct Entry {
-    std::string path;
     std::shared_ptr<const Model> model;
     std::string error;
   };
   std::filesystem::path root_;
-  std::vector<Entry> entries_;
+  std::unordered_map<std::string, Entry> entries_;  // asked for every model look every frame
 };
 
 }  // namespace eng

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -346,21 +347,26 @@ void ReadClips(const tg::Model& m, Model& out) {
       if (ch.sampler < 0 || std::size_t(ch.sampler) >= anim.samplers.size())
         Fail(where + ": sampler " + std::to_string(ch.sampler) + " does not exist");
       const tg::AnimationSampler& s = anim.samplers[std::size_t(ch.sampler)];
-      if (s.interpolation == "CUBICSPLINE") Fail(where + ": cubic spline keys are not supported");
       channel.node = ch.target_node;
-      channel.step = s.interpolation == "STEP";
+      channel.blend = s.interpolation == "STEP"          ? ModelChannel::Blend::Step
+                      : s.interpolation == "CUBICSPLINE" ? ModelChannel::Blend::Cubic
+                                                         : ModelChannel::Blend::Linear;
+      const std::size_t perKey = channel.blend == ModelChannel::Blend::Cubic ? 3 : 1;
       const Read times = ReadAccessor(m, s.input, (where + " key times").c_str(), {TINYGLTF_TYPE_SCALAR});
       const bool rotation = channel.path == ModelChannel::Path::Rotation;
       const Read values = ReadAccessor(m, s.output, (where + " key values").c_str(),
                                        {rotation ? TINYGLTF_TYPE_VEC4 : TINYGLTF_TYPE_VEC3});
-      if (times.count == 0 || times.count != values.count) Fail(where + ": key times and values do not match");
+      if (times.count == 0 || times.count * perKey != values.count) Fail(where + ": key times and values do not match");
       for (std::size_t i = 0; i < times.count; ++i) {
         const float t = float(times.values[i]);
         if (t < 0 || (i > 0 && t < channel.times.back())) Fail(where + ": key times must rise from zero");
         channel.times.push_back(t);
+      }
+      for (std::size_t i = 0; i < values.count; ++i) {
         const std::size_t c = std::size_t(values.components);
         glm::vec4 v(values.values[i * c], values.values[i * c + 1], values.values[i * c + 2], c == 4 ? values.values[i * c + 3] : 0.0);
-        if (rotation) {
+        const bool tangent = perKey == 3 && i % 3 != 1;
+        if (rotation && !tangent) {
           const float len = glm::length(v);
           v = len > 1e-6f ? v / len : glm::vec4(0, 0, 0, 1);
         }
@@ -370,6 +376,28 @@ void ReadClips(const tg::Model& m, Model& out) {
       clip.channels.push_back(std::move(channel));
     }
   }
+}
+
+// glTF's axes are right-handed, the game's left-handed with the same up and forward: x turns
+// round, and with it every triangle's winding, so faces keep facing out.
+void MirrorX(Model& out) {
+  const glm::mat4 flip = glm::scale(glm::mat4(1.0f), glm::vec3(-1, 1, 1));
+  for (ModelVertex& v : out.vertices) {
+    v.position.x = -v.position.x;
+    v.normal.x = -v.normal.x;
+  }
+  for (std::size_t i = 0; i + 2 < out.indices.size(); i += 3) std::swap(out.indices[i + 1], out.indices[i + 2]);
+  for (ModelNode& n : out.nodes) {
+    n.translation.x = -n.translation.x;
+    n.rotation = glm::quat(n.rotation.w, n.rotation.x, -n.rotation.y, -n.rotation.z);
+  }
+  for (ModelJoint& j : out.joints) j.inverseBind = flip * j.inverseBind * flip;
+  for (ModelClip& clip : out.clips)
+    for (ModelChannel& ch : clip.channels)
+      for (glm::vec4& v : ch.values) {
+        if (ch.path == ModelChannel::Path::Translation) v.x = -v.x;
+        else if (ch.path == ModelChannel::Path::Rotation) v = {v.x, -v.y, -v.z, v.w};
+      }
 }
 
 void ComputeBounds(Model& out) {
@@ -424,6 +452,7 @@ bool LoadModelBytes(std::span<const std::uint8_t> bytes, std::string_view name, 
     ReadMaterials(parsed, out);
     ReadMeshes(parsed, out);
     ReadClips(parsed, out);
+    MirrorX(out);
     ComputeBounds(out);
   } catch (const Failure& f) {
     return failed(f.what);

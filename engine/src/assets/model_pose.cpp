@@ -32,6 +32,35 @@ void Bracket(const std::vector<float>& times, float t, std::size_t& i0, std::siz
 
 glm::quat Quat(glm::vec4 v) { return glm::quat(v.w, v.x, v.y, v.z); }
 
+// A channel's value at `t`: linear (spherical for turns), held, or a cubic Hermite curve through
+// the keys with the file's tangents.
+glm::vec4 ValueAt(const ModelChannel& ch, float t, bool rotation) {
+  std::size_t i0, i1;
+  float f;
+  Bracket(ch.times, t, i0, i1, f);
+  switch (ch.blend) {
+    case ModelChannel::Blend::Step: return ch.values[i0];
+    case ModelChannel::Blend::Cubic: {
+      const float dt = ch.times[i1] - ch.times[i0];
+      const glm::vec4 p0 = ch.values[i0 * 3 + 1], m0 = ch.values[i0 * 3 + 2] * dt;
+      const glm::vec4 p1 = ch.values[i1 * 3 + 1], m1 = ch.values[i1 * 3] * dt;
+      const float f2 = f * f, f3 = f2 * f;
+      glm::vec4 v = (2 * f3 - 3 * f2 + 1) * p0 + (f3 - 2 * f2 + f) * m0 + (-2 * f3 + 3 * f2) * p1 + (f3 - f2) * m1;
+      if (rotation) {
+        const float len = glm::length(v);
+        v = len > 1e-6f ? v / len : p0;
+      }
+      return v;
+    }
+    case ModelChannel::Blend::Linear: break;
+  }
+  if (rotation) {
+    const glm::quat q = glm::slerp(Quat(ch.values[i0]), Quat(ch.values[i1]), f);
+    return {q.x, q.y, q.z, q.w};
+  }
+  return glm::mix(ch.values[i0], ch.values[i1], f);
+}
+
 }  // namespace
 
 void RestPose(const Model& model, ModelPose& pose) {
@@ -56,21 +85,12 @@ void SampleClip(const Model& model, int clipIndex, float seconds, bool loop, Mod
     if (t < 0) t += clip.duration;
   }
   for (const ModelChannel& ch : clip.channels) {
-    std::size_t i0, i1;
-    float f;
-    Bracket(ch.times, t, i0, i1, f);
-    if (ch.step) f = 0;
+    const glm::vec4 v = ValueAt(ch, t, ch.path == ModelChannel::Path::Rotation);
     const std::size_t node = std::size_t(ch.node);
     switch (ch.path) {
-      case ModelChannel::Path::Translation:
-        pose.translation[node] = glm::mix(glm::vec3(ch.values[i0]), glm::vec3(ch.values[i1]), f);
-        break;
-      case ModelChannel::Path::Scale:
-        pose.scale[node] = glm::mix(glm::vec3(ch.values[i0]), glm::vec3(ch.values[i1]), f);
-        break;
-      case ModelChannel::Path::Rotation:
-        pose.rotation[node] = glm::slerp(Quat(ch.values[i0]), Quat(ch.values[i1]), f);
-        break;
+      case ModelChannel::Path::Translation: pose.translation[node] = glm::vec3(v); break;
+      case ModelChannel::Path::Scale: pose.scale[node] = glm::vec3(v); break;
+      case ModelChannel::Path::Rotation: pose.rotation[node] = Quat(v); break;
     }
   }
 }
@@ -102,10 +122,8 @@ void JointMatrices(const Model& model, const ModelPose& pose, std::vector<glm::m
 }
 
 std::shared_ptr<const Model> ModelLibrary::Get(const std::string& relativePath) {
-  for (const Entry& e : entries_)
-    if (e.path == relativePath) return e.model;
-  Entry& entry = entries_.emplace_back();
-  entry.path = relativePath;
+  if (auto it = entries_.find(relativePath); it != entries_.end()) return it->second.model;
+  Entry& entry = entries_[relativePath];
   auto model = std::make_shared<Model>();
   if (LoadModelFile(root_ / relativePath, *model, &entry.error)) {
     entry.model = std::move(model);
@@ -116,9 +134,8 @@ std::shared_ptr<const Model> ModelLibrary::Get(const std::string& relativePath) 
 }
 
 std::string ModelLibrary::ErrorOf(const std::string& relativePath) const {
-  for (const Entry& e : entries_)
-    if (e.path == relativePath) return e.error;
-  return {};
+  auto it = entries_.find(relativePath);
+  return it == entries_.end() ? std::string() : it->second.error;
 }
 
 }  // namespace eng
