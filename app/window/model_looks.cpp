@@ -138,7 +138,9 @@ bool EmitModelLook(eng::Engine& engine, const eng::GameObject& go, const eng::Vi
   glm::mat4 place = glm::translate(go.transform().LocalToWorld(), visual.modelOffset);
   if (visual.modelYaw != 0.0f) place = glm::rotate(place, glm::radians(visual.modelYaw), glm::vec3(0, 1, 0));
   item.model = glm::scale(place, glm::vec3(visual.modelScale));
-  item.tint = visual.color;
+  // The visual's colour tints the model's tinted parts; its alpha belongs to the primitive look
+  // (a clear main shape under coloured parts), not the model.
+  item.tint = {glm::vec3(visual.color), 1.0f};
   item.rim = rim;
   if (model->clips.empty()) {
     item.model = around * item.model;  // no clip of its own: it pulses like a primitive look

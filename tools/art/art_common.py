@@ -28,7 +28,8 @@ class Parts:
 
     def __init__(self):
         self.bm = bmesh.new()
-        self.color = self.bm.loops.layers.float_color.new("Col")
+        # Per vertex: each part has vertices of its own, and the exporter reads this domain right.
+        self.color = self.bm.verts.layers.float_color.new("Col")
         self.deform = self.bm.verts.layers.deform.verify()
         self.groups = []
         self.materials = ["Base"]
@@ -55,8 +56,8 @@ class Parts:
         for f in faces:
             f.material_index = slot
             f.smooth = smooth
-            for loop in f.loops:
-                loop[self.color] = col
+        for v in new:
+            v[self.color] = col
         if group is not None:
             for v in new:
                 v[self.deform][group] = 1.0
