@@ -8,6 +8,7 @@
 
 #include <engine/effects.h>
 
+#include "render/frame_counts.h"
 #include "render/rumble.h"
 
 #include <engine/audio.h>
@@ -122,6 +123,7 @@ struct WindowGame {
   double elapsed = 0;
   Clock::time_point lastFrame;
   std::ofstream frameTimes;
+  fe::FrameCounts counts;  // with the frame times: draw calls and triangles
   long frameNo = 0;
   int exitCode = 0;
 };
@@ -250,6 +252,7 @@ int RunWindow(const Options& runOptions) {
                     << CpuMs(CLOCK_THREAD_CPUTIME_ID) - threadStart << ',' << g->list.items.size() << ','
                     << size.x << ',' << size.y << ',' << window->Stats().sceneSize.x << ','
                     << window->Stats().sceneSize.y << '\n';
+      g->counts.Add(window->Stats());
     }
     ++g->frameNo;
     return true;
@@ -274,6 +277,7 @@ int RunWindow(const Options& runOptions) {
                                                      std::chrono::duration<double>(1.0 / rate)));
     }
   }
+  if (game->frameTimes.is_open()) std::cerr << "shopgame: " << game->counts.Summary() << "\n";
   return game->exitCode;
 #endif
 }

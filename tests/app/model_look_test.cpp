@@ -164,7 +164,7 @@ TEST(ModelFallback, ADamagedOrMissingFileIsNamedAndTheObjectKeepsItsPrimitiveLoo
   const glm::vec3 head = customer->transform().Find("Head")->Position();
   bool headDrawn = false;
   for (const fe::DrawItem& item : list.items)
-    headDrawn |= item.shape == fe::Primitive::Sphere && glm::length(glm::vec3(item.model[3]) - head) < 0.01f;
+    headDrawn |= item.shape == fe::Primitive::Sphere && glm::length(glm::vec3(item.model[3]) - head) < 0.1f;  // breathing moves it a little
   EXPECT_TRUE(headDrawn);
 }
 
