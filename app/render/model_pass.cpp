@@ -20,6 +20,15 @@ namespace {
 // most this many joints; models past them are drawn at rest.
 constexpr int kMaxJointRows = 1024;
 constexpr GLuint kJointUnit = 2;
+// Models smaller than this (goods, coins) cast no shadow: on the shelves their shadows hardly
+// show, and the sun's pass would shade every one of their vertices again.
+constexpr float kMinCasterSize = 1.5f;
+
+bool Casts(const ModelItem& item) {
+  const glm::vec3 extent = item.mesh->boundsMax - item.mesh->boundsMin;
+  const float scale = glm::length(glm::vec3(item.model[1]));
+  return std::max({extent.x, extent.y, extent.z}) * scale >= kMinCasterSize;
+}
 
 // The box a model item may take up: its rest bounds with room for its pose, placed by `model`,
 // as the unit box ClipBox tests.
@@ -115,11 +124,12 @@ void ModelPass::Prepare(const RenderList& list, const glm::mat4& eyeViewProjecti
     const ModelItem& item = list.models[i];
     if (!item.mesh || item.mesh->indices.empty() || !(item.tint.a > 0.0f)) continue;
     const glm::mat4 box = BoundsBox(item);
-    if (eyeBox.Touches(box, 0.5f)) where_[i] = 1;
-    else if (sunViewProjection && sunBox.Touches(box, 0.5f)) where_[i] = 2;
+    const bool casts = sunViewProjection && Casts(item);
+    if (eyeBox.Touches(box, 0.5f)) where_[i] = casts ? 1 : 2;
+    else if (casts && sunBox.Touches(box, 0.5f)) where_[i] = 3;
     if (where_[i]) order_.push_back(std::uint32_t(i));
   }
-  // One group a mesh, the items in view first.
+  // One group a mesh: the casters in view, the rest in view, then the casters out of view.
   std::sort(order_.begin(), order_.end(), [&](std::uint32_t a, std::uint32_t b) {
     const ModelMesh* ma = list.models[a].mesh.get();
     const ModelMesh* mb = list.models[b].mesh.get();
@@ -129,12 +139,13 @@ void ModelPass::Prepare(const RenderList& list, const glm::mat4& eyeViewProjecti
   for (std::uint32_t i : order_) {
     const ModelItem& item = list.models[i];
     if (groups_.empty() || groups_.back().mesh != item.mesh.get()) {
-      groups_.push_back({item.mesh.get(), std::uint32_t(instances_.size()), 0, 0});
+      groups_.push_back({item.mesh.get(), std::uint32_t(instances_.size()), 0, 0, 0});
       GpuMesh& gpu = Upload(*item.mesh);
       if (gpu.lastFrame == 0) held_.push_back(item.mesh);
       gpu.lastFrame = frame_;
     }
-    (where_[i] == 1 ? groups_.back().seen : groups_.back().casting)++;
+    Group& g = groups_.back();
+    ++(where_[i] == 1 ? g.seenCasting : where_[i] == 2 ? g.seenOnly : g.castingOnly);
     Instance& inst = instances_.emplace_back();
     std::memcpy(inst.model, glm::value_ptr(item.model), sizeof inst.model);
     const glm::mat3 normal = NormalMatrix(item.model);
@@ -203,7 +214,7 @@ ModelPass::Counts ModelPass::DrawEye(const glm::mat4& viewProjection, const glm:
   glBindTexture(GL_TEXTURE_2D, jointTexture_);
   glUniform1i(eye_.joints, GLint(kJointUnit));
   glActiveTexture(GL_TEXTURE0);
-  for (const Group& g : groups_) Draw(g, g.first, g.seen, counts);
+  for (const Group& g : groups_) Draw(g, g.first, g.seenCasting + g.seenOnly, counts);
   glBindVertexArray(0);
   return counts;
 }
@@ -217,7 +228,11 @@ ModelPass::Counts ModelPass::DrawShadow(const glm::mat4& lightViewProjection) {
   glBindTexture(GL_TEXTURE_2D, jointTexture_);
   glUniform1i(shadow_.joints, GLint(kJointUnit));
   glActiveTexture(GL_TEXTURE0);
-  for (const Group& g : groups_) Draw(g, g.first, g.seen + g.casting, counts);
+  // The casters in view, then those out of view: two runs of the group's instances.
+  for (const Group& g : groups_) {
+    Draw(g, g.first, g.seenCasting, counts);
+    Draw(g, g.first + g.seenCasting + g.seenOnly, g.castingOnly, counts);
+  }
   glBindVertexArray(0);
   return counts;
 }

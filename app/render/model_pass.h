@@ -20,8 +20,8 @@ class ModelPass {
   ModelPass& operator=(const ModelPass&) = delete;
 
   bool Init(std::string* error);
-  /// This frame's models in view of the eye, or casting into the sun's box when `sunBox` is
-  /// given: grouped by mesh, uploaded with their joints.
+  /// This frame's models in view of the eye, or casting into the sun's box when
+  /// `sunViewProjection` is given (large models only): grouped by mesh, uploaded with their joints.
   void Prepare(const RenderList& list, const glm::mat4& eyeViewProjection, const glm::mat4* sunViewProjection);
   struct Counts {
     int drawCalls = 0, items = 0, triangles = 0;
@@ -47,7 +47,8 @@ class ModelPass {
   };
   struct Group {
     const ModelMesh* mesh;
-    std::uint32_t first, seen, casting;  // instances from `first`: `seen` for the eye, then casters only
+    // Instances from `first`: in view and casting, in view only, casting only (out of view).
+    std::uint32_t first, seenCasting, seenOnly, castingOnly;
   };
   GpuMesh& Upload(const ModelMesh& mesh);
   void BindInstances(std::uint32_t first);
@@ -68,7 +69,7 @@ class ModelPass {
   std::vector<Group> groups_;
   std::vector<Instance> instances_;
   std::vector<std::uint32_t> order_;
-  std::vector<std::uint8_t> where_;  // per model item: 0 out, 1 seen, 2 casting only
+  std::vector<std::uint8_t> where_;  // per model item: 0 out, 1 seen casting, 2 seen only, 3 casting only
   std::uint64_t frame_ = 0;
   std::size_t instanceCapacity_ = 0;
 };

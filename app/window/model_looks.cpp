@@ -142,10 +142,11 @@ bool EmitModelLook(eng::Engine& engine, const eng::GameObject& go, const eng::Vi
   // (a clear main shape under coloured parts), not the model.
   item.tint = {glm::vec3(visual.color), 1.0f};
   item.rim = rim;
-  if (model->clips.empty()) {
-    item.model = around * item.model;  // no clip of its own: it pulses like a primitive look
-    return true;
-  }
+  // A fixture pulses when it works, as a primitive look does; a character's clips replace the
+  // bob and breath of the primitive figure.
+  const bool character = rim > 0;
+  if (!character) item.model = around * item.model;
+  if (model->clips.empty()) return true;
   const eng::Animator* anim = go.GetComponentInParent<eng::Animator>();
   const eng::ModelPose& pose = Pose(state, *model, anim, float(engine.time().time));
   item.firstJoint = std::uint32_t(list.joints.size());

@@ -44,7 +44,8 @@ bool HoldsAnything(const eng::GameObject& go) {
 
 template <class S>
 void PlayerManagerT<S>::LateUpdate() {
-  if (auto* anim = gameObject().GetComponent<eng::Animator>()) anim->SetBool(anim_params::Carry, HoldsAnything(gameObject()));
+  eng::GameObject& go = gameObject();
+  if (auto* anim = go.GetComponent<eng::Animator>()) anim->SetBool(anim_params::Carry, HoldsAnything(go));
 }
 
 template <class S>

@@ -51,7 +51,7 @@ TEST(ShippedModels, EveryFileLoadsAndThePeopleWalkOnTheirJoints) {
     EXPECT_FALSE(model.indices.empty());
     ++files;
   }
-  EXPECT_GE(files, 8 + 17);  // the people, the goods, the coin and the note
+  EXPECT_GE(files, 8 + 17 + 1);  // the people, the goods, the coin and the note, the machine
   for (const char* person : kPeople) {
     SCOPED_TRACE(person);
     eng::Model model;
@@ -75,6 +75,21 @@ TEST(ShippedModels, EveryFileLoadsAndThePeopleWalkOnTheirJoints) {
     for (std::size_t j = 0; j < ja.size(); ++j) moved += Distance(ja[j], jb[j]) > 0.2f;
     EXPECT_GE(moved, 4) << "legs and arms swing between two frames of the walk";
   }
+  // The converter machine's wheel turns in its "Play" clip.
+  eng::Model machine;
+  std::string error;
+  ASSERT_TRUE(eng::LoadModelFile(kData / "models/machine.glb", machine, &error)) << error;
+  const int play = machine.FindClip("Play");
+  ASSERT_GE(play, 0);
+  eng::ModelPose rest, turning;
+  std::vector<glm::mat4> jr, jt;
+  eng::SampleClip(machine, play, 0.0f, false, rest);
+  eng::SampleClip(machine, play, machine.clips[std::size_t(play)].duration / 2, false, turning);
+  eng::JointMatrices(machine, rest, jr);
+  eng::JointMatrices(machine, turning, jt);
+  int moved = 0;
+  for (std::size_t j = 0; j < jr.size(); ++j) moved += Distance(jr[j], jt[j]) > 0.5f;
+  EXPECT_EQ(moved, 1) << "the wheel alone turns";
 }
 
 // Every "model" in the scenes and templates, and every person's figure naming one.
@@ -96,6 +111,7 @@ TEST(ShippedModels, EveryModelTheDataNamesLoadsAndEveryPersonHasOne) {
     }
   for (const char* person : kPeople)
     EXPECT_TRUE(named.count("models/" + std::string(person) + ".glb")) << person << " is not used";
+  EXPECT_TRUE(named.count("models/machine.glb"));
   eng::ModelLibrary library;
   library.SetRoot(kData);
   for (const std::string& path : named) EXPECT_NE(library.Get(path), nullptr) << path << ": " << library.ErrorOf(path);

@@ -13,7 +13,7 @@ STEM = "#6d4c41"
 
 
 def apple(p):
-    p.sphere((0, 0, 0), (0.39, 0.39, 0.36), "#d32f2f", segments=10, rings=7)
+    p.sphere((0, 0, 0), (0.39, 0.39, 0.36), "#d32f2f", segments=8, rings=6)
     p.cylinder((0, 0, 0.4), 0.03, 0.16, STEM, segments=5)
     p.sphere((0.1, 0, 0.42), (0.1, 0.04, 0.05), LEAF, segments=6, rings=4, rot=(0, -20, 0))
 
@@ -36,10 +36,10 @@ def carrot(p):
 
 
 def coffee(p):
-    p.cylinder((0, 0, 0), 0.3, 0.4, "#fafafa", segments=10, top=0.26)
-    p.cylinder((0, 0, 0.19), 0.27, 0.03, "#5d4037", segments=10)
+    p.cylinder((0, 0, 0), 0.3, 0.4, "#fafafa", segments=8, top=0.26)
+    p.cylinder((0, 0, 0.19), 0.27, 0.03, "#5d4037", segments=8)
     p.cylinder((0.33, 0, 0.02), 0.09, 0.06, "#fafafa", segments=6, rot=(90, 0, 0))
-    p.cylinder((0, 0, -0.21), 0.4, 0.03, "#eeeeee", segments=10)
+    p.cylinder((0, 0, -0.21), 0.4, 0.03, "#eeeeee", segments=8)
 
 
 def corn(p):
@@ -51,7 +51,7 @@ def corn(p):
 
 
 def egg(p):
-    p.sphere((0, 0, 0), (0.27, 0.27, 0.36), "#fbfbf4", segments=10, rings=7)
+    p.sphere((0, 0, 0), (0.27, 0.27, 0.36), "#fbfbf4", segments=8, rings=6)
 
 
 def flour(p):
@@ -69,9 +69,9 @@ def juice(p):
 
 
 def latte(p):
-    p.cylinder((0, 0, 0), 0.31, 0.45, "#d7b98e", segments=10, top=0.27)
-    p.cylinder((0, 0, 0.22), 0.3, 0.04, "#fff8e1", segments=10)
-    p.cylinder((0, 0, 0.05), 0.315, 0.14, "#6d4c41", segments=10)
+    p.cylinder((0, 0, 0), 0.31, 0.45, "#d7b98e", segments=8, top=0.27)
+    p.cylinder((0, 0, 0.22), 0.3, 0.04, "#fff8e1", segments=8)
+    p.cylinder((0, 0, 0.05), 0.315, 0.14, "#6d4c41", segments=8)
 
 
 def milk(p):
@@ -81,7 +81,7 @@ def milk(p):
 
 
 def orange(p):
-    p.sphere((0, 0, 0), (0.4, 0.4, 0.38), "#fb8c00", segments=10, rings=7)
+    p.sphere((0, 0, 0), (0.4, 0.4, 0.38), "#fb8c00", segments=8, rings=6)
     p.sphere((0.08, 0, 0.39), (0.1, 0.05, 0.04), LEAF, segments=6, rings=4)
 
 
@@ -93,8 +93,8 @@ def orangejuice(p):
 
 
 def pizza(p):
-    p.cylinder((0, 0, 0), 0.62, 0.14, "#e9a23b", segments=12)
-    p.cylinder((0, 0, 0.07), 0.54, 0.03, "#d84315", segments=12)
+    p.cylinder((0, 0, 0), 0.62, 0.14, "#e9a23b", segments=8)
+    p.cylinder((0, 0, 0.07), 0.54, 0.03, "#d84315", segments=8)
     for i in range(7):
         a = math.radians(i * 360 / 7)
         r = 0.32 if i else 0
@@ -111,7 +111,7 @@ def smoothie(p):
 
 
 def tomato(p):
-    p.sphere((0, 0, 0), (0.4, 0.4, 0.3), "#ff3d24", segments=10, rings=7)
+    p.sphere((0, 0, 0), (0.4, 0.4, 0.3), "#ff3d24", segments=8, rings=6)
     for a in range(0, 360, 72):
         r = math.radians(a)
         p.box((0.06 * math.cos(r), 0.06 * math.sin(r), 0.3), (0.14, 0.04, 0.02), LEAF, rot=(0, 0, a))
@@ -126,8 +126,8 @@ def wheat(p):
 
 
 def coin(p):
-    p.cylinder((0, 0, 0), 0.275, 0.1, "#ffc107", segments=12)
-    p.cylinder((0, 0, 0), 0.2, 0.11, "#ffb300", segments=12)
+    p.cylinder((0, 0, 0), 0.275, 0.1, "#ffc107", segments=8)
+    p.cylinder((0, 0, 0), 0.2, 0.11, "#ffb300", segments=8)
 
 
 def money_note(p):
