@@ -76,10 +76,13 @@ mat4 Joint(float j) {
   return mat4(texelFetch(uJoints, ivec2(0, row), 0), texelFetch(uJoints, ivec2(1, row), 0),
               texelFetch(uJoints, ivec2(2, row), 0), texelFetch(uJoints, ivec2(3, row), 0));
 }
+// Most vertices hang from one joint alone: the other three are read only when they weigh.
 mat4 Skin() {
   if (iFirstJoint < 0.0) return mat4(1.0);
-  return Joint(aJoints.x) * aWeights.x + Joint(aJoints.y) * aWeights.y + Joint(aJoints.z) * aWeights.z +
-         Joint(aJoints.w) * aWeights.w;
+  mat4 skin = Joint(aJoints.x) * aWeights.x;
+  if (aWeights.y > 0.0)
+    skin += Joint(aJoints.y) * aWeights.y + Joint(aJoints.z) * aWeights.z + Joint(aJoints.w) * aWeights.w;
+  return skin;
 }
 )";
 
