@@ -174,14 +174,21 @@ TEST(ModelFallback, ADamagedOrMissingFileIsNamedAndTheObjectKeepsItsPrimitiveLoo
     EXPECT_GE(list.items.size(), 3u) << "the primitive look with its parts";
     EXPECT_TRUE(log.ContainsFragment(eng::LogLevel::Warning, (data.dir / "models" / c.file).string() + ": " + c.says));
   }
-  // The head the figure model would have drawn is there again, with the fallback look.
-  eng::GameObject* customer = engine.Instantiate("customer_store1", glm::vec3(40, 0, 40), glm::quat(1, 0, 0, 0));
-  const fe::RenderList list = ListOf(engine, *customer);
-  const glm::vec3 head = customer->transform().Find("Head")->Position();
-  bool headDrawn = false;
-  for (const fe::DrawItem& item : list.items)
-    headDrawn |= item.shape == fe::Primitive::Sphere && glm::length(glm::vec3(item.model[3]) - head) < 0.1f;  // breathing moves it a little
-  EXPECT_TRUE(headDrawn);
+  // The head a figure model draws itself is there again with the fallback look, and hidden
+  // beside a model that loaded (another section's customer).
+  for (const char* templ : {"customer_store1", "customer_store2"}) {
+    SCOPED_TRACE(templ);
+    const bool loads = templ == std::string("customer_store2");
+    eng::GameObject* customer = engine.Instantiate(templ, glm::vec3(40, 0, 40), glm::quat(1, 0, 0, 0));
+    ASSERT_NE(customer, nullptr);
+    const fe::RenderList list = ListOf(engine, *customer);
+    EXPECT_EQ(list.models.size(), loads ? 1u : 0u);
+    const glm::vec3 head = customer->transform().Find("Head")->Position();
+    bool headDrawn = false;
+    for (const fe::DrawItem& item : list.items)  // breathing moves it a little
+      headDrawn |= item.shape == fe::Primitive::Sphere && glm::length(glm::vec3(item.model[3]) - head) < 0.1f;
+    EXPECT_EQ(headDrawn, !loads);
+  }
 }
 
 class ModelPictures : public ::testing::Test {
@@ -244,10 +251,19 @@ TEST_F(ModelPictures, ACustomerWalksAndTheShopkeeperHoldsItsArmsOutOnTheGpu) {
   ASSERT_NE(customer, nullptr);
   auto* anim = customer->GetComponent<eng::Animator>();
   ASSERT_NE(anim, nullptr);
+  // The figure alone, held in one place, its shirt's colour drawn at its start: only its model's
+  // pose can change the picture.
+  game_.runtime().Advance(0.1);
+  for (eng::Transform* child : customer->transform().Children())
+    if (child->gameObject().name != "Body") child->gameObject().SetActive(false);
+  const glm::vec3 spot = customer->transform().Position();
+  const glm::quat facing = customer->transform().Rotation();
   anim->SetBool("Run", true);
   anim->SetBool("Carry", false);
   const auto step0 = Picture(*customer, "customer-walking-0");
   game_.runtime().Advance(0.37);  // about half a step on
+  customer->transform().SetPosition(spot);
+  customer->transform().SetRotation(facing);
   anim->SetBool("Run", true);
   anim->SetBool("Carry", false);
   const auto step1 = Picture(*customer, "customer-walking-1");
