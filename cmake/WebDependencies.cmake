@@ -13,7 +13,7 @@ endif()
 # would bring the host's C library headers in.
 set(_hdrs ${CMAKE_BINARY_DIR}/host-headers)
 file(MAKE_DIRECTORY ${_hdrs})
-foreach(dir glm nlohmann spdlog fmt stb)
+foreach(dir glm nlohmann spdlog fmt stb tiny_gltf.h)
   if(NOT EXISTS ${_hdrs}/${dir})
     file(CREATE_LINK /usr/include/${dir} ${_hdrs}/${dir} SYMBOLIC)
   endif()

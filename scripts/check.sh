@@ -4,7 +4,7 @@
 #     UndefinedBehaviorSanitizer, and every test suite run on it;
 #  2. ThreadSanitizer build and run of the engine and game suites;
 #  3. the libFuzzer targets (tests/fuzz: scenes, driver lines, the save, recordings, scripts and
-#     settings.txt), FUZZ_SECONDS each (default 60).
+#     settings.txt, model files), FUZZ_SECONDS each (default 60).
 # Builds go to build-check/ and build-tsan/. Check builds are cheap on purpose: unity batches,
 # -O1, line tables only; the benchmarks are compiled (by clang) but not run.
 set -euo pipefail
@@ -60,10 +60,11 @@ TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$supp/tsan.su
 # 3. Fuzzing, seeded from data/ and tests/fuzz.
 fuzz_dir=build-check/fuzz
 rm -rf "$fuzz_dir"
-mkdir -p "$fuzz_dir"/{scene,driver,prefs,replay,script,settings,artifacts}
+mkdir -p "$fuzz_dir"/{scene,driver,prefs,replay,script,settings,model,artifacts}
 cp data/scenes/*.json data/templates/*.json tests/fuzz/scene_seeds/* "$fuzz_dir/scene/"
 cp tests/fuzz/driver_seeds/* "$fuzz_dir/driver/"
 for target in replay script settings; do cp tests/fuzz/${target}_seeds/* "$fuzz_dir/$target/"; done
+cp data/models/*.glb "$fuzz_dir/model/"
 # A real save as the prefs seed: a short played session with a few coins added.
 seed_save=$(mktemp -d)
 printf '%s\n' '{"cmd":"key","key":"M"}' '{"cmd":"frames","n":3}' '{"cmd":"quit"}' |
@@ -73,7 +74,7 @@ rm -rf "$seed_save"
 : >"$fuzz_dir/prefs/empty"
 
 summary=()
-for target in scene driver prefs replay script settings; do
+for target in scene driver prefs replay script settings model; do
   step "fuzzing ${target}_fuzz for ${fuzz_seconds}s"
   dict=()
   [ -f "tests/fuzz/$target.dict" ] && dict=(-dict="tests/fuzz/$target.dict")

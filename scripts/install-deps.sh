@@ -29,6 +29,7 @@ packages=(
   clang libclang-rt-dev llvm
   python3-matplotlib
   desktop-file-utils appstream lintian help2man man-db python3-pil  # package-test.sh's checks, tools/icons.py
+  libtinygltf-dev
 )
 missing=()
 for p in "${packages[@]}"; do

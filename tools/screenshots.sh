@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the README's nine pictures of the window (540x960): each store fresh, mid-game and fully
 # unlocked, each from its own save in a temporary folder; and the same store at the other phone
-# sizes, for the pictures named in WIDE (default: game-fresh, game-full and store-3-full).
+# sizes, for the pictures named in WIDE (default: game-fresh, game-full and store-3-full); and two
+# close-ups of the models (closeup-customer-walking.png, closeup-shopkeeper-carrying.png).
 #
 #   tools/screenshots.sh [OUT_DIR]          (default OUT_DIR: docs)
 #
@@ -195,6 +196,24 @@ for ((i = ${#pictures[@]} - 1; i >= 0; i--)); do
   pids+=($!)
 done
 for pid in "${pids[@]}"; do wait "$pid" || failed=1; done
+# Close-ups of the models at work (a customer walking, the shopkeeper carrying), drawn by the
+# app tests' model pictures, which keep them when told where.
+tests_bin="${APP_TESTS:-$root/build/tests/app_tests}"
+if [ -x "$tests_bin" ]; then
+  closeups="$work/closeups"
+  mkdir -p "$closeups"
+  if SHOPGAME_CLOSEUP_DIR="$closeups" SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \
+      "$tests_bin" --gtest_filter='ModelPictures.*' >"$work/closeups.log" 2>&1; then
+    cp "$closeups/customer-walking-1.png" "$out/closeup-customer-walking.png"
+    cp "$closeups/shopkeeper-carrying.png" "$out/closeup-shopkeeper-carrying.png"
+    echo "pictures closeup-customer-walking.png, closeup-shopkeeper-carrying.png"
+  else
+    echo "screenshots.sh: the model close-ups failed (see $work/closeups.log)" >&2
+    failed=1
+  fi
+else
+  echo "screenshots.sh: no $tests_bin: no model close-ups (build the tests, or set APP_TESTS)"
+fi
 if [ "$failed" -ne 0 ]; then
   echo "screenshots.sh: failed (see the messages above)" >&2
   exit 1

@@ -227,6 +227,7 @@ bool GlRenderer::Init(const std::string& fontDir, std::string* error) {
     }
   }
 
+  if (!models_.Init(error)) return false;
   text_ = TextCache::Create(fontDir, {}, error);
   if (!text_) return false;
   instances_.reserve(1024);
@@ -381,7 +382,8 @@ void GlRenderer::DrawScene(const RenderList& list, const glm::mat4& viewProjecti
                            glm::ivec2 size, unsigned target) {
   const Sun sun = SunOf(list, size);
   BucketItems(list, viewProjection, sun, size);
-  if (buckets_.total == 0) {
+  models_.Prepare(list, viewProjection, sun.shadows ? &sun.viewProjection : nullptr);
+  if (buckets_.total == 0 && list.models.empty()) {
     ClearScreen(list, size, target);
     return;
   }
@@ -549,6 +551,9 @@ void GlRenderer::DrawShadowMap(int map, const glm::mat4& lightViewProjection) {
     ++stats_.drawCalls;
     stats_.shadowTriangles += int(mesh.indexCount / 3 * buckets_.casters[size_t(b)]);
   }
+  const auto modelShadows = models_.DrawShadow(lightViewProjection);
+  stats_.drawCalls += modelShadows.drawCalls;
+  stats_.shadowTriangles += modelShadows.triangles;
   glDisable(GL_POLYGON_OFFSET_FILL);
 }
 
@@ -600,6 +605,15 @@ void GlRenderer::DrawEyePass(const RenderList& list, const glm::mat4& viewProjec
   glBindTexture(GL_TEXTURE_2D, shadowMaps_[readMap].texture);
   glUniform1i(sceneUniforms_.shadowMap, 1);
   glActiveTexture(GL_TEXTURE0);
+
+  // The models first (all opaque), then back to the primitives' program and buffers.
+  const ModelPass::Counts models = models_.DrawEye(viewProjection, readMatrix, sun.toLight, list.camera.position, sun.shadows);
+  stats_.drawCalls += models.drawCalls;
+  stats_.trianglesDrawn += models.triangles;
+  stats_.modelsDrawn = models.items;
+  glUseProgram(sceneProgram_);
+  glBindVertexArray(meshVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
 
   bool blending = false;
   int drawn = 0;

@@ -7,6 +7,7 @@
 // stretched over the window before the labels and HUD go on at full size: a software
 // rasteriser spends nearly all of a frame shading pixels, and text stays crisp.
 
+#include "render/model_pass.h"
 #include "render/render_list.h"
 #include "render/text_cache.h"
 
@@ -23,6 +24,7 @@ namespace fe {
 struct RenderStats {
   int drawCalls = 0;            ///< GL draw calls issued
   int itemsDrawn = 0;           ///< scene primitives drawn in the eye's pass (not those out of view)
+  int modelsDrawn = 0;          ///< scene models drawn in the eye's pass
   int trianglesDrawn = 0;       ///< triangles the eye's pass handed to GL (before back faces are dropped)
   int shadowTriangles = 0;      ///< triangles the shadow pass handed to GL
   int textsDrawn = 0;           ///< world and HUD labels drawn
@@ -154,6 +156,7 @@ class GlRenderer {
   std::vector<SortKey> sortKeys_;  // per instance, each bucket's ordered by group, then small first
   std::vector<Instance> sorted_;
   std::unique_ptr<TextCache> text_;
+  ModelPass models_;
   RenderStats stats_;
 };
 

@@ -7,6 +7,31 @@
 namespace fe {
 namespace {
 
+// Lit per vertex: a hemisphere ambient so faces turned away from the sun keep their colour, the
+// sun's share (the fragment shader scales it by the shadow), and a light edge on characters.
+// Faces of boxes are flat and round shapes have no highlight, so per-vertex light looks the same
+// as per-pixel and spares the software rasteriser most of its shading work. Shared by the
+// primitives' and the models' vertex shaders.
+constexpr const char* kLighting = R"(
+uniform mat4 uViewProjection;
+uniform mat4 uLightViewProjection;
+uniform vec3 uToLight;
+uniform vec3 uEye;
+out vec4 vBase;
+out vec3 vSun;
+out vec3 vLight;
+void Light(vec4 world, vec3 normal, vec4 color, float rim) {
+  gl_Position = uViewProjection * world;
+  vec3 n = normalize(normal + vec3(0.0, 1e-6, 0.0));
+  float sun = max(dot(n, uToLight), 0.0);
+  vec3 ambient = mix(vec3(0.36, 0.34, 0.36), vec3(0.56, 0.60, 0.68), 0.5 + 0.5 * n.y);
+  float edge = 1.0 - max(dot(n, normalize(uEye - world.xyz)), 0.0);
+  vBase = vec4(color.rgb * ambient + vec3(0.55, 0.53, 0.5) * (edge * edge * rim), color.a);
+  vSun = color.rgb * vec3(0.50, 0.47, 0.41) * sun;
+  vLight = (uLightViewProjection * world).xyz * 0.5 + 0.5;  // orthographic: w is 1
+}
+)";
+
 constexpr const char* kSceneVs = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -19,27 +44,63 @@ layout(location = 7) in vec3 iNormal1;
 layout(location = 8) in vec3 iNormal2;
 layout(location = 9) in vec4 iColor;
 layout(location = 10) in float iRim;
-uniform mat4 uViewProjection;
-uniform mat4 uLightViewProjection;
-uniform vec3 uToLight;
-uniform vec3 uEye;
-out vec4 vBase;
-out vec3 vSun;
-out vec3 vLight;
-// Lit per vertex: a hemisphere ambient so faces turned away from the sun keep their colour, the
-// sun's share (the fragment shader scales it by the shadow), and a light edge on characters.
-// Faces of boxes are flat and round shapes have no highlight, so per-vertex light looks the same
-// as per-pixel and spares the software rasteriser most of its shading work.
+void Light(vec4 world, vec3 normal, vec4 color, float rim);
 void main() {
   vec4 world = mat4(iModel0, iModel1, iModel2, iModel3) * vec4(aPosition, 1.0);
-  gl_Position = uViewProjection * world;
-  vec3 n = normalize(mat3(iNormal0, iNormal1, iNormal2) * aNormal + vec3(0.0, 1e-6, 0.0));
-  float sun = max(dot(n, uToLight), 0.0);
-  vec3 ambient = mix(vec3(0.36, 0.34, 0.36), vec3(0.56, 0.60, 0.68), 0.5 + 0.5 * n.y);
-  float edge = 1.0 - max(dot(n, normalize(uEye - world.xyz)), 0.0);
-  vBase = vec4(iColor.rgb * ambient + vec3(0.55, 0.53, 0.5) * (edge * edge * iRim), iColor.a);
-  vSun = iColor.rgb * vec3(0.50, 0.47, 0.41) * sun;
-  vLight = (uLightViewProjection * world).xyz * 0.5 + 0.5;  // orthographic: w is 1
+  Light(world, mat3(iNormal0, iNormal1, iNormal2) * aNormal, iColor, iRim);
+}
+)";
+
+// A model vertex moved by up to four joints, whose matrices the joint texture holds four
+// texels a row from the instance's first joint; an instance at rest (-1) is not skinned.
+constexpr const char* kSkinning = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 iModel0;
+layout(location = 3) in vec4 iModel1;
+layout(location = 4) in vec4 iModel2;
+layout(location = 5) in vec4 iModel3;
+layout(location = 6) in vec3 iNormal0;
+layout(location = 7) in vec3 iNormal1;
+layout(location = 8) in vec3 iNormal2;
+layout(location = 9) in vec4 iTint;
+layout(location = 10) in float iRim;
+layout(location = 11) in vec4 aColor;
+layout(location = 12) in vec4 aJoints;
+layout(location = 13) in vec4 aWeights;
+layout(location = 14) in float aTint;
+layout(location = 15) in float iFirstJoint;
+uniform sampler2D uJoints;
+mat4 Joint(float j) {
+  int row = int(iFirstJoint + j + 0.5);
+  return mat4(texelFetch(uJoints, ivec2(0, row), 0), texelFetch(uJoints, ivec2(1, row), 0),
+              texelFetch(uJoints, ivec2(2, row), 0), texelFetch(uJoints, ivec2(3, row), 0));
+}
+// Most vertices hang from one joint alone: the other three are read only when they weigh.
+mat4 Skin() {
+  if (iFirstJoint < 0.0) return mat4(1.0);
+  mat4 skin = Joint(aJoints.x) * aWeights.x;
+  if (aWeights.y > 0.0)
+    skin += Joint(aJoints.y) * aWeights.y + Joint(aJoints.z) * aWeights.z + Joint(aJoints.w) * aWeights.w;
+  return skin;
+}
+)";
+
+constexpr const char* kModelVs = R"(
+void Light(vec4 world, vec3 normal, vec4 color, float rim);
+void main() {
+  mat4 skin = Skin();
+  vec4 world = mat4(iModel0, iModel1, iModel2, iModel3) * (skin * vec4(aPosition, 1.0));
+  vec3 normal = mat3(iNormal0, iNormal1, iNormal2) * (mat3(skin) * aNormal);
+  vec4 color = vec4(mix(aColor.rgb, aColor.rgb * iTint.rgb, aTint), aColor.a * iTint.a);
+  Light(world, normal, color, iRim);
+}
+)";
+
+constexpr const char* kModelShadowVs = R"(
+uniform mat4 uViewProjection;
+void main() {
+  gl_Position = uViewProjection * (mat4(iModel0, iModel1, iModel2, iModel3) * (Skin() * vec4(aPosition, 1.0)));
 }
 )";
 
@@ -135,8 +196,9 @@ void main() {
 }
 )";
 
-unsigned Compile(GLenum type, const char* source, std::string* error) {
+unsigned Compile(GLenum type, std::string text, std::string* error) {
   const GLuint shader = glCreateShader(type);
+  const char* source = text.c_str();
 #if defined(__EMSCRIPTEN__)
   // WebGL 2 speaks GLSL ES 3.00: the same shaders under its version line, with precisions.
   std::string es = source;
@@ -144,7 +206,7 @@ unsigned Compile(GLenum type, const char* source, std::string* error) {
   if (es.compare(0, desktop.size(), desktop) == 0)
     es.replace(0, desktop.size(),
                "#version 300 es\nprecision highp float;\nprecision highp int;\nprecision highp "
-               "sampler2DShadow;");
+               "sampler2DShadow;\nprecision highp sampler2D;");
   source = es.c_str();
 #endif
   glShaderSource(shader, 1, &source, nullptr);
@@ -161,7 +223,7 @@ unsigned Compile(GLenum type, const char* source, std::string* error) {
   return shader;
 }
 
-unsigned Link(const char* vs, const char* fs, std::string* error) {
+unsigned Link(const std::string& vs, const std::string& fs, std::string* error) {
   const GLuint v = Compile(GL_VERTEX_SHADER, vs, error);
   if (!v) return 0;
   const GLuint f = Compile(GL_FRAGMENT_SHADER, fs, error);
@@ -192,7 +254,11 @@ unsigned Link(const char* vs, const char* fs, std::string* error) {
 unsigned LinkProgram(ShaderProgram program, std::string* error) {
   switch (program) {
     case ShaderProgram::Scene:
-      return Link(kSceneVs, kSceneFs, error);
+      return Link(std::string(kSceneVs) + kLighting, kSceneFs, error);
+    case ShaderProgram::Model:
+      return Link(std::string("#version 330 core\n") + kSkinning + kLighting + kModelVs, kSceneFs, error);
+    case ShaderProgram::ModelShadow:
+      return Link(std::string("#version 330 core\n") + kSkinning + kModelShadowVs, kShadowFs, error);
     case ShaderProgram::Shadow:
       return Link(kShadowVs, kShadowFs, error);
     case ShaderProgram::Panel:

@@ -1,6 +1,7 @@
 #pragma once
 // The renderer's GLSL programs. Their vertex inputs keep the attribute locations GlRenderer
-// binds its mesh and instance buffers to (0-1 the mesh, 2-10 the instance; 0 the HUD's quad).
+// binds its mesh and instance buffers to (0-1 the mesh, 2-10 the instance; 0 the HUD's quad);
+// the models' add 11-14 to the mesh and 15 to the instance.
 
 #include <string>
 
@@ -12,6 +13,8 @@ enum class ShaderProgram {
   Panel,    ///< a HUD rectangle with rounded corners
   Text,     ///< a label's texture
   Upscale,  ///< the scene target stretched over the window
+  Model,    ///< the eye's pass of skinned, instanced models, lit like the primitives
+  ModelShadow,  ///< the sun's depth of the models
 };
 
 /// Compiles and links one program with its GL context current; 0, and `error` set, if it fails.

@@ -8,6 +8,8 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <variant>
 #include <vector>
@@ -29,6 +31,35 @@ struct DrawItem {
   glm::mat4 model{1.0f};             ///< unit shape to world
   glm::vec4 color{1.0f};             ///< linear RGBA, 0..1
   float rim = 0;                     ///< 0..1: strength of the light edge (characters)
+};
+
+/// One vertex of a model mesh, as the GPU reads it.
+struct ModelVertex {
+  float position[3];
+  float normal[3];
+  std::uint8_t color[4];    ///< RGBA
+  std::uint8_t joints[4];   ///< the mesh's joint numbers
+  std::uint8_t weights[4];  ///< of those joints, summing to 255
+  float tint;               ///< 1: takes the item's colour (times its own)
+};
+
+/// A model's triangles, handed to the renderer once and kept on the GPU while items use it.
+struct ModelMesh {
+  std::vector<ModelVertex> vertices;
+  std::vector<std::uint32_t> indices;
+  glm::vec3 boundsMin{0.0f}, boundsMax{0.0f};  ///< at rest, for culling
+  float boundsSpare = 0;                       ///< how far a pose may reach past them
+};
+
+/// A model placed by `model`, posed by `jointCount` matrices from `firstJoint` in the list's
+/// `joints` (none: at rest), its tinted parts in `tint`.
+struct ModelItem {
+  std::shared_ptr<const ModelMesh> mesh;
+  glm::mat4 model{1.0f};
+  glm::vec4 tint{1.0f};
+  float rim = 0;
+  std::uint32_t firstJoint = 0;
+  std::uint32_t jointCount = 0;
 };
 
 /// The eye: looks along rotation * (0,0,1), with rotation * (0,1,0) up on screen.
@@ -87,6 +118,8 @@ struct RenderList {
   bool shadows = true;                        ///< cast the sun's shadows
   glm::vec4 clearColor{0.53f, 0.74f, 0.86f, 1.0f};  ///< background
   std::vector<DrawItem> items;                ///< scene primitives
+  std::vector<ModelItem> models;              ///< scene models
+  std::vector<glm::mat4> joints;              ///< the models' joint matrices
   std::vector<WorldText> worldTexts;          ///< labels over the scene, placed by the renderer
   std::vector<HudItem> labels;                ///< labels already placed on screen, under the HUD
   std::vector<HudItem> hud;                   ///< HUD, in drawing order

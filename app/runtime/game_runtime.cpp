@@ -6,6 +6,7 @@
 #include <engine/effects.h>
 #include <engine/hud.h>
 #include <engine/log.h>
+#include <engine/model.h>
 #include <engine/navigation.h>
 #include <engine/net.h>
 #include <engine/prefs.h>
@@ -133,6 +134,7 @@ std::unique_ptr<GameRuntime> GameRuntime::Create(const Options& options, std::st
     return nullptr;
   }
   engine.SetBuildList(scenes);
+  engine.services().Get<eng::ModelLibrary>().SetRoot(dataDir);
   auto source = std::make_unique<eng::JsonSceneSource>(dataDir);
   game::AddSceneChecks(*source);
   engine.SetSceneSource(std::move(source));

@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "render/icon_glyphs.h"
+#include "window/model_looks.h"
 
 namespace app {
 namespace {
@@ -237,8 +238,12 @@ float HalfHeight(eng::Visual::Shape shape) {
   return shape == eng::Visual::Shape::Cylinder || shape == eng::Visual::Shape::Capsule ? 1.0f : 0.5f;
 }
 
-void EmitLook(const eng::GameObject& go, const eng::Visual& visual, LookMotion& motion, std::vector<fe::DrawItem>& items) {
+void EmitLook(eng::Engine& engine, const eng::GameObject& go, const eng::Visual& visual, LookMotion& motion,
+              fe::RenderList& list) {
   const LookMotion::Pose pose = motion.PoseOf(go);
+  if (!visual.model.empty() && EmitModelLook(engine, go, visual, pose.around, pose.rim, list)) return;
+  if (visual.fallback && SiblingShowsModel(engine, go)) return;
+  std::vector<fe::DrawItem>& items = list.items;
   const glm::mat4 world = pose.around * go.transform().LocalToWorld();
   items.push_back({ToPrimitive(visual.shape), PartModel(world, visual.offset, visual.size, {}), visual.color, pose.rim});
   for (const eng::Visual::Part& part : visual.parts) {
@@ -268,6 +273,8 @@ void FillRenderList(eng::Engine& engine, fe::RenderList& list) {
   list.camera = defaults.camera;
   list.clearColor = defaults.clearColor;
   list.items.clear();
+  list.models.clear();
+  list.joints.clear();
   list.worldTexts.clear();
 
   bool haveCamera = false;
@@ -277,7 +284,7 @@ void FillRenderList(eng::Engine& engine, fe::RenderList& list) {
     for (auto& c : go->Components()) {
       if (!c->Enabled()) continue;
       if (auto* visual = dynamic_cast<eng::Visual*>(c.get())) {
-        EmitLook(*go, *visual, motion, list.items);
+        EmitLook(engine, *go, *visual, motion, list);
       } else if (auto* burst = dynamic_cast<eng::ParticleEffect*>(c.get())) {
         EmitBurst(*burst, list.items);
       } else if (auto* text = dynamic_cast<eng::Text*>(c.get())) {

@@ -8,6 +8,7 @@
 
 #include <engine/effects.h>
 
+#include "render/frame_counts.h"
 #include "render/rumble.h"
 
 #include <engine/audio.h>
@@ -122,6 +123,7 @@ struct WindowGame {
   double elapsed = 0;
   Clock::time_point lastFrame;
   std::ofstream frameTimes;
+  fe::FrameCounts counts;  // with the frame times: draw calls and triangles
   long frameNo = 0;
   int exitCode = 0;
 };
@@ -252,6 +254,7 @@ int RunWindow(const Options& runOptions) {
                     << size.x << ',' << size.y << ',' << window->Stats().sceneSize.x << ','
                     << window->Stats().sceneSize.y << ',' << window->Stats().drawCalls << ','
                     << window->Stats().trianglesDrawn << ',' << window->Stats().shadowTriangles << '\n';
+      g->counts.Add(window->Stats());
     }
     ++g->frameNo;
     return true;
@@ -276,6 +279,7 @@ int RunWindow(const Options& runOptions) {
                                                      std::chrono::duration<double>(1.0 / rate)));
     }
   }
+  if (game->frameTimes.is_open()) std::cerr << "shopgame: " << game->counts.Summary() << "\n";
   return game->exitCode;
 #endif
 }

@@ -258,6 +258,9 @@ void CustomerT<S>::FixedUpdate() {
     const eng::NavMeshAgent* nav = agent.get();
     // "Not comparable" (an unknown, infinite or NaN distance) counts as still walking.
     a->SetBool(anim_params::Run, nav && !(nav->RemainingDistance() <= nav->stoppingDistance));
+    // Hands on the trolley's handle while it goes along.
+    const eng::GameObject* cart = trolly.get();
+    a->SetBool(anim_params::Carry, cart && cart->ActiveInHierarchy());
   }
 }
 

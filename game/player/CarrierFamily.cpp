@@ -4,6 +4,7 @@
 #include <engine/log.h>
 #include <engine/tween.h>
 
+#include "core/AnimParams.h"
 #include "core/AudioManager.h"
 #include "player/Shopkeeper.h"
 #include "player/Store_2/Store2Stack.h"
@@ -24,6 +25,27 @@ void PlayerManagerT<S>::Start() {
     }
   }
   initialFoodCollectPos = foodCollectPos->transform().localPosition;
+}
+
+namespace {
+
+// Whether any stack on the object holds an item: the store 2 shopkeeper keeps one stack of its
+// own beside its two carriers'.
+bool HoldsAnything(const eng::GameObject& go) {
+  if (const auto* p = go.GetComponent<Player>(); p && !p->collectedFood.empty()) return true;
+  if (const auto* c = go.GetComponent<PlayerManager>(); c && !c->collectedFood.empty()) return true;
+  if (const auto* c = go.GetComponent<PlayerManager_Part2>(); c && !c->collectedFood.empty()) return true;
+  if (const auto* c = go.GetComponent<PlayerManager_Store1>(); c && !c->collectedFood.empty()) return true;
+  if (const auto* c = go.GetComponent<PlayerManager_Store3>(); c && !c->collectedFood.empty()) return true;
+  return false;
+}
+
+}  // namespace
+
+template <class S>
+void PlayerManagerT<S>::LateUpdate() {
+  eng::GameObject& go = gameObject();
+  if (auto* anim = go.GetComponent<eng::Animator>()) anim->SetBool(anim_params::Carry, HoldsAnything(go));
 }
 
 template <class S>

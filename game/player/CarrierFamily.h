@@ -55,6 +55,8 @@ class PlayerManagerT : public eng::Component {
   void StockShelf(FoodPlaceManagerT<S>& shelf, const StockStep& step);
 
   void Start() override;
+  /// Tells the object's animator whether anything is held, for the carrying pose.
+  void LateUpdate() override;
   /// Trash bin: the stack, top down, jumps into the bin; the anchor goes back to rest.
   void OnTriggerEnter(eng::Collider& other) override;
 };

@@ -1,5 +1,6 @@
 // Looks from data: every template's look drawn offscreen lands inside the box its object takes
-// (its main primitives and volumes, with a hand's breadth to spare), standing and walking;
+// (its main primitives and volumes, with a hand's breadth to spare), standing, walking and
+// carrying, a model where it names one;
 // the new unit shapes keep their documented size; bad parts in a scene file are refused.
 #include <engine/animator.h>
 #include <engine/engine.h>
@@ -154,9 +155,13 @@ TEST_F(LookTest, EveryTemplatesLookIsDrawnInsideItsObjectStandingAndWalking) {
     ASSERT_NE(root, nullptr);
     const Box box = ObjectBox(*root);
     if (box.Empty()) continue;  // nothing to see (the sound player)
-    for (bool walking : {false, true}) {
-      SCOPED_TRACE(walking ? "walking" : "standing");
-      if (auto* anim = root->GetComponent<eng::Animator>()) anim->SetBool("Run", walking);
+    for (int pose = 0; pose < 3; ++pose) {
+      const bool walking = pose > 0, carrying = pose == 2;
+      SCOPED_TRACE(carrying ? "walking with its arms out" : walking ? "walking" : "standing");
+      if (auto* anim = root->GetComponent<eng::Animator>()) {
+        anim->SetBool("Run", walking);
+        anim->SetBool("Carry", carrying);
+      }
       const Shot shot = Draw(*root, box);
       EXPECT_GT(shot.inside, 50) << "the look is not drawn";
       EXPECT_EQ(shot.outside, 0) << "drawn outside its box, first at " << shot.firstOutside;
@@ -175,6 +180,7 @@ TEST_F(LookTest, APartOutsideItsObjectIsCaught) {
   const Box box = ObjectBox(*root);
   auto* visual = root->GetComponent<eng::Visual>();
   ASSERT_NE(visual, nullptr);
+  visual->model.clear();  // the primitive look, whose parts are drawn
   eng::Visual::Part stray;
   stray.offset = {2.0f, 0, 0};
   stray.size = glm::vec3(0.3f);

@@ -1,7 +1,8 @@
 #pragma once
 // What an object looks like: a flat-coloured primitive, plus optional extra parts drawn with it
 // (a look). Only the renderer reads the parts; the main primitive's size and offset also give
-// obstacle footprints.
+// obstacle footprints. A visual may name a model file instead: while that model loads, it is
+// drawn in place of the primitive and the parts, which stay as the look when it does not.
 #include <string>
 #include <vector>
 
@@ -33,6 +34,13 @@ class Visual : public Component {
   glm::vec3 size{1.0f};    ///< primitive size in the object's space
   glm::vec3 offset{0.0f};  ///< primitive centre in the object's space
   std::vector<Part> parts; ///< drawn with the main primitive
+  /// A .glb under the data folder ("models/customer.glb"); empty: primitives only.
+  std::string model;
+  float modelScale = 1;             ///< the model's size in the object's space
+  glm::vec3 modelOffset{0.0f};      ///< where the model's origin sits in the object's space
+  float modelYaw = 0;               ///< degrees about the vertical, applied before the offset
+  /// Drawn only while no sibling's model shows (a head the whole-figure model already has).
+  bool fallback = false;
 };
 
 }  // namespace eng

@@ -146,6 +146,22 @@ bool ReadShape(const nlohmann::json& j, Visual::Shape& out, std::string* e) {
 }
 
 // A look's extra parts: [{"shape", "offset", "size", "rotation", "color", "swing", "pivot"}].
+// A model path stays inside the data folder: relative, no "..", a .glb.
+bool ReadModelPath(const nlohmann::json& j, std::string& out, std::string* e) {
+  if (!j.is_string()) {
+    if (e) *e = "must be a string";
+    return false;
+  }
+  const std::string path = j.get<std::string>();
+  const bool glb = path.size() > 4 && path.compare(path.size() - 4, 4, ".glb") == 0;
+  if (!glb || path.front() == '/' || path.find("..") != std::string::npos || path.find('\\') != std::string::npos) {
+    if (e) *e = "must be a .glb path inside the data folder, such as \"models/customer.glb\"";
+    return false;
+  }
+  out = path;
+  return true;
+}
+
 bool ReadParts(const nlohmann::json& j, std::vector<Visual::Part>& out, LoadContext& ctx, std::string* e) {
   if (!j.is_array()) return *e = "expected a list of parts", false;
   out.clear();
@@ -201,7 +217,14 @@ void RegisterEngineComponents(ComponentRegistry& r) {
       .Field("offset", &Visual::offset)
       .Field("parts", [](Visual& v, const nlohmann::json& j, LoadContext& ctx, std::string* e) {
         return ReadParts(j, v.parts, ctx, e);
-      });
+      })
+      .Field("model", [](Visual& v, const nlohmann::json& j, LoadContext&, std::string* e) {
+        return ReadModelPath(j, v.model, e);
+      })
+      .Field("modelScale", &Visual::modelScale)
+      .Field("modelOffset", &Visual::modelOffset)
+      .Field("modelYaw", &Visual::modelYaw)
+      .Field("fallback", &Visual::fallback);
   r.Register<Canvas>("Canvas")
       .Field("referenceResolution", &Canvas::referenceResolution)
       .Field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)

@@ -1,0 +1,3 @@
+// The glTF reader's code, built once.
+#define TINYGLTF_IMPLEMENTATION
+#include "assets/gltf_reader.h"

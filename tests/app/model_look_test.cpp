@@ -1,0 +1,289 @@
+// Models in the game: every shipped model loads, the people have their four clips and their
+// joints move along the walk; every model the data names exists; a damaged or missing model
+// file is reported by name and its object keeps its primitive look; and on screen a walking
+// customer and a carrying shopkeeper are drawn posed by the GPU (the picture changes with the
+// clip's time and with the carry). SHOPGAME_CLOSEUP_DIR=DIR keeps those close-ups as PNGs.
+#include <engine/animator.h>
+#include <engine/engine.h>
+#include <engine/log.h>
+#include <engine/model.h>
+#include <engine/visual.h>
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <unistd.h>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "app_test_support.h"
+#include "render/png_writer.h"
+#include "render/window.h"
+#include "runtime/game_runtime.h"
+#include "window/scene_render.h"
+
+namespace app {
+namespace {
+
+namespace fs = std::filesystem;
+const fs::path kData = SHOPGAME_DATA_DIR;
+
+const char* const kPeople[] = {"shopkeeper", "helper", "farmer", "cashier",
+                               "customer_a", "customer_b", "customer_c", "customer_d"};
+
+float Distance(const glm::mat4& a, const glm::mat4& b) {
+  float d = 0;
+  for (int c = 0; c < 4; ++c) d = std::max(d, glm::length(a[c] - b[c]));
+  return d;
+}
+
+TEST(ShippedModels, EveryFileLoadsAndThePeopleWalkOnTheirJoints) {
+  int files = 0;
+  for (const auto& entry : fs::directory_iterator(kData / "models")) {
+    SCOPED_TRACE(entry.path().filename().string());
+    eng::Model model;
+    std::string error;
+    ASSERT_TRUE(eng::LoadModelFile(entry.path(), model, &error)) << error;
+    EXPECT_FALSE(model.indices.empty());
+    ++files;
+  }
+  EXPECT_GE(files, 8 + 17 + 1);  // the people, the goods, the coin and the note, the machine
+  for (const char* person : kPeople) {
+    SCOPED_TRACE(person);
+    eng::Model model;
+    std::string error;
+    ASSERT_TRUE(eng::LoadModelFile(kData / "models" / (std::string(person) + ".glb"), model, &error)) << error;
+    for (const char* clip : {"Idle", "Walk", "CarryIdle", "CarryWalk"}) EXPECT_GE(model.FindClip(clip), 0) << clip;
+    EXPECT_GE(model.joints.size(), 7u);
+    // About two metres tall, feet on the ground, facing forward (+z: the nose is the front).
+    EXPECT_NEAR(model.boundsMin.y, 0.0f, 0.02f);
+    EXPECT_GT(model.boundsMax.y, 1.9f);
+    EXPECT_LT(model.boundsMax.y, 2.3f);
+    const int walk = model.FindClip("Walk");
+    ASSERT_GE(walk, 0);
+    eng::ModelPose a, b;
+    std::vector<glm::mat4> ja, jb;
+    eng::SampleClip(model, walk, 0.0f, true, a);
+    eng::SampleClip(model, walk, model.clips[std::size_t(walk)].duration / 2, true, b);
+    eng::JointMatrices(model, a, ja);
+    eng::JointMatrices(model, b, jb);
+    int moved = 0;
+    for (std::size_t j = 0; j < ja.size(); ++j) moved += Distance(ja[j], jb[j]) > 0.2f;
+    EXPECT_GE(moved, 4) << "legs and arms swing between two frames of the walk";
+  }
+  // The converter machine's wheel turns in its "Play" clip.
+  eng::Model machine;
+  std::string error;
+  ASSERT_TRUE(eng::LoadModelFile(kData / "models/machine.glb", machine, &error)) << error;
+  const int play = machine.FindClip("Play");
+  ASSERT_GE(play, 0);
+  eng::ModelPose rest, turning;
+  std::vector<glm::mat4> jr, jt;
+  eng::SampleClip(machine, play, 0.0f, false, rest);
+  eng::SampleClip(machine, play, machine.clips[std::size_t(play)].duration / 2, false, turning);
+  eng::JointMatrices(machine, rest, jr);
+  eng::JointMatrices(machine, turning, jt);
+  int moved = 0;
+  for (std::size_t j = 0; j < jr.size(); ++j) moved += Distance(jr[j], jt[j]) > 0.5f;
+  EXPECT_EQ(moved, 1) << "the wheel alone turns";
+}
+
+// Every "model" in the scenes and templates, and every person's figure naming one.
+void CollectModels(const nlohmann::json& j, std::set<std::string>& out) {
+  if (j.is_object()) {
+    if (auto it = j.find("model"); it != j.end() && it->is_string()) out.insert(it->get<std::string>());
+    for (const auto& [key, value] : j.items()) CollectModels(value, out);
+  } else if (j.is_array()) {
+    for (const auto& value : j) CollectModels(value, out);
+  }
+}
+
+TEST(ShippedModels, EveryModelTheDataNamesLoadsAndEveryPersonHasOne) {
+  std::set<std::string> named;
+  for (const char* folder : {"scenes", "templates"})
+    for (const auto& entry : fs::directory_iterator(kData / folder)) {
+      std::ifstream in(entry.path());
+      CollectModels(nlohmann::json::parse(in), named);
+    }
+  for (const char* person : kPeople)
+    EXPECT_TRUE(named.count("models/" + std::string(person) + ".glb")) << person << " is not used";
+  EXPECT_TRUE(named.count("models/machine.glb"));
+  eng::ModelLibrary library;
+  library.SetRoot(kData);
+  for (const std::string& path : named) EXPECT_NE(library.Get(path), nullptr) << path << ": " << library.ErrorOf(path);
+}
+
+// A copy of the data folder, removed afterwards.
+struct DataCopy {
+  fs::path dir = fs::temp_directory_path() / ("shopgame-models-" + std::to_string(::getpid()));
+  DataCopy() {
+    fs::remove_all(dir);
+    fs::copy(kData, dir, fs::copy_options::recursive);
+  }
+  ~DataCopy() {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+};
+
+// Draws only `shown` and what sits in the same root into a render list: the other roots are
+// hidden meanwhile.
+fe::RenderList ListOf(eng::Engine& engine, eng::GameObject& shown) {
+  eng::GameObject* top = &shown;
+  while (top->transform().Parent()) top = &top->transform().Parent()->gameObject();
+  eng::GameObject& root = *top;
+  std::vector<eng::GameObject*> hidden;
+  for (eng::GameObject* go : engine.Objects())
+    if (!go->transform().Parent() && go != &root && go->ActiveSelf()) hidden.push_back(go);
+  for (eng::GameObject* go : hidden) go->SetActive(false);
+  fe::RenderList list;
+  FillRenderList(engine, list);
+  for (eng::GameObject* go : hidden) go->SetActive(true);
+  return list;
+}
+
+TEST(ModelFallback, ADamagedOrMissingFileIsNamedAndTheObjectKeepsItsPrimitiveLook) {
+  DataCopy data;
+  std::ofstream(data.dir / "models/customer_a.glb", std::ios::binary | std::ios::trunc) << "glTF, but cut short";
+  fs::remove(data.dir / "models/apple.glb");
+  Options options;
+  options.headless = true;
+  options.seed = 1;
+  options.dataDir = data.dir;
+  std::string error;
+  eng::LogCapture log;
+  auto runtime = GameRuntime::Create(options, &error);
+  ASSERT_NE(runtime, nullptr) << error;
+  eng::Engine& engine = runtime->engine();
+  struct Case {
+    const char* templ;
+    const char* file;
+    const char* says;
+  };
+  for (const Case& c : {Case{"customer_store1", "customer_a.glb", "not a binary glTF"},
+                        Case{"food_apple_store1", "apple.glb", "cannot be read"}}) {
+    SCOPED_TRACE(c.templ);
+    eng::GameObject* root = engine.Instantiate(c.templ, glm::vec3(40, 0, 40), glm::quat(1, 0, 0, 0));
+    ASSERT_NE(root, nullptr);
+    const fe::RenderList list = ListOf(engine, *root);
+    EXPECT_TRUE(list.models.empty());
+    EXPECT_GE(list.items.size(), 3u) << "the primitive look with its parts";
+    EXPECT_TRUE(log.ContainsFragment(eng::LogLevel::Warning, (data.dir / "models" / c.file).string() + ": " + c.says));
+  }
+  // The head a figure model draws itself is there again with the fallback look, and hidden
+  // beside a model that loaded (another section's customer).
+  for (const char* templ : {"customer_store1", "customer_store2"}) {
+    SCOPED_TRACE(templ);
+    const bool loads = templ == std::string("customer_store2");
+    eng::GameObject* customer = engine.Instantiate(templ, glm::vec3(40, 0, 40), glm::quat(1, 0, 0, 0));
+    ASSERT_NE(customer, nullptr);
+    const fe::RenderList list = ListOf(engine, *customer);
+    EXPECT_EQ(list.models.size(), loads ? 1u : 0u);
+    const glm::vec3 head = customer->transform().Find("Head")->Position();
+    bool headDrawn = false;
+    for (const fe::DrawItem& item : list.items)  // breathing moves it a little
+      headDrawn |= item.shape == fe::Primitive::Sphere && glm::length(glm::vec3(item.model[3]) - head) < 0.1f;
+    EXPECT_EQ(headDrawn, !loads);
+  }
+}
+
+class ModelPictures : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    std::string error;
+    window_ = app_test::OpenOffscreenWindow("model test", 360, 480, &error).release();
+    ASSERT_NE(window_, nullptr) << error;
+  }
+  static void TearDownTestSuite() {
+    delete window_;
+    window_ = nullptr;
+  }
+  void SetUp() override {
+    if (!window_) GTEST_SKIP() << "no window";
+    std::string error;
+    ASSERT_TRUE(game_.Start(&error)) << error;
+  }
+
+  // `root` alone, from the front-left at head height, 4 m away; the pixels, kept as NAME.png in
+  // SHOPGAME_CLOSEUP_DIR when that is set.
+  std::vector<uint8_t> Picture(eng::GameObject& root, const std::string& name) {
+    eng::Engine& engine = game_.runtime().engine();
+    fe::RenderList list = ListOf(engine, root);
+    list.hud.clear();
+    list.worldTexts.clear();
+    const glm::vec3 at = root.transform().Position() + glm::vec3(0, 1.1f, 0.6f);
+    const glm::vec3 eye = at + glm::vec3(-1.8f, 1.2f, 3.4f);
+    list.camera.position = eye;
+    list.camera.rotation = glm::quatLookAtLH(glm::normalize(at - eye), glm::vec3(0, 1, 0));
+    list.camera.fovYDegrees = 40;
+    list.camera.nearZ = 0.1f;
+    window_->Draw(list);
+    std::vector<uint8_t> rgb;
+    EXPECT_TRUE(window_->ReadPixels(rgb));
+    window_->Present();
+    if (const char* dir = std::getenv("SHOPGAME_CLOSEUP_DIR"); dir && *dir) {
+      std::string error;
+      EXPECT_TRUE(fe::WritePngBottomUp((fs::path(dir) / (name + ".png")).string(), rgb, window_->Size(), &error)) << error;
+    }
+    return rgb;
+  }
+  static int Differing(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    int n = 0;
+    for (std::size_t i = 0; i + 2 < std::min(a.size(), b.size()); i += 3)
+      n += std::abs(a[i] - b[i]) + std::abs(a[i + 1] - b[i + 1]) + std::abs(a[i + 2] - b[i + 2]) > 30;
+    return n;
+  }
+
+  static fe::Window* window_;
+  app_test::HeadlessGame game_{"models"};
+};
+fe::Window* ModelPictures::window_ = nullptr;
+
+TEST_F(ModelPictures, ACustomerWalksAndTheShopkeeperHoldsItsArmsOutOnTheGpu) {
+  eng::Engine& engine = game_.runtime().engine();
+  for (int i = 0; i < 700 && engine.ActiveSceneName() == "Loading"; ++i) game_.runtime().Frame(GameRuntime::kFrameSeconds);
+  ASSERT_EQ(engine.ActiveSceneName(), "Game");
+  eng::GameObject* customer = engine.Instantiate("customer_store1", glm::vec3(40, 0, 40), glm::quat(1, 0, 0, 0));
+  ASSERT_NE(customer, nullptr);
+  auto* anim = customer->GetComponent<eng::Animator>();
+  ASSERT_NE(anim, nullptr);
+  // The figure alone, held in one place, its shirt's colour drawn at its start: only its model's
+  // pose can change the picture.
+  game_.runtime().Advance(0.1);
+  for (eng::Transform* child : customer->transform().Children())
+    if (child->gameObject().name != "Body") child->gameObject().SetActive(false);
+  const glm::vec3 spot = customer->transform().Position();
+  const glm::quat facing = customer->transform().Rotation();
+  anim->SetBool("Run", true);
+  anim->SetBool("Carry", false);
+  const auto step0 = Picture(*customer, "customer-walking-0");
+  game_.runtime().Advance(0.37);  // about half a step on
+  customer->transform().SetPosition(spot);
+  customer->transform().SetRotation(facing);
+  anim->SetBool("Run", true);
+  anim->SetBool("Carry", false);
+  const auto step1 = Picture(*customer, "customer-walking-1");
+  EXPECT_GT(Differing(step0, step1), 200) << "the legs and arms did not move between the two frames";
+
+  eng::GameObject* player = engine.FindIncludingInactive("Player");
+  ASSERT_NE(player, nullptr);
+  auto* playerAnim = player->GetComponent<eng::Animator>();
+  ASSERT_NE(playerAnim, nullptr);
+  playerAnim->SetBool("Carry", false);
+  const auto empty = Picture(*player, "shopkeeper-standing");
+  // The carrier says what it holds every frame: the parameter is set again after each advance.
+  playerAnim->SetBool("Carry", true);
+  Picture(*player, "shopkeeper-starts-carrying");
+  game_.runtime().Advance(0.5);  // past the blend
+  playerAnim->SetBool("Run", false);
+  playerAnim->SetBool("Carry", true);
+  const auto carrying = Picture(*player, "shopkeeper-carrying");
+  EXPECT_GT(Differing(empty, carrying), 200) << "the arms did not come forward";
+}
+
+}  // namespace
+}  // namespace app

@@ -1,0 +1,172 @@
+# Shared by the model scripts: low-poly parts in vertex colours put together in one mesh, an
+# optional armature the parts hang from (each part rigidly from one bone), actions, and the
+# export to a small .glb. Run inside Blender (blender -b --factory-startup -P script.py -- OUT).
+import math
+import sys
+
+import bmesh
+import bpy
+from mathutils import Matrix, Vector
+
+
+def out_dir():
+    argv = sys.argv
+    return argv[argv.index("--") + 1] if "--" in argv else "data/models"
+
+
+def hex_color(h):
+    h = h.lstrip("#")
+    return tuple(int(h[i:i + 2], 16) / 255.0 for i in (0, 2, 4)) + (1.0,)
+
+
+def reset():
+    bpy.ops.wm.read_factory_settings(use_empty=True)
+
+
+class Parts:
+    """Parts gathered in one bmesh: each with a colour, a material slot and the bone it hangs from."""
+
+    def __init__(self):
+        self.bm = bmesh.new()
+        # Per vertex: each part has vertices of its own, and the exporter reads this domain right.
+        self.color = self.bm.verts.layers.float_color.new("Col")
+        self.deform = self.bm.verts.layers.deform.verify()
+        self.groups = []
+        self.materials = ["Base"]
+
+    def _group(self, bone):
+        if bone not in self.groups:
+            self.groups.append(bone)
+        return self.groups.index(bone)
+
+    def _material(self, name):
+        if name not in self.materials:
+            self.materials.append(name)
+        return self.materials.index(name)
+
+    def _add(self, make, matrix, color, bone, material, smooth):
+        before = set(self.bm.verts)
+        make(self.bm)
+        new = [v for v in self.bm.verts if v not in before]
+        bmesh.ops.transform(self.bm, matrix=matrix, verts=new)
+        faces = {f for v in new for f in v.link_faces}
+        col = hex_color(color) if isinstance(color, str) else color
+        slot = self._material(material)
+        group = self._group(bone) if bone else None
+        for f in faces:
+            f.material_index = slot
+            f.smooth = smooth
+        for v in new:
+            v[self.color] = col
+        if group is not None:
+            for v in new:
+                v[self.deform][group] = 1.0
+
+    def box(self, center, size, color, bone=None, material="Base", rot=(0, 0, 0)):
+        m = Matrix.Translation(center) @ euler(rot) @ Matrix.Diagonal(Vector(size).to_4d())
+        self._add(lambda bm: bmesh.ops.create_cube(bm, size=1.0), m, color, bone, material, False)
+
+    def sphere(self, center, radii, color, bone=None, material="Base", segments=8, rings=6, rot=(0, 0, 0)):
+        m = Matrix.Translation(center) @ euler(rot) @ Matrix.Diagonal(Vector(radii).to_4d())
+        self._add(lambda bm: bmesh.ops.create_uvsphere(bm, u_segments=segments, v_segments=rings, radius=1.0),
+                  m, color, bone, material, True)
+
+    def cylinder(self, center, radius, height, color, bone=None, material="Base", segments=8, top=None,
+                 rot=(0, 0, 0), smooth=True):
+        r2 = radius if top is None else top
+        m = Matrix.Translation(center) @ euler(rot)
+        self._add(lambda bm: bmesh.ops.create_cone(bm, cap_ends=True, segments=segments, radius1=radius,
+                                                   radius2=r2, depth=height),
+                  m, color, bone, material, smooth)
+
+    def build(self, name):
+        mesh = bpy.data.meshes.new(name)
+        self.bm.to_mesh(mesh)
+        self.bm.free()
+        obj = bpy.data.objects.new(name, mesh)
+        bpy.context.scene.collection.objects.link(obj)
+        for mat_name in self.materials:
+            mat = bpy.data.materials.get(mat_name) or bpy.data.materials.new(mat_name)
+            mat.diffuse_color = (1, 1, 1, 1)
+            mat.use_nodes = True
+            bsdf = mat.node_tree.nodes.get("Principled BSDF")
+            bsdf.inputs["Base Color"].default_value = (1, 1, 1, 1)
+            bsdf.inputs["Roughness"].default_value = 1.0
+            # The vertex colours feed the base colour, so the exporter keeps them.
+            attr = mat.node_tree.nodes.new("ShaderNodeVertexColor")
+            attr.layer_name = "Col"
+            mat.node_tree.links.new(attr.outputs["Color"], bsdf.inputs["Base Color"])
+            mesh.materials.append(mat)
+        for g in self.groups:
+            obj.vertex_groups.new(name=g)
+        return obj
+
+
+def euler(rot):
+    from mathutils import Euler
+    return Euler(tuple(math.radians(a) for a in rot)).to_matrix().to_4x4()
+
+
+def armature(name, bones):
+    """bones: (name, head, tail, parent) in order, parents first."""
+    data = bpy.data.armatures.new(name)
+    arm = bpy.data.objects.new(name, data)
+    bpy.context.scene.collection.objects.link(arm)
+    bpy.context.view_layer.objects.active = arm
+    bpy.ops.object.mode_set(mode="EDIT")
+    for bname, head, tail, parent in bones:
+        b = data.edit_bones.new(bname)
+        b.head, b.tail = head, tail
+        if parent:
+            b.parent = data.edit_bones[parent]
+    bpy.ops.object.mode_set(mode="OBJECT")
+    return arm
+
+
+def skin_to(obj, arm):
+    obj.parent = arm
+    mod = obj.modifiers.new("Armature", "ARMATURE")
+    mod.object = arm
+
+
+def action(arm, name, keys, length):
+    """keys: {bone: [(frame, (x, y, z) degrees)]} turns about the bone's own axes; also "loc:BONE"
+    entries [(frame, (x, y, z))] for moves. Pushed onto its own NLA track so every action exports."""
+    act = bpy.data.actions.new(name)
+    arm.animation_data_create()
+    arm.animation_data.action = act
+    for bone, frames in keys.items():
+        if bone.startswith("loc:"):
+            pb = arm.pose.bones[bone[4:]]
+            for frame, loc in frames:
+                pb.location = loc
+                pb.keyframe_insert("location", frame=frame, group=pb.name)
+            continue
+        pb = arm.pose.bones[bone]
+        pb.rotation_mode = "QUATERNION"
+        for frame, rot in frames:
+            from mathutils import Euler
+            pb.rotation_quaternion = Euler(tuple(math.radians(a) for a in rot)).to_quaternion()
+            pb.keyframe_insert("rotation_quaternion", frame=frame, group=pb.name)
+    for pb in arm.pose.bones:
+        pb.rotation_quaternion = (1, 0, 0, 0)
+        pb.location = (0, 0, 0)
+    # Straight lines between keys: the file then keeps one value a key, not a curve's three.
+    for curve in act.fcurves:
+        for key in curve.keyframe_points:
+            key.interpolation = "LINEAR"
+    act.frame_range = (0, length)
+    track = arm.animation_data.nla_tracks.new()
+    track.name = name
+    track.strips.new(name, 0, act)
+    arm.animation_data.action = None
+
+
+def export(path, animations=True):
+    bpy.context.scene.render.fps = 24
+    bpy.ops.export_scene.gltf(
+        filepath=path, export_format="GLB", export_colors=True, export_normals=True,
+        export_texcoords=False, export_tangents=False, export_materials="EXPORT",
+        export_apply=True, export_animations=animations, export_skins=True,
+        export_nla_strips=True, export_force_sampling=False, export_optimize_animation_size=True,
+        export_yup=True, export_lights=False, export_cameras=False)
