@@ -218,6 +218,9 @@ int RunAutopilot(GameRuntime& rt, const Options& o, std::ostream& out) {
           if (plan.goal != "unlock" || p.name != plan.detail) tiles.push_back(p.position);
         for (const HiringDesk& d : w.hiring)
           if (plan.goal != "hire" && plan.goal != "helper-upgrade") tiles.push_back(d.position);
+        // Walking through the bin empties the stack: only a player who means to throw it away goes in.
+        if (plan.goal != "trash")
+          for (glm::vec3 bin : w.trashBins) tiles.push_back(bin);
         hands.Avoid(std::move(tiles));
         static const std::set<std::string> kQuickGoals = {"gather", "stock", "trash", "unlock", "hire", "collect"};
         if (plan.Key() == lastKey && w.time - planSince > kLongestWalk &&

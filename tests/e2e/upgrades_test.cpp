@@ -45,32 +45,32 @@ TEST(Upgrades, InEachStoreCapacityAndSpeedAreBoughtAtTheirPricesKeptOverARestart
       json st = s.State();
       ASSERT_EQ(st["money"], 4600);
       const int capacity = st["player"]["capacity"].get<int>();
-      ASSERT_EQ(st["upgrades"][store.index]["capacity"]["nextPrice"], 100);
+      ASSERT_EQ(st["upgrades"][store.index]["capacity"]["nextPrice"], 130);
 
       ASSERT_EQ(s.Buy("CapacityBuy")["ok"], true);
       st = s.State();
       EXPECT_EQ(st["player"]["capacity"], capacity + 1);
-      EXPECT_EQ(st["money"], 4500);
+      EXPECT_EQ(st["money"], 4470);
       EXPECT_EQ(st["upgrades"][store.index]["capacity"]["level"], 1);
-      EXPECT_EQ(st["upgrades"][store.index]["capacity"]["nextPrice"], 200);
+      EXPECT_EQ(st["upgrades"][store.index]["capacity"]["nextPrice"], 140);
 
       ASSERT_EQ(s.Buy("SpeedBuy")["ok"], true);
       st = s.State();
       EXPECT_EQ(st["player"]["speed"], 19.0);
-      EXPECT_EQ(st["money"], 4350);
+      EXPECT_EQ(st["money"], 4340);
       EXPECT_EQ(s.Send({{"cmd", "prefs"}})["committed"], true);
       EXPECT_EQ(s.game().Quit(), 0);
     }
     Session s(save);
     s.Open(store.scene);
     json st = s.State();
-    EXPECT_EQ(st["money"], 4350);
+    EXPECT_EQ(st["money"], 4340);
     const int capacity = st["player"]["capacity"].get<int>();
     EXPECT_EQ(st["player"]["speed"], 19.0) << "the upgraded speed is the one loaded";
     EXPECT_EQ(st["upgrades"][store.index]["capacity"]["level"], 1);
 
-    // The five other prices: 200 + 400 + 700 + 1100 + 1600 = 4000.
-    for (int price : {200, 400, 700, 1100, 1600}) {
+    // The five other prices: 140 + 150 + 160 + 170 + 180 = 800.
+    for (int price : {140, 150, 160, 170, 180}) {
       const int before = s.State()["money"].get<int>();
       ASSERT_EQ(s.Buy("CapacityBuy")["ok"], true) << price;
       EXPECT_EQ(s.State()["money"], before - price);
@@ -78,7 +78,7 @@ TEST(Upgrades, InEachStoreCapacityAndSpeedAreBoughtAtTheirPricesKeptOverARestart
     st = s.State();
     EXPECT_EQ(st["player"]["capacity"], capacity + 5);
     EXPECT_EQ(st["upgrades"][store.index]["capacity"]["full"], true);
-    EXPECT_EQ(st["money"], 350);
+    EXPECT_EQ(st["money"], 3540);
     // At the full mark the panel shows its finish and there is nothing to buy.
     ASSERT_EQ(s.Tap("OpenUpgradesButton")["ok"], true);
     EXPECT_EQ(s.Send({{"cmd", "inspect"}, {"name", "CapFinish_Store" + std::to_string(store.index + 1)}})["active"], true);
@@ -87,7 +87,7 @@ TEST(Upgrades, InEachStoreCapacityAndSpeedAreBoughtAtTheirPricesKeptOverARestart
     const char* op[] = {"UP_Money_btn_Store1", "UP_Money_btn_Store2", "UP_Money_btn_Store3"};
     EXPECT_EQ(s.Send({{"cmd", "call"}, {"type", menu[store.index]}, {"op", op[store.index]}})["ok"], true);
     st = s.State();
-    EXPECT_EQ(st["money"], 350) << "charged nothing";
+    EXPECT_EQ(st["money"], 3540) << "charged nothing";
     EXPECT_EQ(st["player"]["capacity"], capacity + 5);
   }
 }
@@ -99,16 +99,24 @@ TEST(Boosts, DoubleMoneyAndTheSpeedBoostRunForTheirTimeWithTheirCountdowns) {
   ASSERT_EQ(s.Send({{"cmd", "call"}, {"type", "UISpeed"}, {"op", "SpeedBoost_Store3"}})["ok"], true);
   json st = s.State();
   EXPECT_EQ(st["boosts"]["doubleMoney"]["running"], true);
-  EXPECT_EQ(st["boosts"]["doubleMoney"]["countdown"], "05m:00s");
+  // Double money runs two minutes, the speed boost five.
+  EXPECT_EQ(st["boosts"]["doubleMoney"]["countdown"], "02m:00s");
+  EXPECT_EQ(st["boosts"]["speed"]["countdown"], "05m:00s");
   EXPECT_EQ(st["boosts"]["speed"]["store"], 3);
   EXPECT_EQ(st["player"]["speed"], 30.0);
-  s.Step(299);
+  s.Step(119);
   st = s.State();
   EXPECT_EQ(st["boosts"]["doubleMoney"]["running"], true);
-  EXPECT_EQ(st["boosts"]["speed"]["countdown"], "00m:01s");
+  EXPECT_EQ(st["boosts"]["doubleMoney"]["countdown"], "00m:01s");
   s.Step(1.1);
   st = s.State();
   EXPECT_EQ(st["boosts"]["doubleMoney"]["running"], false);
+  EXPECT_EQ(st["boosts"]["speed"]["running"], true);
+  s.Step(178.9);
+  st = s.State();
+  EXPECT_EQ(st["boosts"]["speed"]["countdown"], "00m:01s");
+  s.Step(1.1);
+  st = s.State();
   EXPECT_EQ(st["boosts"]["speed"]["running"], false);
   EXPECT_EQ(st["player"]["speed"], 17.0);
 }

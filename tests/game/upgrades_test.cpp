@@ -105,10 +105,10 @@ TEST_F(UpgradesTest, EachStoreSellsCapacityAtItsListedPricesInItsOwnKeysAndRefus
     SCOPED_TRACE(c.scene);
     Enter(c.scene);
     const int capacity = Capacity(c.store);
-    SetMoney(100);  // exactly the first price
+    SetMoney(130);  // exactly the first price of the shipped list
     OpenUpgrades();
     ASSERT_TRUE(Shown("CapacityBuy"));
-    EXPECT_EQ(TextOf(std::string("CapPrice_Store") + std::to_string(c.store)), "100");
+    EXPECT_EQ(TextOf(std::string("CapPrice_Store") + std::to_string(c.store)), "130");
     Tap("CapacityBuy");
     EXPECT_EQ(Capacity(c.store), capacity + 1);
     EXPECT_EQ(UpgradeSparkles(), 1) << "the shopkeeper's upgrade effect plays";
@@ -123,13 +123,13 @@ TEST_F(UpgradesTest, EachStoreSellsCapacityAtItsListedPricesInItsOwnKeysAndRefus
       }
     }
 
-    // 199 for a price of 200: the watch-ads notice, nothing else.
-    SetMoney(199);
+    // 139 for a price of 140: the watch-ads notice, nothing else.
+    SetMoney(139);
     OpenUpgrades();
-    EXPECT_EQ(TextOf(std::string("CapPrice_Store") + std::to_string(c.store)), "200");
+    EXPECT_EQ(TextOf(std::string("CapPrice_Store") + std::to_string(c.store)), "140");
     Tap("CapacityBuy");
     EXPECT_TRUE(watchAds_->ActiveSelf());
-    EXPECT_EQ(Money(), 199);
+    EXPECT_EQ(Money(), 139);
     EXPECT_EQ(Capacity(c.store), capacity + 1);
     EXPECT_EQ(prefs().GetInt(c.priceKey), 1);
     EXPECT_TRUE(Object("UpgradeMenuPanel")->ActiveSelf());
@@ -184,7 +184,7 @@ TEST_F(UpgradesTest, AfterManyAdUpgradesBothRowsStillOfferTheNextPriceUntilTheLi
   }
   SetMoney(100000);
   OpenUpgrades();
-  EXPECT_EQ(TextOf("CapPrice_Store1"), "100");
+  EXPECT_EQ(TextOf("CapPrice_Store1"), "130");
   for (int paid = 0; paid < 6; ++paid) {
     SCOPED_TRACE(paid);
     OpenUpgrades();
@@ -262,7 +262,7 @@ TEST_F(UpgradesTest, SpeedUpgradesAddTwoToTheSavedSpeedEvenWhenTheMenuStartedBef
   OpenUpgrades();  // the menu starts and reads the speed keys
   hud_->btnCloseUpgradeMenuPanel();
   prefs().DeleteKey("speed1");  // as on a first run where the menu started first
-  SetMoney(150);
+  SetMoney(130);
   OpenUpgrades();
   Tap("SpeedBuy");
   EXPECT_FLOAT_EQ(prefs().GetFloat("speed1"), 19);
@@ -307,9 +307,9 @@ TEST_F(UpgradesTest, DoubleMoneyRunsItsLengthWithItsCountdownAndASecondBoostIsNo
   game::DispatchReward(engine(), 2);
   EXPECT_TRUE(boost->IsDoubleMoney);
   EXPECT_FALSE(Shown("DoubleMoneyButton"));
-  EXPECT_EQ(TextOf("DoubleMoneyTimerText"), "05m:00s");
+  EXPECT_EQ(TextOf("DoubleMoneyTimerText"), "02m:00s");  // the shipped boost runs two minutes
   Simulate(1.01);
-  EXPECT_EQ(TextOf("DoubleMoneyTimerText"), "04m:59s");
+  EXPECT_EQ(TextOf("DoubleMoneyTimerText"), "01m:59s");
 
   // A customer pays two notes per item while it runs.
   auto* customer = engine().FindObjectOfType<game::Customer_Store1>();
@@ -318,11 +318,11 @@ TEST_F(UpgradesTest, DoubleMoneyRunsItsLengthWithItsCountdownAndASecondBoostIsNo
   customer->PayMoney();
   EXPECT_EQ(customer->paynum, 6);
 
-  Simulate(99);
-  game::DispatchReward(engine(), 2);  // a second boost at 100 s: the first end must not cut it
-  Simulate(250);
-  EXPECT_TRUE(boost->IsDoubleMoney) << "350 s after the first start, 250 s into the second";
-  Simulate(51);
+  Simulate(39);
+  game::DispatchReward(engine(), 2);  // a second boost at 40 s: the first end must not cut it
+  Simulate(100);
+  EXPECT_TRUE(boost->IsDoubleMoney) << "140 s after the first start, 100 s into the second";
+  Simulate(21);
   EXPECT_FALSE(boost->IsDoubleMoney);
   EXPECT_EQ(TextOf("DoubleMoneyTimerText"), "00m:00s");
   customer = engine().FindObjectOfType<game::Customer_Store1>();
