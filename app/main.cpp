@@ -43,6 +43,14 @@ int main(int argc, char** argv) {
   options.width = EM_ASM_INT({ return window.innerWidth; });
   options.height = EM_ASM_INT({ return window.innerHeight; });
 #endif
+#if defined(__EMSCRIPTEN__)
+  // In the page RunWindow returns only when the game could not start: the page says so.
+  if (!options.headless) {
+    const int code = app::RunWindow(options);
+    EM_ASM({ if (Module.shopgameFailed) Module.shopgameFailed(); });
+    return code;
+  }
+#endif
   if (!options.headless) return app::RunWindow(options);
   if (options.autopilot || options.replayFile || options.recordFile) return app::RunRecordable(options);
   if (options.measureAwayRate || options.measureAwayRates) {

@@ -48,7 +48,7 @@ command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -
 emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DSHOPGAME_BENCH=OFF \
   -DSHOPGAME_TESTS="$([ $tests = 1 ] && echo ON || echo OFF)" \
   -DSHOPGAME_WEB_PREFIX="$cache/prefix" "${fetch_args[@]}" "${launcher[@]}" >/dev/null
-cmake --build build-web -j"$jobs" --target shopgame
+cmake --build build-web -j"$jobs" --target shopgame web_page
 echo "web build: build-web/www/ ($(du -ch build-web/www/shopgame.{js,wasm,data} | tail -1 | cut -f1))"
 if [ $tests = 1 ]; then
   cmake --build build-web -j"$jobs" --target engine_tests game_tests

@@ -13,6 +13,9 @@ inline constexpr const char* kWebSaveDir = "/save";
 /// Where the page's packed data and fonts are.
 inline constexpr const char* kWebDataDir = "/data";
 
+/// Replays the page's save journal into the save just opened (GameRuntime::Create's hook).
+void ReplayWebSaveJournal(eng::Prefs& prefs);
+
 class WebSession {
  public:
   /// `frame` runs one frame and returns false when the game ends.

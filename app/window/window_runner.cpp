@@ -175,7 +175,11 @@ int RunWindow(const Options& runOptions) {
     }
     return 1;
   }
+#if defined(__EMSCRIPTEN__)
+  game->runtime = GameRuntime::Create(options, &error, ReplayWebSaveJournal);
+#else
   game->runtime = GameRuntime::Create(options, &error);
+#endif
   if (!game->runtime) {
     std::cerr << "shopgame: " << error << "\n";
     return 1;

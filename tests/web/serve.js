@@ -1,9 +1,11 @@
-// Serves the web build's folder on 127.0.0.1 only: the page and its four files, gzip-compressed
-// when the browser accepts it (as a web host would send them), nothing else.
-// Usage: node serve.js DIR PORT    (PORT 0 picks a free one; the chosen port is printed)
+// Serves the web build's folder: every file in it (read once at start), gzip-compressed when the
+// browser accepts it (as a web host would send them), nothing else. Listens on the loopback
+// unless another address is given.
+// Usage: node serve.js DIR PORT [HOST]    (PORT 0 picks a free one; the address is printed)
 'use strict';
 const http = require('http');
 const fs = require('fs');
+const os = require('os');
 const path = require('path');
 const zlib = require('zlib');
 
@@ -12,38 +14,65 @@ const types = {
   '.js': 'text/javascript; charset=utf-8',
   '.wasm': 'application/wasm',
   '.data': 'application/octet-stream',
+  '.webmanifest': 'application/manifest+json',
+  '.json': 'application/json',
+  '.png': 'image/png',
 };
+// Already compressed: sent as they are.
+const stored = new Set(['.png']);
 
-function start(dir, port, onListening) {
-  const files = new Map();
-  for (const name of ['index.html', 'shopgame.js', 'shopgame.wasm', 'shopgame.data']) {
-    const body = fs.readFileSync(path.join(dir, name));
-    files.set('/' + name, { body, gzip: zlib.gzipSync(body, { level: 9 }), type: types[path.extname(name)] });
+function listFiles(dir, prefix = '') {
+  const out = [];
+  for (const entry of fs.readdirSync(path.join(dir, prefix), { withFileTypes: true })) {
+    const name = prefix ? prefix + '/' + entry.name : entry.name;
+    if (entry.isDirectory()) out.push(...listFiles(dir, name));
+    else if (types[path.extname(name)]) out.push(name);
   }
+  return out;
+}
+
+// Returns the server, the sizes of what it sends, and for the browser test a way to take a file
+// away (`missing`) or send only part of it (`truncated`) and to put it back (`restore`).
+function start(dir, port, onListening, host = '127.0.0.1') {
+  const files = new Map();
+  for (const name of listFiles(dir)) {
+    const body = fs.readFileSync(path.join(dir, name));
+    const ext = path.extname(name);
+    files.set('/' + name, { body, gzip: stored.has(ext) ? null : zlib.gzipSync(body, { level: 9 }), type: types[ext] });
+  }
+  const faults = new Map();  // path -> 'missing' | 'truncated'
   const server = http.createServer((req, res) => {
-    const url = new URL(req.url, 'http://127.0.0.1');
+    const url = new URL(req.url, 'http://localhost');
     if (url.pathname === '/favicon.ico') {
       res.writeHead(204);
       res.end();
       return;
     }
-    const file = files.get(url.pathname === '/' ? '/index.html' : url.pathname);
-    if (!file || (req.method !== 'GET' && req.method !== 'HEAD')) {
+    const pathname = url.pathname === '/' ? '/index.html' : url.pathname;
+    const file = files.get(pathname);
+    if (!file || faults.get(pathname) === 'missing' || (req.method !== 'GET' && req.method !== 'HEAD')) {
       res.writeHead(404, { 'Content-Type': 'text/plain' });
       res.end('not found\n');
       return;
     }
-    const gzip = /\bgzip\b/.test(req.headers['accept-encoding'] || '');
-    const body = gzip ? file.gzip : file.body;
+    const gzip = file.gzip && /\bgzip\b/.test(req.headers['accept-encoding'] || '');
+    let body = file.body;
+    if (faults.get(pathname) === 'truncated') body = body.subarray(0, body.length >> 1);
+    else if (gzip) body = file.gzip;
     const headers = { 'Content-Type': file.type, 'Content-Length': body.length, 'Cache-Control': 'no-cache' };
-    if (gzip) headers['Content-Encoding'] = 'gzip';
+    if (gzip && faults.get(pathname) !== 'truncated') headers['Content-Encoding'] = 'gzip';
     res.writeHead(200, headers);
     res.end(req.method === 'HEAD' ? undefined : body);
   });
-  server.listen(port, '127.0.0.1', () => onListening && onListening(server.address().port));
+  server.listen(port, host, () => onListening && onListening(server.address().port));
   const sizes = {};
-  for (const [name, f] of files) sizes[name] = { raw: f.body.length, gzip: f.gzip.length };
-  return { server, sizes };
+  for (const [name, f] of files) sizes[name] = { raw: f.body.length, gzip: f.gzip ? f.gzip.length : f.body.length };
+  return {
+    server, sizes,
+    missing(name) { faults.set('/' + name, 'missing'); },
+    truncated(name) { faults.set('/' + name, 'truncated'); },
+    restore(name) { faults.delete('/' + name); },
+  };
 }
 
 module.exports = { start };
@@ -51,11 +80,22 @@ module.exports = { start };
 if (require.main === module) {
   const dir = process.argv[2];
   const port = Number(process.argv[3] || 8080);
+  const host = process.argv[4] || '127.0.0.1';
   if (!dir || !Number.isInteger(port) || port < 0 || port > 65535) {
-    console.error('usage: node serve.js DIR PORT');
+    console.error('usage: node serve.js DIR PORT [HOST]');
     process.exit(2);
   }
-  const { sizes } = start(dir, port, (p) => console.log(`http://127.0.0.1:${p}/`));
+  const { server, sizes } = start(dir, port, (p) => {
+    if (host === '0.0.0.0' || host === '::') {
+      // Every address: name the ones a phone on the same network can open.
+      for (const list of Object.values(os.networkInterfaces()))
+        for (const a of list || [])
+          if (!a.internal && a.family === 'IPv4') console.log(`http://${a.address}:${p}/`);
+    } else {
+      console.log(`http://${host.includes(':') ? '[' + host + ']' : host}:${p}/`);
+    }
+  }, host);
+  server.on('error', (e) => { console.error(`serve.js: cannot listen on ${host}:${port}: ${e.message}`); process.exit(1); });
   let raw = 0, gz = 0;
   for (const s of Object.values(sizes)) { raw += s.raw; gz += s.gzip; }
   console.log(`${(raw / 1e6).toFixed(2)} MB, ${(gz / 1e6).toFixed(2)} MB gzip-compressed`);
