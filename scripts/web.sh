@@ -50,6 +50,8 @@ emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DSHOPGAME_BENCH=OFF 
   -DSHOPGAME_WEB_PREFIX="$cache/prefix" "${fetch_args[@]}" "${launcher[@]}" >/dev/null
 cmake --build build-web -j"$jobs" --target shopgame web_page
 echo "web build: build-web/www/ ($(du -ch build-web/www/shopgame.{js,wasm,data} | tail -1 | cut -f1))"
+[ -f packaging/icons/hicolor/512x512/apps/shopgame.png ] ||
+  echo "web build: no icons in packaging/icons/hicolor (tools/icons.py renders them): the manifest lists none"
 if [ $tests = 1 ]; then
   cmake --build build-web -j"$jobs" --target engine_tests game_tests
   ctest --test-dir build-web --output-on-failure -j"$jobs"

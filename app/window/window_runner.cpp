@@ -164,6 +164,9 @@ int RunWindow(const Options& runOptions) {
   windowOptions.resizable = true;
   windowOptions.vsync = !timedShot;
   windowOptions.sceneScale = options.sceneScale;
+#if defined(__EMSCRIPTEN__)
+  windowOptions.maxScenePixels = fe::kHighDensityScenePixels;
+#endif
 
   std::string error;
   game->window = fe::Window::Create(windowOptions, &error);

@@ -1,7 +1,8 @@
 // The web build in headless Chromium (Debian's package, SwiftShader's software WebGL) at a
 // phone's size with touch: the store comes up, a touch drag walks the shopkeeper, a purchase
 // survives a reload at once and a change survives closing the tab at once, a second tab is
-// refused, a missing wasm shows a message whose Retry works, and each store is photographed.
+// refused, the page starts offline after the first visit, a missing or short wasm shows a
+// message whose Retry works, and each store is photographed.
 // Usage: node browser_test.js BUILD_DIR OUT_DIR
 // Prints the transfer size, the time to the first frame (also on a throttled link) and the
 // median frame time over 10 s of play.
@@ -166,6 +167,14 @@ async function main() {
           `after closing the tab 0 ms after a change: ${JSON.stringify(reopened)}, left ${JSON.stringify(changed)}`);
     await closeAppOpenAd(page);
 
+    // After the first visit the page starts without a network.
+    await waitFor(page, 'the service worker', () => window.shopgame.offlineReady, null, 30000);
+    await page.setOfflineMode(true);
+    await page.reload({ waitUntil: 'load' });
+    await waitFor(page, 'the store offline', inStore);
+    await page.setOfflineMode(false);
+    await closeAppOpenAd(page);
+
     // Median frame over 10 s of play: walking in circles with a finger on the screen.
     await page.evaluate(() => {
       window.frameGaps = [];
@@ -215,9 +224,11 @@ async function main() {
     report.throttledWire = (wire / 1e6).toFixed(2);
     await slow.close();
 
+    await fresh.close();
     for (const fault of ['missing', 'truncated']) {
       served[fault]('shopgame.wasm');
-      const broken = await newPhonePage(fresh, null);
+      const faulty = await browser.createIncognitoBrowserContext();  // nothing cached
+      const broken = await newPhonePage(faulty, null);
       await broken.goto(url, { waitUntil: 'load' });
       await waitFor(broken, `the message for a ${fault} wasm`, () => window.shopgame.failed, null, 20000);
       const shown = await broken.evaluate(() => ({
@@ -228,9 +239,8 @@ async function main() {
       served.restore('shopgame.wasm');
       await broken.tap('#retry');
       await waitFor(broken, `the store after Retry (${fault} wasm)`, inStore);
-      await broken.close();
+      await faulty.close();
     }
-    await fresh.close();
 
     report.firstFrameMs = first.firstFrame.toFixed(0);
     report.transfer = `${(gz / 1e6).toFixed(2)} MB compressed (${(raw / 1e6).toFixed(2)} MB raw)`;

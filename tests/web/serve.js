@@ -8,6 +8,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const zlib = require('zlib');
+const crypto = require('crypto');
 
 const types = {
   '.html': 'text/html; charset=utf-8',
@@ -38,7 +39,8 @@ function start(dir, port, onListening, host = '127.0.0.1') {
   for (const name of listFiles(dir)) {
     const body = fs.readFileSync(path.join(dir, name));
     const ext = path.extname(name);
-    files.set('/' + name, { body, gzip: stored.has(ext) ? null : zlib.gzipSync(body, { level: 9 }), type: types[ext] });
+    files.set('/' + name, { body, gzip: stored.has(ext) ? null : zlib.gzipSync(body, { level: 9 }), type: types[ext],
+                            etag: '"' + crypto.createHash('sha1').update(body).digest('hex') + '"' });
   }
   const faults = new Map();  // path -> 'missing' | 'truncated'
   const server = http.createServer((req, res) => {
@@ -55,11 +57,18 @@ function start(dir, port, onListening, host = '127.0.0.1') {
       res.end('not found\n');
       return;
     }
+    // An unchanged file is not sent again (the service worker's copy revalidates what the page got).
+    if (!faults.has(pathname) && req.headers['if-none-match'] === file.etag) {
+      res.writeHead(304, { ETag: file.etag, 'Cache-Control': 'no-cache' });
+      res.end();
+      return;
+    }
     const gzip = file.gzip && /\bgzip\b/.test(req.headers['accept-encoding'] || '');
     let body = file.body;
     if (faults.get(pathname) === 'truncated') body = body.subarray(0, body.length >> 1);
     else if (gzip) body = file.gzip;
     const headers = { 'Content-Type': file.type, 'Content-Length': body.length, 'Cache-Control': 'no-cache' };
+    if (!faults.has(pathname)) headers.ETag = file.etag;
     if (gzip && faults.get(pathname) !== 'truncated') headers['Content-Encoding'] = 'gzip';
     res.writeHead(200, headers);
     res.end(req.method === 'HEAD' ? undefined : body);
