@@ -14,10 +14,12 @@
 #include <engine/log.h>
 #include <engine/prefs.h>
 
+#include <algorithm>
 #include <string>
 
 #include "away/AwayIncome.h"
 #include "driver/driver.h"
+#include "web/safe_insets.h"
 #include "web/save_journal.h"
 
 namespace app {
@@ -64,7 +66,21 @@ void RunFrame(void* self) {
   }
 }
 
+SafeInsets gInsets;  // from the page, in drawable pixels
+
+// The longest buzz asked of the browser: a stuck value must not keep the phone shaking.
+constexpr int kMaxVibrateMs = 1000;
+
 }  // namespace
+
+void ApplyWebSafeArea(eng::Screen& screen, glm::ivec2 size) {
+  screen.safeArea = SafeAreaFromInsets(size, gInsets);
+}
+
+void WebVibrate(int ms) {
+  if (ms <= 0) return;
+  EM_ASM({ if (navigator.vibrate) navigator.vibrate($0); }, std::min(ms, kMaxVibrateMs));
+}
 
 void ReplayWebSaveJournal(eng::Prefs& prefs) {
   const int bytes = EM_ASM_INT({
@@ -131,6 +147,11 @@ EMSCRIPTEN_KEEPALIVE void shopgame_page_hidden() {
   game::AwayIncome::PageHidden(app::gSession->runtimeForHook().engine());
   app::gSession->runtimeForHook().engine().prefs().Save();
   app::SyncSaves();
+}
+
+// The page's env(safe-area-inset-*) in drawable pixels, at start and whenever it may change.
+EMSCRIPTEN_KEEPALIVE void shopgame_set_safe_insets(float top, float right, float bottom, float left) {
+  app::gInsets = {top, right, bottom, left};
 }
 
 // The page is shown again: the stores earn for the time it was hidden.

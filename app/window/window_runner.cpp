@@ -191,7 +191,11 @@ int RunWindow(const Options& runOptions) {
   OpenSound(gameEngine);
   AddAdOverlay(gameEngine);
   if (eng::Haptics* haptics = eng::HapticsOf(gameEngine)) {
+#if defined(__EMSCRIPTEN__)
+    haptics->output = [](int ms) { WebVibrate(ms); };
+#else
     haptics->output = [rumble = &game->rumble](int ms) { rumble->Play(ms); };
+#endif
   }
   game->shotWindow = std::make_unique<ShotWindow>(*game->window);
   if (!options.frameTimesFile.empty()) {
@@ -232,6 +236,9 @@ int RunWindow(const Options& runOptions) {
     if (size.x > 0 && size.y > 0 && (screen.width != size.x || screen.height != size.y)) {
       screen.SetSize(size.x, size.y);
     }
+#if defined(__EMSCRIPTEN__)
+    ApplyWebSafeArea(screen, size);  // the notch, from the page
+#endif
     FeedInput(events, engine.input());
     engine.Tick(seconds);
     g->elapsed += seconds;

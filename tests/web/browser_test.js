@@ -43,6 +43,11 @@ async function newPhonePage(context, errors) {
   page.on('pageerror', (e) => errors && errors.push(String(e)));
   page.on('console', (m) => { if (errors && /abort|exception|error/i.test(m.text())) errors.push(m.text()); });
   await page.emulate({ viewport: phone, userAgent });
+  // The buzzes the game asks for, as the phone's vibration service would get them.
+  await page.evaluateOnNewDocument(() => {
+    window.vibrated = [];
+    navigator.vibrate = (ms) => { window.vibrated.push(ms); return true; };
+  });
   return page;
 }
 
@@ -166,6 +171,24 @@ async function main() {
     check(reopened.money >= changed.money && reopened.level === changed.level,
           `after closing the tab 0 ms after a change: ${JSON.stringify(reopened)}, left ${JSON.stringify(changed)}`);
     await closeAppOpenAd(page);
+
+    // Phone services: a step onto an unlock point spends and buzzes through navigator.vibrate;
+    // sound suspended while the page was away plays again when it comes back.
+    const point = (await state(page)).unlockPoints.find((p) => p.remaining > 0);
+    check(point, 'no unlock point to spend on');
+    await page.evaluate((p) => window.shopgame.command({ cmd: 'teleport', x: p.position[0], z: p.position[2] }), point);
+    await waitFor(page, 'a buzz from spending', () => window.vibrated.length > 0, null, 10000);
+    const buzz = await page.evaluate(() => window.vibrated[0]);
+    check(buzz > 0 && buzz <= 1000, `the buzz asked for ${buzz} ms`);
+    const sound = await page.evaluate(async () => {
+      const audio = Module.SDL2 && Module.SDL2.audioContext;
+      if (!audio) return 'no sound';
+      await audio.suspend();
+      document.dispatchEvent(new Event('visibilitychange'));  // the page is visible again
+      for (let i = 0; i < 20 && audio.state !== 'running'; i++) await new Promise((r) => setTimeout(r, 50));
+      return audio.state;
+    });
+    check(sound === 'running', `sound after the page came back: ${sound}`);
 
     // After the first visit the page starts without a network.
     await waitFor(page, 'the service worker', () => window.shopgame.offlineReady, null, 30000);
