@@ -88,7 +88,12 @@ const progressOf = (s) => ({ money: s.money, level: s.upgrades[0].capacity.level
 
 async function main() {
   fs.mkdirSync(outDir, { recursive: true });
-  const served = start(buildDir, 0);
+  // Ad id documents over http, for the browser's fetch: the shipped one, and one past the limit.
+  const adIds = fs.readFileSync(path.join(__dirname, '../../data/ads/ad_ids.json'), 'utf8');
+  const served = start(buildDir, 0, null, '127.0.0.1', {
+    '/test-ads/ad_ids.json': { type: 'application/json', body: adIds },
+    '/test-ads/huge.json': { type: 'application/json', body: adIds.replace('{', '{"pad":"' + 'x'.repeat(70 * 1024) + '",') },
+  });
   const { server, sizes } = served;
   await new Promise((r) => server.listening ? r() : server.once('listening', r));
   const url = `http://127.0.0.1:${server.address().port}/`;
@@ -247,6 +252,21 @@ async function main() {
     report.throttledWire = (wire / 1e6).toFixed(2);
     await slow.close();
 
+    // The ad id document from an http address, through the browser's fetch, with the native
+    // client's limit and errors.
+    const adCases = [
+      ['test-ads/ad_ids.json', /^loaded$/],
+      ['test-ads/huge.json', /^failed: document larger than 65536 bytes$/],
+      ['test-ads/none.json', /^failed: The requested URL returned error: 404$/],
+    ];
+    for (const [doc, expected] of adCases) {
+      const adsPage = await newPhonePage(fresh, null);
+      await adsPage.goto(`${url}?ads-url=${encodeURIComponent(url + doc)}`, { waitUntil: 'load' });
+      await waitFor(adsPage, `the ad id document ${doc}`, () => { const s = window.shopgame.state(); return s && s.ads && s.ads.document && s.ads.document !== 'loading' && !/^not|^waiting/.test(s.ads.document); }, null, 30000);
+      const got = await adsPage.evaluate(() => window.shopgame.state().ads.document);
+      check(expected.test(got), `the ad id document ${doc}: "${got}"`);
+      await adsPage.close();
+    }
     await fresh.close();
     for (const fault of ['missing', 'truncated']) {
       served[fault]('shopgame.wasm');

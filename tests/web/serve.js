@@ -34,7 +34,8 @@ function listFiles(dir, prefix = '') {
 
 // Returns the server, the sizes of what it sends, and for the browser test a way to take a file
 // away (`missing`) or send only part of it (`truncated`) and to put it back (`restore`).
-function start(dir, port, onListening, host = '127.0.0.1') {
+// `extra` adds documents outside the build: {'/path': {type, body}} (the browser test's ad ids).
+function start(dir, port, onListening, host = '127.0.0.1', extra = {}) {
   const files = new Map();
   for (const name of listFiles(dir)) {
     const body = fs.readFileSync(path.join(dir, name));
@@ -43,6 +44,12 @@ function start(dir, port, onListening, host = '127.0.0.1') {
                             etag: '"' + crypto.createHash('sha1').update(body).digest('hex') + '"' });
   }
   const faults = new Map();  // path -> 'missing' | 'truncated'
+  const sizes = {};
+  for (const [name, f] of files) sizes[name] = { raw: f.body.length, gzip: f.gzip ? f.gzip.length : f.body.length };
+  for (const [name, doc] of Object.entries(extra)) {
+    const body = Buffer.from(doc.body);
+    files.set(name, { body, gzip: zlib.gzipSync(body), type: doc.type, etag: '"x' + body.length + '"' });
+  }
   const server = http.createServer((req, res) => {
     const url = new URL(req.url, 'http://localhost');
     if (url.pathname === '/favicon.ico') {
@@ -74,8 +81,6 @@ function start(dir, port, onListening, host = '127.0.0.1') {
     res.end(req.method === 'HEAD' ? undefined : body);
   });
   server.listen(port, host, () => onListening && onListening(server.address().port));
-  const sizes = {};
-  for (const [name, f] of files) sizes[name] = { raw: f.body.length, gzip: f.gzip ? f.gzip.length : f.body.length };
   return {
     server, sizes,
     missing(name) { faults.set('/' + name, 'missing'); },
