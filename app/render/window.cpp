@@ -32,8 +32,8 @@ bool IsSoftwareRenderer() {
   // WebGL names itself only; the driver underneath is behind an extension (when offered).
   const bool software = EM_ASM_INT({
     const gl = GLctx;
-    const info = gl && gl.getExtension('WEBGL_debug_renderer_info');
-    const name = info ? String(gl.getParameter(info.UNMASKED_RENDERER_WEBGL)) : '';
+    const info = gl && gl.getExtension("WEBGL_debug_renderer_info");
+    const name = info ? String(gl.getParameter(info.UNMASKED_RENDERER_WEBGL)) : "";
     return /SwiftShader|llvmpipe|softpipe/i.test(name) ? 1 : 0;
   });
   if (software) return true;

@@ -156,22 +156,22 @@ EM_JS(void, StartWebFetch, (int id, const char* urlText, double maxBytes, double
     _eng_web_fetch_done(id, ok ? 1 : 0, status);
   };
   const broken = function (e) {
-    return timedOut ? 'Operation timed out after ' + timeoutMs + ' milliseconds'
-                    : 'cannot fetch ' + url + ': ' + ((e && e.message) || e);
+    return timedOut ? "Operation timed out after " + timeoutMs + " milliseconds"
+                    : "cannot fetch " + url + ": " + ((e && e.message) || e);
   };
-  const tooLarge = 'document larger than ' + maxBytes + ' bytes';
+  const tooLarge = "document larger than " + maxBytes + " bytes";
   (async function () {
     let response;
     try {
-      response = await fetch(url, { signal: abort.signal, credentials: 'omit', cache: 'no-store' });
+      response = await fetch(url, { signal: abort.signal, credentials: "omit", cache: "no-store" });
     } catch (e) { finish(false, 0, null, broken(e)); return; }
     if (!response.ok) {
       abort.abort();
-      finish(false, response.status, null, 'The requested URL returned error: ' + response.status);
+      finish(false, response.status, null, "The requested URL returned error: " + response.status);
       return;
     }
     // A compressed length above the limit is a decoded one above it too.
-    if (Number(response.headers.get('Content-Length')) > maxBytes) {
+    if (Number(response.headers.get("Content-Length")) > maxBytes) {
       abort.abort();
       finish(false, response.status, null, tooLarge);
       return;
