@@ -248,7 +248,8 @@ async function main() {
     let wire = 0;
     client.on('Network.loadingFinished', (e) => { wire += e.encodedDataLength; });
     const throttledRun = await openStore(slow, url);
-    report.throttledFirstFrameMs = throttledRun.firstFrame.toFixed(0);
+    const marks = await slow.evaluate(() => [window.shopgame.downloaded, window.shopgame.runtimeReady].map((t) => t.toFixed(0)));
+    report.throttledFirstFrameMs = `${throttledRun.firstFrame.toFixed(0)} ms (downloads in at ${marks[0]} ms, runtime up at ${marks[1]} ms)`;
     report.throttledWire = (wire / 1e6).toFixed(2);
     await slow.close();
 
@@ -295,7 +296,7 @@ async function main() {
   console.log(`browser test passed: walked ${report.walked}; first frame ${report.firstFrameMs} ms after the page began; ` +
               `median frame ${report.medianFrameMs} ms over 10 s of play (${report.frames} frames, canvas ${report.canvas}); ` +
               `transfer ${report.transfer}; on 9 Mbit/s with 85 ms latency: ${report.throttledWire} MB on the wire, ` +
-              `first frame ${report.throttledFirstFrameMs} ms; screenshots in ${outDir}`);
+              `first frame ${report.throttledFirstFrameMs}; screenshots in ${outDir}`);
 }
 
 main().catch((e) => { console.error('browser test failed: ' + (e && e.stack || e)); process.exit(1); });
