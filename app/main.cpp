@@ -29,6 +29,9 @@ int main(int argc, char** argv) {
   std::string error;
   if (!app::ParseOptions(argc, argv, options, &error)) {
     std::cerr << "shopgame: " << error << "\n" << app::UsageText();
+#if defined(__EMSCRIPTEN__)
+    EM_ASM({ if (Module.shopgameFailed) Module.shopgameFailed(); });  // a bad ?flag= on the page
+#endif
     return 2;
   }
   if (options.help) {

@@ -1,7 +1,8 @@
 // The web build in headless Chromium (Debian's package, SwiftShader's software WebGL) at a
 // phone's size with touch: the store comes up, a touch drag walks the shopkeeper, a purchase
 // survives a reload at once and a change survives closing the tab at once, a second tab is
-// refused, the page starts offline after the first visit, a missing or short wasm shows a
+// refused, the page starts offline after the first visit and takes a new build when one is
+// served, a missing or short wasm shows a
 // message whose Retry works, and each store is photographed.
 // Usage: node browser_test.js BUILD_DIR OUT_DIR
 // Prints the transfer size, the time to the first frame (also on a throttled link) and the
@@ -201,6 +202,17 @@ async function main() {
     await page.reload({ waitUntil: 'load' });
     await waitFor(page, 'the store offline', inStore);
     await page.setOfflineMode(false);
+    await closeAppOpenAd(page);
+
+    // A new build served: the next start takes it, and the old build's cache goes.
+    const sw = fs.readFileSync(path.join(buildDir, 'sw.js'), 'utf8');
+    const oldBuild = /const kBuild = '([0-9a-f]+)'/.exec(sw)[1], newBuild = '0123456789abcdef';
+    check(oldBuild !== newBuild, 'the build id');
+    served.replace('sw.js', sw.split(oldBuild).join(newBuild));
+    served.replace('index.html', fs.readFileSync(path.join(buildDir, 'index.html'), 'utf8').split(oldBuild).join(newBuild));
+    await page.reload({ waitUntil: 'load' });
+    await waitFor(page, 'the store on the new build', inStore);
+    await waitFor(page, 'the new build cached alone', (id) => caches.keys().then((k) => k.join() === 'shopgame-' + id), newBuild, 30000);
     await closeAppOpenAd(page);
 
     // Median frame over 10 s of play: walking in circles with a finger on the screen.

@@ -86,6 +86,13 @@ function start(dir, port, onListening, host = '127.0.0.1', extra = {}) {
     missing(name) { faults.set('/' + name, 'missing'); },
     truncated(name) { faults.set('/' + name, 'truncated'); },
     restore(name) { faults.delete('/' + name); },
+    // Serves other content under a file's name from now on (a new build of it).
+    replace(name, text) {
+      const file = files.get('/' + name);
+      file.body = Buffer.from(text);
+      file.gzip = zlib.gzipSync(file.body, { level: 9 });
+      file.etag = '"' + crypto.createHash('sha1').update(file.body).digest('hex') + '"';
+    },
   };
 }
 
