@@ -29,6 +29,9 @@ int main(int argc, char** argv) {
   std::string error;
   if (!app::ParseOptions(argc, argv, options, &error)) {
     std::cerr << "shopgame: " << error << "\n" << app::UsageText();
+#if defined(__EMSCRIPTEN__)
+    EM_ASM({ if (Module.shopgameFailed) Module.shopgameFailed(); });  // a bad ?flag= on the page
+#endif
     return 2;
   }
   if (options.help) {
@@ -42,6 +45,14 @@ int main(int argc, char** argv) {
   if (!options.saveDir) options.saveDir = app::kWebSaveDir;
   options.width = EM_ASM_INT({ return window.innerWidth; });
   options.height = EM_ASM_INT({ return window.innerHeight; });
+#endif
+#if defined(__EMSCRIPTEN__)
+  // In the page RunWindow returns only when the game could not start: the page says so.
+  if (!options.headless) {
+    const int code = app::RunWindow(options);
+    EM_ASM({ if (Module.shopgameFailed) Module.shopgameFailed(); });
+    return code;
+  }
 #endif
   if (!options.headless) return app::RunWindow(options);
   if (options.autopilot || options.replayFile || options.recordFile) return app::RunRecordable(options);

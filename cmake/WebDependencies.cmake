@@ -2,6 +2,12 @@
 # made from what scripts/web-deps.sh built into SHOPGAME_WEB_PREFIX (SDL2, SDL2_ttf, freetype,
 # SDL2_mixer, the SQLite amalgamation), the header-only Debian -dev packages, and Recast/Detour
 # compiled from source.
+# The page is downloaded over a phone's link: everything of ours is optimised for size.
+foreach(_lang C CXX)
+  set(CMAKE_${_lang}_FLAGS_RELEASE "-Oz -DNDEBUG")
+endforeach()
+set(CMAKE_EXE_LINKER_FLAGS_RELEASE "-Oz")
+
 set(SHOPGAME_WEB_PREFIX "$ENV{HOME}/.cache/shopgame-web/prefix" CACHE PATH
     "Where scripts/web-deps.sh installed the web build's libraries")
 set(_web ${SHOPGAME_WEB_PREFIX})

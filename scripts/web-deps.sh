@@ -15,7 +15,7 @@ cache=${SHOPGAME_WEB_CACHE:-$HOME/.cache/shopgame-web}
 prefix=$cache/prefix
 jobs=${JOBS:-$(nproc)}
 
-packages=(emscripten chromium tcl dpkg-dev cmake make fonts-dejavu-core fonts-material-design-icons-iconfont
+packages=(emscripten chromium tcl dpkg-dev cmake make fonts-dejavu-core fonts-material-design-icons-iconfont fonttools
           nlohmann-json3-dev libspdlog-dev libfmt-dev libglm-dev libstb-dev googletest)
 missing=()
 for p in "${packages[@]}"; do

@@ -5,6 +5,9 @@
 
 #include <SDL.h>
 #include <epoxy/gl.h>
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -25,6 +28,16 @@ char KeyChar(SDL_Keycode key) {
 }
 
 bool IsSoftwareRenderer() {
+#if defined(__EMSCRIPTEN__)
+  // WebGL names itself only; the driver underneath is behind an extension (when offered).
+  const bool software = EM_ASM_INT({
+    const gl = GLctx;
+    const info = gl && gl.getExtension("WEBGL_debug_renderer_info");
+    const name = info ? String(gl.getParameter(info.UNMASKED_RENDERER_WEBGL)) : "";
+    return /SwiftShader|llvmpipe|softpipe/i.test(name) ? 1 : 0;
+  });
+  if (software) return true;
+#endif
   const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   if (!name) return false;
   const std::string renderer(name);
@@ -119,6 +132,7 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
   }
   w->software_ = IsSoftwareRenderer();
   w->sceneScale_ = options.sceneScale;
+  w->maxScenePixels_ = options.maxScenePixels;
   std::string rendererError;
   w->renderer_ = GlRenderer::Create(TextCache::DefaultFontDir(), &rendererError);
   if (!w->renderer_) return fail("renderer set-up failed: " + rendererError);
@@ -236,17 +250,19 @@ bool Window::PollEvents(InputEvents& out) {
   return !out.quit;
 }
 
-float ChooseSceneScale(float asked, bool software, glm::ivec2 size) {
+float ChooseSceneScale(float asked, bool software, glm::ivec2 size, float maxPixels) {
   if (std::isfinite(asked) && asked > 0.0f) return std::min(asked, 1.0f);
   const float pixels = float(std::max(size.x, 1)) * float(std::max(size.y, 1));
-  return software ? std::min(1.0f, std::sqrt(kSoftwareScenePixels / pixels)) : 1.0f;
+  float cap = std::isfinite(maxPixels) && maxPixels > 0.0f ? maxPixels : 0.0f;
+  if (software) cap = cap > 0.0f ? std::min(cap, kSoftwareScenePixels) : kSoftwareScenePixels;
+  return cap > 0.0f ? std::min(1.0f, std::sqrt(cap / pixels)) : 1.0f;
 }
 
 void Window::Draw(const RenderList& list) {
   SDL_GL_MakeCurrent(window_, context_);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   const glm::ivec2 size = Size();
-  renderer_->Draw(list, size, ChooseSceneScale(sceneScale_, software_, size));
+  renderer_->Draw(list, size, ChooseSceneScale(sceneScale_, software_, size, maxScenePixels_));
   drawnSinceSwap_ = true;
 }
 

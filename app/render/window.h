@@ -33,15 +33,23 @@ struct WindowOptions {
   /// over the window (labels and HUD are always drawn at full size). 0: 1 on a GPU; on a
   /// software rasteriser as much as keeps the scene within kSoftwareScenePixels.
   float sceneScale = 0;
+  /// With sceneScale 0, the most scene pixels a GPU is given (0: no cap). The web build caps a
+  /// high-density phone screen so that its scene holds the display's rate; the HUD stays sharp.
+  float maxScenePixels = 0;
 };
+
+/// Scene pixels a phone's GPU is given at most in the browser: a 390x844 screen at a pixel ratio
+/// of 3 is 3 Mpx, twice what a phone fills at 60 frames a second.
+inline constexpr float kHighDensityScenePixels = 1.5e6f;
 
 /// Scene pixels a software rasteriser is given at most when the scale is chosen for it: a
 /// 540x960 picture, which it shades within a frame.
 inline constexpr float kSoftwareScenePixels = 540.0f * 960.0f;
 
-/// The scene scale for a drawable of `size` pixels: `asked` when above 0 (at most 1), else 1
-/// on a GPU and sqrt(kSoftwareScenePixels / pixels) (at most 1) in software.
-float ChooseSceneScale(float asked, bool software, glm::ivec2 size);
+/// The scene scale for a drawable of `size` pixels: `asked` when above 0 (at most 1), else as
+/// much as keeps the scene within `maxPixels` on a GPU (0: no cap, 1) or within the smaller of
+/// that and kSoftwareScenePixels in software (at most 1).
+float ChooseSceneScale(float asked, bool software, glm::ivec2 size, float maxPixels = 0);
 
 /// What happened since the last poll. The pointer is the first mouse button or the first
 /// finger on the screen; positions are drawable pixels with the origin bottom-left.
@@ -104,6 +112,7 @@ class Window {
   bool drawnSinceSwap_ = false;
   bool software_ = false;
   float sceneScale_ = 0;
+  float maxScenePixels_ = 0;
   bool pointerHeld_ = false;
   long long fingerId_ = -1;  // finger that owns the pointer, -1 for the mouse or none
   bool fingerActive_ = false;

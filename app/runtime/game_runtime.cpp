@@ -85,7 +85,8 @@ GameRuntime::~GameRuntime() {
   if (engine_) engine_->prefs().Save();
 }
 
-std::unique_ptr<GameRuntime> GameRuntime::Create(const Options& options, std::string* error) {
+std::unique_ptr<GameRuntime> GameRuntime::Create(const Options& options, std::string* error,
+                                                 const std::function<void(eng::Prefs&)>& onSaveOpened) {
   std::unique_ptr<GameRuntime> rt(new GameRuntime());
   // Only a driver asks for the log; a capture nobody reads would be a copy of every line for nothing.
   if (options.driver) rt->log_ = std::make_unique<eng::LogCapture>();
@@ -107,6 +108,7 @@ std::unique_ptr<GameRuntime> GameRuntime::Create(const Options& options, std::st
       return nullptr;
     }
     engine.SetPrefs(std::move(save.prefs));
+    if (onSaveOpened) onSaveOpened(engine.prefs());
     if (!save.notice.empty()) engine.AddSystem(std::make_shared<SaveNotice>(save.notice));
   }
   // Headless runs are repeatable by default; a window game plays differently each time.

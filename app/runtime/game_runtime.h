@@ -4,6 +4,7 @@
 #include <engine/engine.h>
 #include <engine/log.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -14,7 +15,10 @@ namespace app {
 class GameRuntime {
  public:
   /// Opens the save, reads the build list and loads the first scene; nullptr and a message on failure.
-  static std::unique_ptr<GameRuntime> Create(const Options& options, std::string* error);
+  /// `onSaveOpened` runs on the save once it is open, before anything reads it (the web build
+  /// replays its journal there).
+  static std::unique_ptr<GameRuntime> Create(const Options& options, std::string* error,
+                                             const std::function<void(eng::Prefs&)>& onSaveOpened = {});
   ~GameRuntime();
 
   eng::Engine& engine() { return *engine_; }

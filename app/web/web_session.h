@@ -13,6 +13,14 @@ inline constexpr const char* kWebSaveDir = "/save";
 /// Where the page's packed data and fonts are.
 inline constexpr const char* kWebDataDir = "/data";
 
+/// The page's safe-area insets (the notch) as this frame's safe area of a `size` drawable.
+void ApplyWebSafeArea(eng::Screen& screen, glm::ivec2 size);
+/// One buzz of `ms` through navigator.vibrate (nothing where the browser has none).
+void WebVibrate(int ms);
+
+/// Replays the page's save journal into the save just opened (GameRuntime::Create's hook).
+void ReplayWebSaveJournal(eng::Prefs& prefs);
+
 class WebSession {
  public:
   /// `frame` runs one frame and returns false when the game ends.

@@ -166,6 +166,9 @@ int RunWindow(const Options& runOptions) {
   windowOptions.resizable = true;
   windowOptions.vsync = !timedShot;
   windowOptions.sceneScale = options.sceneScale;
+#if defined(__EMSCRIPTEN__)
+  windowOptions.maxScenePixels = fe::kHighDensityScenePixels;
+#endif
 
   std::string error;
   game->window = fe::Window::Create(windowOptions, &error);
@@ -177,7 +180,11 @@ int RunWindow(const Options& runOptions) {
     }
     return 1;
   }
+#if defined(__EMSCRIPTEN__)
+  game->runtime = GameRuntime::Create(options, &error, ReplayWebSaveJournal);
+#else
   game->runtime = GameRuntime::Create(options, &error);
+#endif
   if (!game->runtime) {
     std::cerr << "shopgame: " << error << "\n";
     return 1;
@@ -186,7 +193,11 @@ int RunWindow(const Options& runOptions) {
   OpenSound(gameEngine);
   AddAdOverlay(gameEngine);
   if (eng::Haptics* haptics = eng::HapticsOf(gameEngine)) {
+#if defined(__EMSCRIPTEN__)
+    haptics->output = [](int ms) { WebVibrate(ms); };
+#else
     haptics->output = [rumble = &game->rumble](int ms) { rumble->Play(ms); };
+#endif
   }
   game->shotWindow = std::make_unique<ShotWindow>(*game->window);
   if (!options.frameTimesFile.empty()) {
@@ -228,6 +239,9 @@ int RunWindow(const Options& runOptions) {
     if (size.x > 0 && size.y > 0 && (screen.width != size.x || screen.height != size.y)) {
       screen.SetSize(size.x, size.y);
     }
+#if defined(__EMSCRIPTEN__)
+    ApplyWebSafeArea(screen, size);  // the notch, from the page
+#endif
     FeedInput(events, engine.input());
     engine.Tick(seconds);
     g->elapsed += seconds;

@@ -16,6 +16,8 @@ class SafeArea : public eng::Component {
   glm::vec4 lastSafeArea{0};  ///< x, y, w, h in pixels
   void ApplySafeArea();
   void Awake() override;
+  /// Follows a safe area that changes while the scene runs (a phone turned, the page's notch).
+  void Update() override { ApplySafeArea(); }
 };
 
 class ScreenshotCapture : public eng::Component {

@@ -285,14 +285,21 @@ TEST_F(RenderTest, AReducedSceneFillsTheWindowWhileTheHudStaysSharp) {
   }
 }
 
-TEST(SceneScale, ASoftwareRasteriserDrawsAtMostAPhoneScreenOfScene) {
+TEST(SceneScale, ASoftwareRasteriserOrAHighDensityScreenDrawsACappedScene) {
   struct Case {
     float asked;
     bool software;
     glm::ivec2 size;
     float expected;
+    float cap = 0;
   };
   const Case cases[] = {
+      // A phone's GPU in the browser: 390x844 at a pixel ratio of 3 keeps 1.5 Mpx of scene.
+      {0, false, {1170, 2532}, 0.71157f, 1.5e6f},
+      {0, false, {780, 1688}, 1.0f, 1.5e6f},
+      {0, true, {1170, 2532}, 0.41832f, 1.5e6f},  // in software the smaller cap holds
+      {0.9f, false, {1170, 2532}, 0.9f, 1.5e6f},  // --scene-scale wins
+      {0, false, {1170, 2532}, 1.0f, std::numeric_limits<float>::quiet_NaN()},
       {0, true, {1080, 1920}, 0.5f},
       {0, true, {540, 960}, 1.0f},
       {0, true, {270, 480}, 1.0f},
@@ -306,7 +313,7 @@ TEST(SceneScale, ASoftwareRasteriserDrawsAtMostAPhoneScreenOfScene) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.asked) + (c.software ? " software " : " gpu ") + std::to_string(c.size.x));
-    EXPECT_NEAR(ChooseSceneScale(c.asked, c.software, c.size), c.expected, 1e-4f);
+    EXPECT_NEAR(ChooseSceneScale(c.asked, c.software, c.size, c.cap), c.expected, 1e-4f);
   }
 }
 

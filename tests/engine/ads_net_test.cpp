@@ -201,9 +201,10 @@ std::filesystem::path TempFile(const std::string& body) {
 }
 
 #if defined(__EMSCRIPTEN__)
-// The browser build reads file:// documents itself and has no HTTP client: an http(s) address is a
-// failed document with a reason, never a hang or an empty success.
-TEST(HttpFetch, TheBrowserBuildReadsFilesAndRefusesHttp) {
+// The browser build reads file:// documents itself; an http(s) one cannot be waited for on the
+// page's thread (HttpGet hands it to the browser's fetch; the browser test checks that): a blocking
+// fetch of one is a failed document with a reason, never a hang or an empty success.
+TEST(HttpFetch, TheBrowserBuildReadsFilesAndRefusesABlockingHttpFetch) {
   const std::string doc = R"({"Bannerid":"b/1"})";
   const auto file = TempFile(doc);
   const auto big = TempFile(std::string(100 * 1024, 'x'));
@@ -215,8 +216,8 @@ TEST(HttpFetch, TheBrowserBuildReadsFilesAndRefusesHttp) {
       {"file://" + file.string(), true, ""},
       {"file://" + big.string(), false, "larger than"},
       {"file:///no/such/ad_ids.json", false, "cannot open"},
-      {"http://127.0.0.1:9/ad_ids.json", false, "not available in the browser"},
-      {"HTTPS://example.invalid/ad_ids.json", false, "not available in the browser"},
+      {"http://127.0.0.1:9/ad_ids.json", false, "not possible in the browser"},
+      {"HTTPS://example.invalid/ad_ids.json", false, "not possible in the browser"},
       {"ftp://127.0.0.1/ad_ids.json", false, "unsupported"},
       {"ad_ids.json", false, "unsupported"},
   };

@@ -142,6 +142,15 @@ enum class PrefsOpenError : std::uint8_t {
 /// read are copied to such a file and then dropped, so their keys read as their defaults. A disk
 /// that refuses (full, an I/O error, a permission) proves nothing about the file: it stays where
 /// it is and Open fails with the reason (Unavailable, ReadOnly or Unwritable).
+/// What one commit that worked wrote: the keys set (with their new value) and deleted, after a
+/// wipe of every key if `clearedAll`. For a copy of the save kept elsewhere (the web build keeps
+/// one in the browser's synchronous storage so that a closed tab loses nothing).
+struct PrefsCommit {
+  bool clearedAll = false;
+  std::vector<std::pair<const std::string*, const PrefValue*>> set; ///< valid during the call
+  std::vector<const std::string*> deleted;                         ///< valid during the call
+};
+
 class SqlitePrefs final : public Prefs {
 public:
   /// Opens or creates the file, creating missing parent folders. On failure returns nullptr
@@ -159,6 +168,8 @@ public:
   /// Called after each durable save that reached the file (the web build copies the save
   /// folder to the browser's storage then).
   void SetDurableSaveHook(std::function<void()> hook);
+  /// Called after each commit that wrote something, before EndFrame or Save returns.
+  void SetCommitHook(std::function<void(const PrefsCommit&)> hook);
   void EndFrame() override;
 
   /// The file this store writes.

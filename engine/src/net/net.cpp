@@ -2,6 +2,11 @@
 
 #if !defined(__EMSCRIPTEN__)
 #include <curl/curl.h>
+#else
+#include <emscripten.h>
+
+#include <cstring>
+#include <map>
 #endif
 
 #include <algorithm>
@@ -98,14 +103,14 @@ HttpResult FetchFileUrl(const std::string& url, const HttpOptions& options) {
 }  // namespace
 
 #if defined(__EMSCRIPTEN__)
-// The browser build: file:// addresses are read from the page's packed file system; the page has
-// no HTTP client of its own here, so an http(s) address fails with a clear error (the caller
-// treats it as any failed document).
+// The browser build: file:// addresses are read from the page's packed file system. An http(s)
+// address cannot be waited for on the page's only thread: HttpGet hands it to the browser's fetch
+// (below), and a blocking fetch of one fails with a clear error.
 HttpResult HttpFetchBlocking(const std::string& url, const HttpOptions& options, const std::atomic<bool>*) {
   HttpResult result;
   const std::string scheme = LowerScheme(url);
   if (scheme == "http" || scheme == "https") {
-    result.error = "http(s) is not available in the browser build: " + url;
+    result.error = "a blocking http(s) fetch is not possible in the browser build (HttpGet fetches it): " + url;
     return result;
   }
   if (scheme != "file") {
@@ -114,6 +119,82 @@ HttpResult HttpFetchBlocking(const std::string& url, const HttpOptions& options,
   }
   return FetchFileUrl(url, options);
 }
+
+namespace {
+// The browser's fetches in flight, by id: their answer comes back through eng_web_fetch_buffer
+// and eng_web_fetch_done. A client that goes drops its own; a late answer then finds nothing.
+struct WebTransfer {
+  const HttpClient* owner = nullptr;
+  HttpResult result;
+  std::function<void(HttpResult)> deliver;
+};
+std::map<int, WebTransfer>& WebTransfers() {
+  static std::map<int, WebTransfer> transfers;
+  return transfers;
+}
+int gNextWebTransfer = 1;
+
+// The limits and errors are the native client's: the HTTP status must be below 400, the body at
+// most maxBytes (an early refusal on a Content-Length above it), the whole transfer within
+// timeoutMs. The browser follows redirects itself (up to its own limit, http(s) only).
+EM_JS(void, StartWebFetch, (int id, const char* urlText, double maxBytes, double timeoutMs), {
+  const url = UTF8ToString(urlText);
+  const abort = new AbortController();
+  let timedOut = false;
+  const timer = setTimeout(function () { timedOut = true; abort.abort(); }, timeoutMs);
+  const finish = function (ok, status, bytes, error) {
+    clearTimeout(timer);
+    if (bytes) {
+      const at = _eng_web_fetch_buffer(id, 0, bytes.length);
+      if (at) HEAPU8.set(bytes, at);
+    }
+    if (error) {
+      const n = lengthBytesUTF8(error) + 1;
+      const at = _eng_web_fetch_buffer(id, 1, n);
+      if (at) stringToUTF8(error, at, n);
+    }
+    _eng_web_fetch_done(id, ok ? 1 : 0, status);
+  };
+  const broken = function (e) {
+    return timedOut ? "Operation timed out after " + timeoutMs + " milliseconds"
+                    : "cannot fetch " + url + ": " + ((e && e.message) || e);
+  };
+  const tooLarge = "document larger than " + maxBytes + " bytes";
+  (async function () {
+    let response;
+    try {
+      response = await fetch(url, { signal: abort.signal, credentials: "omit", cache: "no-store" });
+    } catch (e) { finish(false, 0, null, broken(e)); return; }
+    if (!response.ok) {
+      abort.abort();
+      finish(false, response.status, null, "The requested URL returned error: " + response.status);
+      return;
+    }
+    // A compressed length above the limit is a decoded one above it too.
+    if (Number(response.headers.get("Content-Length")) > maxBytes) {
+      abort.abort();
+      finish(false, response.status, null, tooLarge);
+      return;
+    }
+    const chunks = [];
+    let total = 0;
+    try {
+      const reader = response.body.getReader();
+      for (;;) {
+        const part = await reader.read();
+        if (part.done) break;
+        total += part.value.length;
+        if (total > maxBytes) { abort.abort(); finish(false, response.status, null, tooLarge); return; }
+        chunks.push(part.value);
+      }
+    } catch (e) { finish(false, response.status, null, broken(e)); return; }
+    const body = new Uint8Array(total);
+    let at = 0;
+    for (const c of chunks) { body.set(c, at); at += c.length; }
+    finish(true, response.status, body, null);
+  })();
+});
+}  // namespace
 #else
 
 HttpResult HttpFetchBlocking(const std::string& url, const HttpOptions& options, const std::atomic<bool>* cancel) {
@@ -169,6 +250,10 @@ HttpResult HttpFetchBlocking(const std::string& url, const HttpOptions& options,
 
 HttpClient::~HttpClient() {
   cancel_ = true;
+#if defined(__EMSCRIPTEN__)
+  for (auto it = WebTransfers().begin(); it != WebTransfers().end();)
+    it = it->second.owner == this ? WebTransfers().erase(it) : std::next(it);
+#endif
   std::vector<std::thread> workers;
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -191,16 +276,28 @@ std::shared_ptr<HttpRequest> HttpClient::Get(const std::string& url, const HttpO
   request->url = url;
   std::lock_guard<std::mutex> lock(mutex_);
 #if defined(__EMSCRIPTEN__)
-  // One thread: the document is read now and its answer reaches the loop through the queue.
+  // One thread: a file is read now, an http(s) document by the browser's fetch; either answer
+  // reaches the loop through the queue.
   const std::uint64_t serial = nextSerial_++;
-  HttpResult result = HttpFetchBlocking(url, options, &cancel_);
-  auto deliver = [request, result = std::move(result), onDone = std::move(onDone)]() mutable {
-    request->result = std::move(result);
-    request->done = true;
-    if (onDone) onDone(*request);
+  auto post = [this, request, serial, onDone = std::move(onDone)](HttpResult result) mutable {
+    auto deliver = [request, result = std::move(result), onDone = std::move(onDone)]() mutable {
+      request->result = std::move(result);
+      request->done = true;
+      if (onDone) onDone(*request);
+    };
+    if (waitEachFrame_) answered_.emplace_back(serial, std::move(deliver));
+    else queue_->Post(std::move(deliver));
   };
-  if (waitEachFrame_) answered_.emplace_back(serial, std::move(deliver));
-  else queue_->Post(std::move(deliver));
+  const std::string scheme = LowerScheme(url);
+  if (scheme == "http" || scheme == "https") {
+    const int id = gNextWebTransfer++;
+    WebTransfer& transfer = WebTransfers()[id];
+    transfer.owner = this;
+    transfer.deliver = std::move(post);
+    StartWebFetch(id, url.c_str(), double(options.maxBytes), double(options.timeoutMs));
+    return request;
+  }
+  post(HttpFetchBlocking(url, options, &cancel_));
   return request;
 #else
   ++inFlight_;
@@ -236,6 +333,34 @@ void HttpClient::FrameStep(Engine&) {
   std::sort(answered.begin(), answered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   for (auto& [serial, deliver] : answered) queue_->Post(std::move(deliver));
 }
+
+#if defined(__EMSCRIPTEN__)
+// The page's fetch asks for room for the body (which 0) or the error text (which 1).
+extern "C" EMSCRIPTEN_KEEPALIVE char* eng_web_fetch_buffer(int id, int which, int length) {
+  const auto it = WebTransfers().find(id);
+  if (it == WebTransfers().end() || length < 0) return nullptr;
+  std::string& text = which == 0 ? it->second.result.body : it->second.result.error;
+  text.assign(std::size_t(length), '\0');
+  return text.data();
+}
+
+// The page's fetch has ended: the answer goes to the loop.
+extern "C" EMSCRIPTEN_KEEPALIVE void eng_web_fetch_done(int id, int ok, int status) {
+  const auto it = WebTransfers().find(id);
+  if (it == WebTransfers().end()) return;
+  HttpResult result = std::move(it->second.result);
+  auto deliver = std::move(it->second.deliver);
+  WebTransfers().erase(it);
+  result.error.resize(std::strlen(result.error.c_str()));  // the text came with its NUL
+  result.ok = ok != 0;
+  result.status = status;
+  if (!result.ok) {
+    result.body.clear();
+    if (result.error.empty()) result.error = "the fetch failed";
+  }
+  deliver(std::move(result));
+}
+#endif
 
 std::shared_ptr<HttpRequest> HttpGet(Engine& engine, const std::string& url, const HttpOptions& options,
                                      std::function<void(const HttpRequest&)> onDone) {

@@ -201,6 +201,8 @@ struct SqlitePrefs::Impl {
   bool stopping = false;            ///< the store is closing
   std::thread checkpointer;         ///< runs CheckpointLoop on checkpointDb
   std::function<void()> onDurableSave; ///< called after each durable commit that worked
+  std::function<void(const PrefsCommit&)> onCommit; ///< called after each commit that wrote rows
+  PrefsCommit committed;               ///< what the commit in progress wrote, for onCommit
 
   void WaitForBlockingCheckpoint() {
     std::unique_lock lock(signalMutex);
@@ -613,6 +615,10 @@ void SqlitePrefs::Save() { Commit(true); }
 
 void SqlitePrefs::SetDurableSaveHook(std::function<void()> hook) { impl->onDurableSave = std::move(hook); }
 
+void SqlitePrefs::SetCommitHook(std::function<void(const PrefsCommit&)> hook) {
+  impl->onCommit = std::move(hook);
+}
+
 void SqlitePrefs::EndFrame() { Commit(impl->durableOwed); }
 
 const std::filesystem::path& SqlitePrefs::File() const { return impl->file; }
@@ -646,12 +652,14 @@ bool SqlitePrefs::Commit(bool durable) {
   if (ok && s.clearAll) ok = s.removeAll.Run();
   // Absent keys are deleted one by one (deletes are rare); present ones are upserted in batches.
   s.rows.clear();
+  s.committed.deleted.clear();
   for (auto it = s.dirty.begin(); ok && it != s.dirty.end(); ++it) {
     if (const PrefValue* value = Find(*it)) {
       s.rows.emplace_back(&*it, value);
     } else {
       BindText(s.remove.stmt, 1, *it);
       ok = s.remove.Run();
+      s.committed.deleted.push_back(&*it);
     }
   }
   for (std::size_t next = 0; ok && next < s.rows.size();) {
@@ -684,6 +692,11 @@ bool SqlitePrefs::Commit(bool durable) {
   } else {
     if (!s.lastError.empty()) Log::Info("prefs {}: commits work again", PathText(s.file));
     s.lastError.clear();
+    if (s.onCommit && changed) {
+      s.committed.clearedAll = s.clearAll;
+      s.committed.set.assign(s.rows.begin(), s.rows.end());
+      s.onCommit(s.committed);
+    }
     s.ClearDirty();
     s.clearAll = false;
     s.unsynced = !durable;
