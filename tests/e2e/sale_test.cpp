@@ -203,15 +203,21 @@ TEST(Sale, TheCafeSellsInBothSectionsAndItsBinEmptiesAMixedStack) {
     const Section coffee{"CoffeeSpawner", "CoffeeShelf", "BillingDesk1", "Customer", "Coffee", -19.5};
     const Section apples{"AppleSpawner", "AppleShelf", "BillingDesk2", "Customer_Part2", "Apple", 19.5};
 
-    // Two coffees and two apples in one stack, then all of it into the bin between the sections.
+    // Two coffees and two apples in one stack, then all of it into the bin by the north wall.
     json s = shop.State();
     shop.WalkTo(At(Named(s["spawners"], coffee.spawner)["position"]), coffee.aisle);
     shop.WaitFor(4, [](const json& st) { return st["player"]["carry"].size() == 2; });
+    // The straight walk between the sections' production points crosses the middle of the floor:
+    // nothing there may take the stack.
+    shop.WalkStraight({-19.5, 2});
+    shop.WalkStraight({0, 2});
+    EXPECT_EQ(shop.State()["player"]["carry"].size(), 2u) << "the middle of the cafe keeps the stack";
     shop.WalkTo(At(Named(s["spawners"], apples.spawner)["position"]), apples.aisle);
     s = shop.WaitFor(4, [](const json& st) { return st["player"]["carry"].size() == 4; });
     ASSERT_EQ(s["player"]["carry"], (json{"Coffee", "Coffee", "Apple", "Apple"}));
     shop.Step(0.5);
-    shop.WalkTo({0, 0.2}, 0);  // against the bin's south side
+    ASSERT_EQ(s["player"]["carry"].size(), 4u) << "carried from one section to the other, the stack stays";
+    shop.WalkTo({-7.5, 16.6}, 0);  // up the middle, then against the bin's south side
     s = shop.WaitFor(1, [](const json& st) { return st["player"]["carry"].empty(); });
     EXPECT_TRUE(s["player"]["carry"].empty()) << "the bin takes both sections' goods";
 

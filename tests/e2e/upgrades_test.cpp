@@ -99,12 +99,12 @@ TEST(Boosts, DoubleMoneyAndTheSpeedBoostRunForTheirTimeWithTheirCountdowns) {
   ASSERT_EQ(s.Send({{"cmd", "call"}, {"type", "UISpeed"}, {"op", "SpeedBoost_Store3"}})["ok"], true);
   json st = s.State();
   EXPECT_EQ(st["boosts"]["doubleMoney"]["running"], true);
-  // Double money runs two minutes, the speed boost five.
-  EXPECT_EQ(st["boosts"]["doubleMoney"]["countdown"], "02m:00s");
+  // Double money runs 90 s, the speed boost five minutes.
+  EXPECT_EQ(st["boosts"]["doubleMoney"]["countdown"], "01m:30s");
   EXPECT_EQ(st["boosts"]["speed"]["countdown"], "05m:00s");
   EXPECT_EQ(st["boosts"]["speed"]["store"], 3);
   EXPECT_EQ(st["player"]["speed"], 30.0);
-  s.Step(119);
+  s.Step(89);
   st = s.State();
   EXPECT_EQ(st["boosts"]["doubleMoney"]["running"], true);
   EXPECT_EQ(st["boosts"]["doubleMoney"]["countdown"], "00m:01s");
@@ -112,7 +112,7 @@ TEST(Boosts, DoubleMoneyAndTheSpeedBoostRunForTheirTimeWithTheirCountdowns) {
   st = s.State();
   EXPECT_EQ(st["boosts"]["doubleMoney"]["running"], false);
   EXPECT_EQ(st["boosts"]["speed"]["running"], true);
-  s.Step(178.9);
+  s.Step(208.9);
   st = s.State();
   EXPECT_EQ(st["boosts"]["speed"]["countdown"], "00m:01s");
   s.Step(1.1);

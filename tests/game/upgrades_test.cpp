@@ -307,9 +307,9 @@ TEST_F(UpgradesTest, DoubleMoneyRunsItsLengthWithItsCountdownAndASecondBoostIsNo
   game::DispatchReward(engine(), 2);
   EXPECT_TRUE(boost->IsDoubleMoney);
   EXPECT_FALSE(Shown("DoubleMoneyButton"));
-  EXPECT_EQ(TextOf("DoubleMoneyTimerText"), "02m:00s");  // the shipped boost runs two minutes
+  EXPECT_EQ(TextOf("DoubleMoneyTimerText"), "01m:30s");  // the shipped boost runs 90 s
   Simulate(1.01);
-  EXPECT_EQ(TextOf("DoubleMoneyTimerText"), "01m:59s");
+  EXPECT_EQ(TextOf("DoubleMoneyTimerText"), "01m:29s");
 
   // A customer pays two notes per item while it runs.
   auto* customer = engine().FindObjectOfType<game::Customer_Store1>();
@@ -320,8 +320,8 @@ TEST_F(UpgradesTest, DoubleMoneyRunsItsLengthWithItsCountdownAndASecondBoostIsNo
 
   Simulate(39);
   game::DispatchReward(engine(), 2);  // a second boost at 40 s: the first end must not cut it
-  Simulate(100);
-  EXPECT_TRUE(boost->IsDoubleMoney) << "140 s after the first start, 100 s into the second";
+  Simulate(70);
+  EXPECT_TRUE(boost->IsDoubleMoney) << "110 s after the first start, 70 s into the second";
   Simulate(21);
   EXPECT_FALSE(boost->IsDoubleMoney);
   EXPECT_EQ(TextOf("DoubleMoneyTimerText"), "00m:00s");
