@@ -21,6 +21,24 @@ inline std::unique_ptr<fe::Window> OpenOffscreenWindow(const std::string& title,
   return fe::Window::Create({.title = title, .width = width, .height = height, .vsync = false}, error);
 }
 
+/// A suite whose tests share one offscreen window, opened once for the suite. `Suite` is the
+/// deriving fixture (each suite has its own window); its SetUpTestSuite calls OpenWindow, and its
+/// SetUp skips when `window_` is null.
+template <class Suite>
+class SharedWindowSuite : public ::testing::Test {
+ protected:
+  static void OpenWindow(const std::string& title, int width, int height) {
+    std::string error;
+    window_ = OpenOffscreenWindow(title, width, height, &error).release();
+    ASSERT_NE(window_, nullptr) << error;
+  }
+  static void TearDownTestSuite() {
+    delete window_;
+    window_ = nullptr;
+  }
+  static inline fe::Window* window_ = nullptr;
+};
+
 /// A headless game with seed 1 on a fresh save folder, which goes when this does.
 class HeadlessGame {
  public:

@@ -60,17 +60,9 @@ Box ObjectBox(eng::GameObject& root) {
   return box;
 }
 
-class LookTest : public ::testing::Test {
+class LookTest : public app_test::SharedWindowSuite<LookTest> {
  protected:
-  static void SetUpTestSuite() {
-    std::string error;
-    window_ = app_test::OpenOffscreenWindow("look test", 400, 400, &error).release();
-    ASSERT_NE(window_, nullptr) << error;
-  }
-  static void TearDownTestSuite() {
-    delete window_;
-    window_ = nullptr;
-  }
+  static void SetUpTestSuite() { OpenWindow("look test", 400, 400); }
   void SetUp() override {
     if (!window_) GTEST_SKIP() << "no window";
     std::string error;
@@ -139,11 +131,9 @@ class LookTest : public ::testing::Test {
     return shot;
   }
 
-  static fe::Window* window_;
   app_test::HeadlessGame game_{"look"};
   GameRuntime* runtime_ = nullptr;
 };
-fe::Window* LookTest::window_ = nullptr;
 
 TEST_F(LookTest, EveryTemplatesLookIsDrawnInsideItsObjectStandingAndWalking) {
   std::vector<std::string> drawn;

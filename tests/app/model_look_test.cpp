@@ -191,17 +191,9 @@ TEST(ModelFallback, ADamagedOrMissingFileIsNamedAndTheObjectKeepsItsPrimitiveLoo
   }
 }
 
-class ModelPictures : public ::testing::Test {
+class ModelPictures : public app_test::SharedWindowSuite<ModelPictures> {
  protected:
-  static void SetUpTestSuite() {
-    std::string error;
-    window_ = app_test::OpenOffscreenWindow("model test", 360, 480, &error).release();
-    ASSERT_NE(window_, nullptr) << error;
-  }
-  static void TearDownTestSuite() {
-    delete window_;
-    window_ = nullptr;
-  }
+  static void SetUpTestSuite() { OpenWindow("model test", 360, 480); }
   void SetUp() override {
     if (!window_) GTEST_SKIP() << "no window";
     std::string error;
@@ -238,10 +230,8 @@ class ModelPictures : public ::testing::Test {
     return n;
   }
 
-  static fe::Window* window_;
   app_test::HeadlessGame game_{"models"};
 };
-fe::Window* ModelPictures::window_ = nullptr;
 
 TEST_F(ModelPictures, ACustomerWalksAndTheShopkeeperHoldsItsArmsOutOnTheGpu) {
   eng::Engine& engine = game_.runtime().engine();

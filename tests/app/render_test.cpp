@@ -57,17 +57,9 @@ DrawItem Item(Primitive shape, glm::vec3 at, glm::vec3 scale, glm::vec4 color) {
   return {shape, glm::scale(glm::translate(glm::mat4(1.0f), at), scale), color};
 }
 
-class RenderTest : public ::testing::Test {
+class RenderTest : public app_test::SharedWindowSuite<RenderTest> {
  protected:
-  static void SetUpTestSuite() {
-    std::string error;
-    window_ = app_test::OpenOffscreenWindow("render test", 540, 960, &error).release();
-    ASSERT_NE(window_, nullptr) << error;
-  }
-  static void TearDownTestSuite() {
-    delete window_;
-    window_ = nullptr;
-  }
+  static void SetUpTestSuite() { OpenWindow("render test", 540, 960); }
   void SetUp() override {
     if (!window_) GTEST_SKIP() << "no window";
     // Each picture shows its own list's shadows; the reuse of last frame's map has its test.
@@ -126,9 +118,7 @@ class RenderTest : public ::testing::Test {
     return inside ? shot.At(int(p.x), int(p.y)) : glm::vec3(-1.0f);
   }
 
-  static Window* window_;
 };
-Window* RenderTest::window_ = nullptr;
 
 TEST_F(RenderTest, ScreenshotShowsTheBoxTheHudAndTheLabels) {
   RenderList list = EmptyList();
