@@ -261,7 +261,7 @@ def trash_lid(out):
 
 def package_box(out):
     # The box the checkout packs items into: 0.9 x 0.6 x 0.7 standing on its origin, open at the
-    # top so what goes in shows; its lid is a separate model, which the game moves.
+    # top so what goes in shows; its lid is a separate model on its own object, free to move apart.
     g = Game()
     t = 0.04
     g.box((0, t / 2, 0), (0.9, t, 0.7), "#a87d4f")
