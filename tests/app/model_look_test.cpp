@@ -1,6 +1,7 @@
 // Models in the game: every shipped model loads, the people have their four clips and their
-// joints move along the walk; every model the data names exists; a damaged or missing model
-// file is reported by name and its object keeps its primitive look; and on screen a walking
+// joints move along the walk; every model the data names exists and every person and fixture
+// has one; a damaged or missing model file is reported by name and its object keeps its
+// primitive look (a trolley's handle too, which hides beside the trolley's model); and on screen a walking
 // customer and a carrying shopkeeper are drawn posed by the GPU (the picture changes with the
 // clip's time and with the carry). SHOPGAME_CLOSEUP_DIR=DIR keeps those close-ups as PNGs.
 #include <engine/animator.h>
@@ -34,6 +35,10 @@ const fs::path kData = SHOPGAME_DATA_DIR;
 
 const char* const kPeople[] = {"shopkeeper", "helper", "farmer", "cashier",
                                "customer_a", "customer_b", "customer_c", "customer_d"};
+// The furniture the stores and their people are built from.
+const char* const kFixtures[] = {"machine",     "shelf",     "input_shelf", "desk",           "till",
+                                 "trolley",     "door_frame", "fridge",     "fridge_shelves", "fridge_door",
+                                 "trash_bin",   "trash_lid",  "package_box", "package_lid"};
 
 float Distance(const glm::mat4& a, const glm::mat4& b) {
   float d = 0;
@@ -51,7 +56,7 @@ TEST(ShippedModels, EveryFileLoadsAndThePeopleWalkOnTheirJoints) {
     EXPECT_FALSE(model.indices.empty());
     ++files;
   }
-  EXPECT_GE(files, 8 + 17 + 1);  // the people, the goods, the coin and the note, the machine
+  EXPECT_GE(files, 8 + 17 + 14);  // the people, the goods, the coin and the note, the fixtures
   for (const char* person : kPeople) {
     SCOPED_TRACE(person);
     eng::Model model;
@@ -111,7 +116,8 @@ TEST(ShippedModels, EveryModelTheDataNamesLoadsAndEveryPersonHasOne) {
     }
   for (const char* person : kPeople)
     EXPECT_TRUE(named.count("models/" + std::string(person) + ".glb")) << person << " is not used";
-  EXPECT_TRUE(named.count("models/machine.glb"));
+  for (const char* fixture : kFixtures)
+    EXPECT_TRUE(named.count("models/" + std::string(fixture) + ".glb")) << fixture << " is not used";
   eng::ModelLibrary library;
   library.SetRoot(kData);
   for (const std::string& path : named) EXPECT_NE(library.Get(path), nullptr) << path << ": " << library.ErrorOf(path);
@@ -150,6 +156,7 @@ TEST(ModelFallback, ADamagedOrMissingFileIsNamedAndTheObjectKeepsItsPrimitiveLoo
   DataCopy data;
   std::ofstream(data.dir / "models/customer_a.glb", std::ios::binary | std::ios::trunc) << "glTF, but cut short";
   fs::remove(data.dir / "models/apple.glb");
+  fs::remove(data.dir / "models/trolley.glb");
   Options options;
   options.headless = true;
   options.seed = 1;
@@ -184,10 +191,14 @@ TEST(ModelFallback, ADamagedOrMissingFileIsNamedAndTheObjectKeepsItsPrimitiveLoo
     const fe::RenderList list = ListOf(engine, *customer);
     EXPECT_EQ(list.models.size(), loads ? 1u : 0u);
     const glm::vec3 head = customer->transform().Find("Head")->Position();
-    bool headDrawn = false;
-    for (const fe::DrawItem& item : list.items)  // breathing moves it a little
+    const glm::vec3 handle = customer->transform().Find("Trolly")->Find("Handle")->Position();
+    bool headDrawn = false, handleDrawn = false;
+    for (const fe::DrawItem& item : list.items) {  // breathing moves it a little
       headDrawn |= item.shape == fe::Primitive::Sphere && glm::length(glm::vec3(item.model[3]) - head) < 0.1f;
+      handleDrawn |= item.shape == fe::Primitive::Box && glm::length(glm::vec3(item.model[3]) - handle) < 0.01f;
+    }
     EXPECT_EQ(headDrawn, !loads);
+    EXPECT_TRUE(handleDrawn) << "the trolley's model is missing: its handle is drawn as the basket's is";
   }
 }
 
