@@ -95,10 +95,7 @@ void NavigationSystem::AfterSceneLoad(Engine& engine) {
   const std::string scene = engine.ActiveSceneName();
   std::vector<std::uint8_t> bytes;
   const std::filesystem::path file = storeDir.empty() ? std::filesystem::path() : storeDir / (scene + ".nav");
-  if (!file.empty()) {
-    std::ifstream in(file, std::ios::binary);
-    if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  if (!file.empty()) bytes = nav::ReadStoreFile(file);
   nav::NavStore store;
   store.bytes = bytes;
   std::string error;

@@ -30,6 +30,7 @@
 //  - Warp clears the path (no destination afterwards); a halted agent stays halted.
 //  - Obstacles no taller than agentMaxClimb above the floor are steps, walkable on top.
 //  - Agents move once per Update (once per frame), never per physics step.
+#include <filesystem>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -132,6 +133,10 @@ struct NavStore {
   int bakedTiles = 0;                   ///< tile columns baked (changed since the store was made)
   std::string problem;                  ///< why the store could not be read at all (it is then ignored)
 };
+
+/// The bytes of a stored bake file; empty when it is missing or cannot be read (then the
+/// surface is baked).
+std::vector<std::uint8_t> ReadStoreFile(const std::filesystem::path& file);
 
 class NavWorld {
  public:
