@@ -267,7 +267,7 @@ void NavWorld::Impl::Step(float dt) {
   AfterStep(dt);
 }
 
-float NavWorld::Impl::RemainingDistance(const Agent& a, const dtCrowdAgent& ag) const {
+float NavWorld::Impl::RemainingDistance(const Agent& a, const dtCrowdAgent& ag, bool* lowerBound) const {
   if (a.pending) return kInfinity;
   if (!a.hasPath) return 0.0f;
   const glm::vec3 pos = ToVec(ag.npos);
@@ -289,6 +289,10 @@ float NavWorld::Impl::RemainingDistance(const Agent& a, const dtCrowdAgent& ag) 
     return total;
   }
   if (ag.ncorners == 0) return Distance2D(pos, a.pathEnd);
+  if (lowerBound) {
+    *lowerBound = true;  // no path is shorter than the straight line
+    return glm::distance(pos, ToVec(ag.corridor.getTarget()));
+  }
   float straight[kMaxStraightPath * 3];
   int count = 0;
   const dtStatus status = query->findStraightPath(

@@ -376,7 +376,9 @@ struct NavWorld::Impl {
   void Step(float dt);
   void BeforeStep(float dt);
   void AfterStep(float dt);
-  float RemainingDistance(const Agent& a, const dtCrowdAgent& ag) const;
+  // With `lowerBound`, a path ending beyond the kept corners is not pulled along its whole
+  // corridor: the straight line to its end is given, and it is set.
+  float RemainingDistance(const Agent& a, const dtCrowdAgent& ag, bool* lowerBound = nullptr) const;
   bool GrowCrowd();
   void Park(int index);
   void Unpark(int index);
