@@ -408,6 +408,22 @@ TEST_F(NavAgentTest, StandingAndParkedAgentsKeepTheirStateButWalkersStillGoRound
   EXPECT_EQ(world->AgentRevision(AgentId{}), 0u);
 }
 
+TEST_F(NavAgentTest, WalkersMeetingHeadOnSteerRoundEachOther) {
+  // On one line, each walking at the other: avoidance must come on as they near.
+  const AgentId a = world->AddAgent({-8, 0, -15}, {});
+  const AgentId b = world->AddAgent({-8, 0, 15}, {});
+  ASSERT_TRUE(world->SetDestination(a, {-8, 0, 15}));
+  ASSERT_TRUE(world->SetDestination(b, {-8, 0, -15}));
+  float closest = 1e9f;
+  const float took = RunUntil(20.0f, [&] {
+    closest = std::min(closest, Flat(world->GetAgent(a).position, world->GetAgent(b).position));
+    return world->GetAgent(a).HasArrived() && world->GetAgent(b).HasArrived();
+  });
+  EXPECT_LT(took, 20.0f) << "both got past";
+  const float radius = AgentParams{}.radius;
+  EXPECT_GT(closest, 1.9f * radius) << "they passed without walking into each other";
+}
+
 // A walk through four staggered gaps: its path has more corners than the crowd keeps.
 TEST(NavCrowd, AQuickReadOfALongPathGivesALowerBoundAndTheExactDistanceOnAsking) {
   std::vector<NavBox> obstacles;
