@@ -51,7 +51,7 @@ bool CashierT<S>::ReachedDestination() const {
   const eng::NavMeshAgent* a = agent.get();
   if (!a) return true;
   if (a->PathPending()) return false;
-  if (a->RemainingDistance() > a->stoppingDistance) return false;
+  if (!a->WithinStoppingDistance()) return false;
   if (a->HasPath() && a->Velocity() != glm::vec3(0.0f)) return false;
   return true;
 }
@@ -79,7 +79,7 @@ void CashierT<S>::Update() {
     }
   }
   if (auto* an = anim.get()) {
-    const bool run = !atDesk_ && a && a->IsActiveAndEnabled() && !(a->RemainingDistance() <= a->stoppingDistance);
+    const bool run = !atDesk_ && a && a->IsActiveAndEnabled() && !a->WithinStoppingDistance();
     an->SetBool(anim_params::Run, run);
   }
 }

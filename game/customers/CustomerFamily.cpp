@@ -257,7 +257,7 @@ void CustomerT<S>::FixedUpdate() {
   if (auto* a = anim.get()) {
     const eng::NavMeshAgent* nav = agent.get();
     // "Not comparable" (an unknown, infinite or NaN distance) counts as still walking.
-    a->SetBool(anim_params::Run, nav && !(nav->RemainingDistance() <= nav->stoppingDistance));
+    a->SetBool(anim_params::Run, nav && !nav->WithinStoppingDistance());
     // Hands on the trolley's handle while it goes along.
     const eng::GameObject* cart = trolly.get();
     a->SetBool(anim_params::Carry, cart && cart->ActiveInHierarchy());
@@ -269,7 +269,7 @@ bool CustomerT<S>::ReachedDestinationOrGaveUp() const {
   const eng::NavMeshAgent* a = agent.get();
   if (!a) return true;  // nothing to walk with: it stands where it is
   if (a->PathPending()) return false;
-  if (a->RemainingDistance() > a->stoppingDistance) return false;
+  if (!a->WithinStoppingDistance()) return false;
   if (a->HasPath() && a->Velocity() != glm::vec3(0.0f)) return false;
   return true;
 }

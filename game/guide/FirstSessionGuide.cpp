@@ -492,10 +492,8 @@ void FirstSessionGuide::PlanPath(eng::Engine& engine, const Watch& w) {
     std::string error;
     // Stored: this surface as a first session sees it, else the scene's own (whose columns no
     // tile reaches fit); the columns that changed are baked.
-    if (!storedFloorRead_ && !nav->storeDir.empty()) {
-      std::ifstream in(nav->storeDir / (engine.ActiveSceneName() + ".guide.nav"), std::ios::binary);
-      if (in) storedFloor_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    if (!storedFloorRead_ && !nav->storeDir.empty())
+      storedFloor_ = eng::nav::ReadStoreFile(nav->storeDir / (engine.ActiveSceneName() + ".guide.nav"));
     storedFloorRead_ = true;
     eng::nav::NavStore stored;
     stored.bytes = storedFloor_.empty() ? std::span<const std::uint8_t>(nav->StoredBytes()) : storedFloor_;

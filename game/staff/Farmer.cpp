@@ -81,7 +81,7 @@ void Farmer::Update() {
   }
   if (eng::Animator* a = anim.get()) {
     const eng::NavMeshAgent* nav = agent.get();
-    a->SetBool(anim_params::Run, nav && nav->RemainingDistance() > nav->stoppingDistance);
+    a->SetBool(anim_params::Run, nav && !nav->WithinStoppingDistance());
   }
 }
 

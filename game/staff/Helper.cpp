@@ -129,7 +129,7 @@ void Helper::Goto(glm::vec3 position) {
 bool Helper::ReachedDestinationOrGaveUp() const {
   const eng::NavMeshAgent* a = agent.get();
   if (!a) return true;
-  return !a->PathPending() && a->RemainingDistance() <= a->stoppingDistance &&
+  return !a->PathPending() && a->WithinStoppingDistance() &&
          (!a->HasPath() || a->Velocity() == glm::vec3(0.0f));
 }
 
@@ -168,7 +168,7 @@ void Helper::Update() {
       ScheduleSearch(0.5);
     }
   }
-  if (eng::Animator* an = anim.get()) an->SetBool(anim_params::Run, a && a->RemainingDistance() > a->stoppingDistance);
+  if (eng::Animator* an = anim.get()) an->SetBool(anim_params::Run, a && !a->WithinStoppingDistance());
 }
 
 void Helper::OnTriggerStay(eng::Collider& other) {

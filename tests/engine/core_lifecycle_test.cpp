@@ -411,5 +411,47 @@ TEST(CoreLifecycle, DontDestroyOnLoadSurvivesALoadAndTimeScaleIsKept) {
   EXPECT_FLOAT_EQ(c.engine().time().timeScale, 0.5f);
 }
 
+// Looks round the scene from its destroy step.
+class Onlooker : public eng::Component {
+ public:
+  std::function<void()> onDestroy;
+  void OnDestroy() override {
+    if (onDestroy) onDestroy();
+  }
+};
+
+TEST(CoreLifecycle, ALoadTakesTheOldTreesDownOneByOneAndNoneIsFoundOnceGone) {
+  SceneTestContext c;
+  c.UseFixtureData();
+  ASSERT_TRUE(c.engine().LoadSceneImmediate("Main"));
+  eng::GameObject* a = &c.MakeRecorder("a")->gameObject();
+  c.MakeRecorder("aChild", a);
+  eng::GameObject* b = &c.MakeRecorder("b")->gameObject();
+  a->tag = "Crate";
+  b->tag = "Crate";
+  bool aFound = true;
+  std::vector<eng::GameObject*> cratesFound;
+  b->AddComponent<Onlooker>()->onDestroy = [&] {
+    aFound = c.engine().FindIncludingInactive("a") != nullptr;
+    cratesFound = c.engine().FindGameObjectsWithTag("Crate");
+  };
+  c.Frames(1);
+  c.journal().Clear();
+
+  c.engine().LoadScene("Second");
+  c.Frames(1);
+  std::vector<std::string> steps;
+  for (const auto& e : c.journal().Entries())
+    if (e.what.starts_with("a") || e.what.starts_with("b.")) steps.push_back(e.what);
+  // Each tree is switched off and destroyed before the next one is touched.
+  EXPECT_THAT(steps, ElementsAre("a.OnDisable", "aChild.OnDisable", "a.OnDestroy", "aChild.OnDestroy",
+                                 "b.OnDisable", "b.OnDestroy"));
+  EXPECT_FALSE(aFound) << "a tree already destroyed is not found from the next one's destroy step";
+  EXPECT_THAT(cratesFound, ElementsAre(b)) << "only the one being destroyed, still in its step";
+  EXPECT_EQ(c.engine().FindIncludingInactive("a"), nullptr);
+  EXPECT_EQ(c.engine().FindIncludingInactive("aChild"), nullptr);
+  EXPECT_THAT(c.engine().FindGameObjectsWithTag("Crate"), IsEmpty());
+}
+
 }  // namespace
 }  // namespace core_test

@@ -408,5 +408,49 @@ TEST_F(NavAgentTest, StandingAndParkedAgentsKeepTheirStateButWalkersStillGoRound
   EXPECT_EQ(world->AgentRevision(AgentId{}), 0u);
 }
 
+TEST_F(NavAgentTest, WalkersMeetingHeadOnSteerRoundEachOther) {
+  // On one line, each walking at the other: avoidance must come on as they near.
+  const AgentId a = world->AddAgent({-8, 0, -15}, {});
+  const AgentId b = world->AddAgent({-8, 0, 15}, {});
+  ASSERT_TRUE(world->SetDestination(a, {-8, 0, 15}));
+  ASSERT_TRUE(world->SetDestination(b, {-8, 0, -15}));
+  float closest = 1e9f;
+  const float took = RunUntil(20.0f, [&] {
+    closest = std::min(closest, Flat(world->GetAgent(a).position, world->GetAgent(b).position));
+    return world->GetAgent(a).HasArrived() && world->GetAgent(b).HasArrived();
+  });
+  EXPECT_LT(took, 20.0f) << "both got past";
+  const float radius = AgentParams{}.radius;
+  EXPECT_GT(closest, 1.9f * radius) << "they passed without walking into each other";
+}
+
+// A walk through four staggered gaps: its path has more corners than the crowd keeps.
+TEST(NavCrowd, AQuickReadOfALongPathGivesALowerBoundAndTheExactDistanceOnAsking) {
+  std::vector<NavBox> obstacles;
+  for (int k = 0; k < 4; ++k) {
+    const float z = -6.0f + 4.0f * float(k);
+    const float x = k % 2 == 0 ? 2.0f : -2.0f;  // a wall 16 m long, the gap at the other side
+    obstacles.push_back({{x, 1.0f, z}, {8.0f, 1.0f, 0.2f}});
+  }
+  std::string error;
+  const std::vector<NavBox> floors{{{0, -0.25f, 0}, {10, 0.25f, 10}}};
+  const auto world = NavWorld::Build(floors, obstacles, {}, &error);
+  ASSERT_TRUE(world) << error;
+  const AgentId id = world->AddAgent({0, 0, -9}, {});
+  ASSERT_TRUE(world->SetDestination(id, {0, 0, 9}));
+  for (int i = 0; i < 30; ++i) world->Update(kFrame);
+
+  const AgentState exact = world->GetAgent(id);
+  const AgentState quick = world->GetAgent(id, false);
+  ASSERT_TRUE(exact.hasPath && !exact.pathPending);
+  EXPECT_FALSE(exact.remainingIsLowerBound);
+  EXPECT_GT(exact.remainingDistance, 30.0f) << "zigzags: far longer than the 18 m straight line";
+  EXPECT_TRUE(quick.remainingIsLowerBound);
+  EXPECT_LE(quick.remainingDistance, exact.remainingDistance);
+  EXPECT_NEAR(quick.remainingDistance, glm::distance(quick.position, quick.pathEnd), 0.01f);
+  EXPECT_FLOAT_EQ(world->RemainingDistance(id), exact.remainingDistance);
+  EXPECT_FALSE(quick.HasArrived());
+}
+
 }  // namespace
 }  // namespace eng::nav

@@ -204,6 +204,7 @@ class Engine {
   void RunDelayedCalls();
   void DestroyMarked();
   void DestroyNow(GameObject* go);
+  void DestroyNow(const std::vector<GameObject*>& roots);
   void ApplySceneLoad();
   bool SwapToScene(const std::string& sceneName, std::shared_ptr<const SceneData> data, std::string* error);
 

@@ -100,6 +100,8 @@ class NavMeshAgent : public Component {
   bool PathPending() const;
   bool HasPath() const;
   float RemainingDistance() const;
+  /// RemainingDistance() <= stoppingDistance, without measuring a long path to its end.
+  bool WithinStoppingDistance() const;
   glm::vec3 Velocity() const;
   bool IsStopped() const;
   void SetStopped(bool stopped);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <future>
+#include <set>
 #include <unordered_set>
 
 #include "engine/audio.h"
@@ -244,7 +245,7 @@ GameObject* Engine::Find(std::string_view name) const {
 
 GameObject* Engine::FindIncludingInactive(std::string_view name) const {
   for (GameObject* go : objects_)
-    if (go->name == name) return go;
+    if (go->registered_ && go->name == name) return go;  // not one a scene swap is destroying
   return nullptr;
 }
 
@@ -511,37 +512,47 @@ void Engine::Tick(float realDelta) {
   input_.EndFrame();
 }
 
-void Engine::DestroyNow(GameObject* root) {
-  const std::vector<GameObject*> tree = TreeOf(root);
-  for (GameObject* g : tree) {
-    for (auto& c : g->components_) {
-      if (c->enableCalled_) c->CallDisable();
+void Engine::DestroyNow(GameObject* root) { DestroyNow(std::vector<GameObject*>{root}); }
+
+// Each tree runs its disable and destroy steps in turn, as if destroyed one by one; the lists
+// are then swept once for all of them, which keeps a scene swap linear in its object count.
+void Engine::DestroyNow(const std::vector<GameObject*>& roots) {
+  std::vector<GameObject*> all;
+  for (GameObject* root : roots) {
+    const std::vector<GameObject*> tree = TreeOf(root);
+    for (GameObject* g : tree) {
+      for (auto& c : g->components_) {
+        if (c->enableCalled_) c->CallDisable();
+      }
     }
-  }
-  for (GameObject* g : tree) {
-    for (auto& c : g->components_) {
-      StopRoutinesOf(*c);
-      CancelDelayedCalls(*c, nullptr);
-      if (c->awake_) c->OnDestroy();
+    for (GameObject* g : tree) {
+      for (auto& c : g->components_) {
+        StopRoutinesOf(*c);
+        CancelDelayedCalls(*c, nullptr);
+        if (c->awake_) c->OnDestroy();
+      }
+      g->activeInHierarchy_ = false;
+      g->registered_ = false;
     }
-    g->activeInHierarchy_ = false;
-    g->registered_ = false;
+    if (root->transform().Parent()) {
+      auto& siblings = root->transform().Parent()->children_;
+      siblings.erase(std::remove(siblings.begin(), siblings.end(), &root->transform()), siblings.end());
+      root->transform().parent_ = nullptr;
+    }
+    all.insert(all.end(), tree.begin(), tree.end());
+    ++destroyedCount_;
   }
-  if (root->transform().Parent()) {
-    auto& siblings = root->transform().Parent()->children_;
-    siblings.erase(std::remove(siblings.begin(), siblings.end(), &root->transform()), siblings.end());
-    root->transform().parent_ = nullptr;
-  }
-  std::unordered_set<GameObject*> gone(tree.begin(), tree.end());
+  if (all.empty()) return;
+  std::unordered_set<GameObject*> gone(all.begin(), all.end());
   objects_.erase(std::remove_if(objects_.begin(), objects_.end(), [&](GameObject* g) { return gone.count(g) > 0; }),
                  objects_.end());
-  for (GameObject* g : tree) {
-    if (g->tag == kUntagged) continue;
-    if (auto it = tagIndex_.find(g->tag); it != tagIndex_.end())
+  std::set<std::string_view> tags;
+  for (GameObject* g : all)
+    if (g->tag != kUntagged) tags.insert(g->tag);
+  for (std::string_view tag : tags)
+    if (auto it = tagIndex_.find(tag); it != tagIndex_.end())
       std::erase_if(it->second, [&](GameObject* t) { return gone.count(t) > 0; });
-  }
   MarkStepListsStale();
-  ++destroyedCount_;
   // Routines of the destroyed components must not outlive their frames.
   DropRoutines(routines_, [](const RoutineEntry& r) { return r.stopped && !r.running; });
   owned_.erase(std::remove_if(owned_.begin(), owned_.end(),
@@ -710,7 +721,7 @@ bool Engine::SwapToScene(const std::string& sceneName, std::shared_ptr<const Sce
   std::vector<GameObject*> roots;
   for (GameObject* go : objects_)
     if (!go->transform().Parent() && !go->survivesLoad_) roots.push_back(go);
-  for (GameObject* go : roots) DestroyNow(go);
+  DestroyNow(roots);
   ++sceneHandle_;
   activeScene_ = sceneName;
   // All creation and enable steps of the scene run before any start step.

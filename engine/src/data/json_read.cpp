@@ -9,6 +9,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <algorithm>
 #include <set>
 #include <vector>
 
@@ -48,15 +49,23 @@ bool ParseJson(std::string_view text, nlohmann::json& out, std::string* error) {
   }
   // A key given twice in one object is refused: the library would keep the last silently, so
   // {"cmd":"step","cmd":"quit"} would quit.
-  std::vector<std::set<std::string>> keys;
+  // The keys of the open objects, innermost last; each object's are checked when it closes.
+  std::vector<std::string> keys;
+  std::vector<std::size_t> firstKey;
   std::string duplicate;
   const auto checkKeys = [&](int, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
     using Event = nlohmann::json::parse_event_t;
-    if (event == Event::object_start) keys.emplace_back();
-    else if (event == Event::object_end && !keys.empty()) keys.pop_back();
-    else if (event == Event::key && !keys.empty() && parsed.is_string() &&
-             !keys.back().insert(parsed.get<std::string>()).second && duplicate.empty())
-      duplicate = parsed.get<std::string>();
+    if (event == Event::object_start) firstKey.push_back(keys.size());
+    else if (event == Event::key && !firstKey.empty() && parsed.is_string())
+      keys.push_back(parsed.get<std::string>());
+    else if (event == Event::object_end && !firstKey.empty()) {
+      const auto from = keys.begin() + std::ptrdiff_t(firstKey.back());
+      std::sort(from, keys.end());
+      if (const auto twice = std::adjacent_find(from, keys.end()); twice != keys.end() && duplicate.empty())
+        duplicate = *twice;
+      keys.erase(from, keys.end());
+      firstKey.pop_back();
+    }
     return true;
   };
   try {

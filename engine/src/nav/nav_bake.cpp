@@ -121,7 +121,7 @@ std::string NavWorld::Impl::Setup(std::span<const NavBox> floorBoxes,
   avoid.velBias = 0.5f;
   avoid.adaptiveDivs = 5;
   avoid.adaptiveRings = 2;
-  avoid.adaptiveDepth = 2;
+  avoid.adaptiveDepth = 1;
   avoid.horizTime = 1.0f;
   crowd->setObstacleAvoidanceParams(0, &avoid);
   agents.resize(static_cast<size_t>(s.maxAgents));

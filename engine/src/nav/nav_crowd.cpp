@@ -20,7 +20,7 @@ dtCrowdAgentParams NavWorld::Impl::CrowdParams(const Agent& a) const {
   p.height = a.params.height;
   p.maxAcceleration = a.params.acceleration;
   p.maxSpeed = a.params.speed;
-  p.collisionQueryRange = a.params.radius * 6.0f;
+  p.collisionQueryRange = a.params.radius * 4.0f;
   p.pathOptimizationRange = std::max(a.params.radius, 0.1f) * 30.0f;
   p.separationWeight = 1.0f;
   p.obstacleAvoidanceType = 0;
@@ -50,8 +50,11 @@ dtCrowdAgentParams NavWorld::Impl::CrowdParams(const Agent& a) const {
     // Stepping aside goes straight; overlaps are still pushed apart.
     p.updateFlags = 0;
   } else {
-    p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
-                    DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
+    // Avoidance samples velocities against neighbours and walls; with no neighbour in range
+    // the path's corners already keep it off the walls, so the sampling is skipped.
+    p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_TOPO | DT_CROWD_SEPARATION |
+                    (a.avoiding ? DT_CROWD_OBSTACLE_AVOIDANCE : 0) |
+                    (a.shortcutting ? DT_CROWD_OPTIMIZE_VIS : 0);
   }
   return p;
 }

@@ -54,6 +54,16 @@ bool NavWorld::Impl::StartDetour(int index) {
   return false;
 }
 
+bool NavWorld::Impl::Closing(const dtCrowdAgent& ag) const {
+  for (int k = 0; k < ag.nneis; ++k) {
+    const dtCrowdAgent* nb = crowd->getAgent(ag.neis[k].idx);
+    const float dx = nb->npos[0] - ag.npos[0], dz = nb->npos[2] - ag.npos[2];
+    const float vx = ag.vel[0] - nb->vel[0], vz = ag.vel[2] - nb->vel[2];
+    if (dx * vx + dz * vz > 0.0f) return true;
+  }
+  return false;
+}
+
 void NavWorld::Impl::BeforeStep(float dt) {
   for (size_t i = 0; i < agentsEnd; ++i) {
     Agent& a = agents[i];
@@ -138,6 +148,16 @@ void NavWorld::Impl::AfterStep(float dt) {
       continue;
     }
     if (a.motion == Motion::Following) {
+      // Avoidance on while a neighbour in range (the crowd found them in this step) is coming
+      // nearer, off otherwise: walking alone, or along with others at their pace, separation
+      // is enough. The neighbour search runs either way, so one coming is seen in time.
+      const bool crowded = Closing(*ag);
+      const bool shortcut = (steps + static_cast<std::uint32_t>(index)) % kShortcutEvery == 0;
+      if (crowded != a.avoiding || shortcut != a.shortcutting) {
+        a.avoiding = crowded;
+        a.shortcutting = shortcut;
+        ApplyParams(index);
+      }
       const unsigned char ts = ag->targetState;
       if (ts == DT_CROWDAGENT_TARGET_FAILED || ts == DT_CROWDAGENT_TARGET_NONE) {
         // No way there at all (the target's ground vanished): stand and report no path.
@@ -243,10 +263,11 @@ bool NavWorld::Impl::AllStanding() const {
 void NavWorld::Impl::Step(float dt) {
   BeforeStep(dt);
   crowd->update(dt, nullptr);
+  ++steps;
   AfterStep(dt);
 }
 
-float NavWorld::Impl::RemainingDistance(const Agent& a, const dtCrowdAgent& ag) const {
+float NavWorld::Impl::RemainingDistance(const Agent& a, const dtCrowdAgent& ag, bool* lowerBound) const {
   if (a.pending) return kInfinity;
   if (!a.hasPath) return 0.0f;
   const glm::vec3 pos = ToVec(ag.npos);
@@ -268,6 +289,10 @@ float NavWorld::Impl::RemainingDistance(const Agent& a, const dtCrowdAgent& ag) 
     return total;
   }
   if (ag.ncorners == 0) return Distance2D(pos, a.pathEnd);
+  if (lowerBound) {
+    *lowerBound = true;  // no path is shorter than the straight line
+    return glm::distance(pos, ToVec(ag.corridor.getTarget()));
+  }
   float straight[kMaxStraightPath * 3];
   int count = 0;
   const dtStatus status = query->findStraightPath(

@@ -10,6 +10,8 @@
 //   u32      tile columns, then per column:
 //            i32 x, i32 z, u64 key, u32 layers, per layer (u32 size, bytes),
 //            u32 mesh tiles, per mesh tile (u32 size, bytes)
+#include <fstream>
+
 #include "nav/nav_world_impl.h"
 
 namespace eng::nav {
@@ -218,6 +220,19 @@ std::vector<std::uint8_t> NavWorld::StoredTiles() const {
   PutValue(out, Checksum(body.data(), body.size()));
   out.insert(out.end(), body.begin(), body.end());
   return out;
+}
+
+std::vector<std::uint8_t> ReadStoreFile(const std::filesystem::path& file) {
+  // In one go: byte by byte through a stream iterator cost a store as much as loading its tiles.
+  std::vector<std::uint8_t> bytes;
+  std::ifstream in(file, std::ios::binary | std::ios::ate);
+  if (!in) return bytes;
+  const std::streamoff size = in.tellg();
+  if (size <= 0) return bytes;
+  bytes.resize(std::size_t(size));
+  in.seekg(0);
+  if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) bytes.clear();
+  return bytes;
 }
 
 }  // namespace eng::nav

@@ -169,7 +169,7 @@ void NavWorld::Drive(AgentId id, glm::vec3 position, glm::vec3 velocity) {
   a->driveVelocity = velocity;
 }
 
-AgentState NavWorld::GetAgent(AgentId id) const {
+AgentState NavWorld::GetAgent(AgentId id, bool exactRemaining) const {
   AgentState st;
   int index;
   const Impl::Agent* a = impl->Find(id, &index);
@@ -190,9 +190,15 @@ AgentState NavWorld::GetAgent(AgentId id) const {
   st.hasPath = a->hasPath;
   st.pathPartial = a->partial && a->hasPath;
   st.isStopped = a->stopped;
-  st.remainingDistance = impl->RemainingDistance(*a, *ag);
+  st.remainingDistance = impl->RemainingDistance(*a, *ag, exactRemaining ? nullptr : &st.remainingIsLowerBound);
   st.stoppingDistance = a->params.stoppingDistance;
   return st;
+}
+
+float NavWorld::RemainingDistance(AgentId id) const {
+  int index;
+  const Impl::Agent* a = impl->Find(id, &index);
+  return a ? impl->RemainingDistance(*a, *impl->crowd->getAgent(index)) : 0.0f;
 }
 
 const dtNavMesh* NavWorld::DetourMesh() const { return impl->navMesh.get(); }

@@ -61,6 +61,10 @@ constexpr float kDetourSeconds = 2.0f;         // longest step aside round the o
 constexpr float kDetourClearance = 0.15f;      // room kept between the two bodies stepping aside
 constexpr float kStandingQueryRange = 0.001f;  // standing agents see no neighbours: never pushed
 constexpr float kMaxStep = 0.1f;               // longest crowd step; longer frames are split
+// A walker looks for a straighter way along its path (a ray to its next corner but one) in one
+// step of this many, the walkers taking turns: at 60 steps a second a shortcut is still taken
+// within a few centimetres of where it opens.
+constexpr std::uint32_t kShortcutEvery = 4;
 constexpr int kMaxCrowd = 65000;      // agent slots the crowd may grow to (ids hold 16 bits)
 constexpr int kSpotRings = 40;        // how far from its spot a new agent may stand, in bodies
 constexpr float kSpotSpacing = 1.3f;  // new agents' distance apart, in sums of radii
@@ -267,6 +271,8 @@ struct NavWorld::Impl {
     bool parked = false;  // idle and out of the crowd's way (see Park)
     glm::vec3 parkedAt{0.0f};
     bool standing = false;  // arrived and left out of the crowd's own steps (see Stand)
+    bool avoiding = true;   // a walker steers round others only while it has one near
+    bool shortcutting = true;  // this step looks for a straighter way along its path
     bool changed = false;   // its state changed inside this Update
     std::uint64_t revision = 0;  // see NavWorld::AgentRevision
     // The floor under the destination and the path end, as last worked out: both change
@@ -307,6 +313,7 @@ struct NavWorld::Impl {
   bool tilesPending = false;          // obstacles were added or removed since the last flush
   std::uint64_t surfaceRevision = 1;  // see NavWorld::SurfaceRevision
   std::uint64_t revision = 0;         // see NavWorld::Revision
+  std::uint32_t steps = 0;            // crowd steps taken, for the walkers' staggered shortcuts
   void NewRevision() { revision = nextRevision.fetch_add(1) + 1; }
   // Something may have changed an agent: the crowd is no longer known to be at rest.
   void Touch() {
@@ -362,13 +369,16 @@ struct NavWorld::Impl {
   void ApplyParams(int index);
   void ZeroVelocity(dtCrowdAgent* ag) const;
   bool StartDetour(int index);
+  bool Closing(const dtCrowdAgent& ag) const;  // a neighbour it is getting nearer to
   bool RequestPath(int index, glm::vec3 target);
   void Place(int index, dtPolyRef ref, glm::vec3 pos);
   void Arrive(int index, bool gaveUp);
   void Step(float dt);
   void BeforeStep(float dt);
   void AfterStep(float dt);
-  float RemainingDistance(const Agent& a, const dtCrowdAgent& ag) const;
+  // With `lowerBound`, a path ending beyond the kept corners is not pulled along its whole
+  // corridor: the straight line to its end is given, and it is set.
+  float RemainingDistance(const Agent& a, const dtCrowdAgent& ag, bool* lowerBound = nullptr) const;
   bool GrowCrowd();
   void Park(int index);
   void Unpark(int index);

@@ -95,10 +95,7 @@ void NavigationSystem::AfterSceneLoad(Engine& engine) {
   const std::string scene = engine.ActiveSceneName();
   std::vector<std::uint8_t> bytes;
   const std::filesystem::path file = storeDir.empty() ? std::filesystem::path() : storeDir / (scene + ".nav");
-  if (!file.empty()) {
-    std::ifstream in(file, std::ios::binary);
-    if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  if (!file.empty()) bytes = nav::ReadStoreFile(file);
   nav::NavStore store;
   store.bytes = bytes;
   std::string error;
@@ -190,7 +187,7 @@ const nav::AgentState& NavMeshAgent::State() const {
   static const nav::AgentState none;
   if (!world_ || !id_.IsValid()) return none;
   if (const std::uint64_t revision = world_->AgentRevision(id_); cachedRevision_ != revision || revision == 0) {
-    cached_ = world_->GetAgent(id_);
+    cached_ = world_->GetAgent(id_, false);  // the exact distance left only when asked for
     cachedRevision_ = revision;
   }
   return cached_;
@@ -216,7 +213,15 @@ void NavMeshAgent::Warp(glm::vec3 position) {
 
 bool NavMeshAgent::PathPending() const { return State().pathPending; }
 bool NavMeshAgent::HasPath() const { return State().hasPath; }
-float NavMeshAgent::RemainingDistance() const { return State().valid ? State().remainingDistance : 0.0f; }
+float NavMeshAgent::RemainingDistance() const {
+  const nav::AgentState& s = State();
+  if (!s.valid) return 0.0f;
+  if (s.remainingIsLowerBound) {
+    cached_.remainingDistance = world_->RemainingDistance(id_);
+    cached_.remainingIsLowerBound = false;
+  }
+  return cached_.remainingDistance;
+}
 glm::vec3 NavMeshAgent::Velocity() const { return State().velocity; }
 bool NavMeshAgent::IsStopped() const { return State().isStopped; }
 
@@ -224,10 +229,19 @@ void NavMeshAgent::SetStopped(bool stopped) {
   if (world_ && id_.IsValid()) world_->SetStopped(id_, stopped);
 }
 
+bool NavMeshAgent::WithinStoppingDistance() const {
+  const nav::AgentState& s = State();
+  if (s.valid && s.remainingIsLowerBound && s.remainingDistance > stoppingDistance) return false;
+  return RemainingDistance() <= stoppingDistance;
+}
+
 bool NavMeshAgent::HasArrived() const {
-  const nav::AgentState s = State();
+  const nav::AgentState& s = State();
   // An agent off the surface has nowhere to walk: it reads as arrived, like a new agent does.
-  return !s.valid || s.HasArrived();
+  if (!s.valid) return true;
+  // A lower bound past the stopping distance is a sure no; else the exact distance decides.
+  if (s.remainingIsLowerBound && s.remainingDistance <= s.stoppingDistance) RemainingDistance();
+  return cached_.HasArrived();
 }
 
 void NavMeshAgent::ApplyParams() {

@@ -30,6 +30,7 @@
 //  - Warp clears the path (no destination afterwards); a halted agent stays halted.
 //  - Obstacles no taller than agentMaxClimb above the floor are steps, walkable on top.
 //  - Agents move once per Update (once per frame), never per physics step.
+#include <filesystem>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -99,9 +100,14 @@ struct AgentState {
   bool pathPartial = false;         ///< the path ends short of the destination (unreachable)
   bool isStopped = false;           ///< halted with SetStopped(true)
   float remainingDistance = 0.0f;   ///< along the path corners; infinity while pending, 0 with no path
+  /// Set when a quick read (GetAgent without exactRemaining) found the path's end beyond the
+  /// corners the crowd keeps: remainingDistance is then the straight line to the end, a lower
+  /// bound; NavWorld::RemainingDistance gives the exact one.
+  bool remainingIsLowerBound = false;
   float stoppingDistance = 0.0f;    ///< the agent's stopping distance, for HasArrived
 
-  /// The arrival test: not pending, within the stopping distance, and not moving.
+  /// The arrival test: not pending, within the stopping distance, and not moving. With a
+  /// lower bound it can only say no surely; NavMeshAgent::HasArrived asks for the exact one.
   bool HasArrived() const {
     return valid && !pathPending && remainingDistance <= stoppingDistance &&
            (!hasPath || (velocity.x == 0.0f && velocity.y == 0.0f && velocity.z == 0.0f));
@@ -132,6 +138,10 @@ struct NavStore {
   int bakedTiles = 0;                   ///< tile columns baked (changed since the store was made)
   std::string problem;                  ///< why the store could not be read at all (it is then ignored)
 };
+
+/// The bytes of a stored bake file; empty when it is missing or cannot be read (then the
+/// surface is baked).
+std::vector<std::uint8_t> ReadStoreFile(const std::filesystem::path& file);
 
 class NavWorld {
  public:
@@ -186,8 +196,11 @@ class NavWorld {
   /// placed at `position` and others steer around it as moving at `velocity`; the crowd never
   /// moves or pushes it. SetDestination, ResetPath or Warp hand it back to the crowd.
   void Drive(AgentId id, glm::vec3 position, glm::vec3 velocity);
-  /// What the agent reports now.
-  AgentState GetAgent(AgentId id) const;
+  /// What the agent reports now. `exactRemaining` false skips measuring a path whose end lies
+  /// beyond the corners the crowd keeps (a pull along the whole corridor): a lower bound is given.
+  AgentState GetAgent(AgentId id, bool exactRemaining = true) const;
+  /// The distance left along the agent's path, as GetAgent reports it exactly.
+  float RemainingDistance(AgentId id) const;
   /// Number of live agents.
   int AgentCount() const;
   /// Changes with every call that may change an agent's state (Update, SetDestination, ...),
