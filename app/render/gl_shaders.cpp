@@ -32,7 +32,8 @@ void Light(vec4 world, vec3 normal, vec4 color, float rim) {
 }
 )";
 
-constexpr const char* kSceneVs = R"(#version 330 core
+// The per-vertex and per-instance inputs that primitives and models share.
+constexpr const char* kInstanceInputs = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 iModel0;
@@ -44,6 +45,9 @@ layout(location = 7) in vec3 iNormal1;
 layout(location = 8) in vec3 iNormal2;
 layout(location = 9) in vec4 iColor;
 layout(location = 10) in float iRim;
+)";
+
+constexpr const char* kSceneVs = R"(
 void Light(vec4 world, vec3 normal, vec4 color, float rim);
 void main() {
   vec4 world = mat4(iModel0, iModel1, iModel2, iModel3) * vec4(aPosition, 1.0);
@@ -54,17 +58,6 @@ void main() {
 // A model vertex moved by up to four joints, whose matrices the joint texture holds four
 // texels a row from the instance's first joint; an instance at rest (-1) is not skinned.
 constexpr const char* kSkinning = R"(
-layout(location = 0) in vec3 aPosition;
-layout(location = 1) in vec3 aNormal;
-layout(location = 2) in vec4 iModel0;
-layout(location = 3) in vec4 iModel1;
-layout(location = 4) in vec4 iModel2;
-layout(location = 5) in vec4 iModel3;
-layout(location = 6) in vec3 iNormal0;
-layout(location = 7) in vec3 iNormal1;
-layout(location = 8) in vec3 iNormal2;
-layout(location = 9) in vec4 iTint;
-layout(location = 10) in float iRim;
 layout(location = 11) in vec4 aColor;
 layout(location = 12) in vec4 aJoints;
 layout(location = 13) in vec4 aWeights;
@@ -92,7 +85,7 @@ void main() {
   mat4 skin = Skin();
   vec4 world = mat4(iModel0, iModel1, iModel2, iModel3) * (skin * vec4(aPosition, 1.0));
   vec3 normal = mat3(iNormal0, iNormal1, iNormal2) * (mat3(skin) * aNormal);
-  vec4 color = vec4(mix(aColor.rgb, aColor.rgb * iTint.rgb, aTint), aColor.a * iTint.a);
+  vec4 color = vec4(mix(aColor.rgb, aColor.rgb * iColor.rgb, aTint), aColor.a * iColor.a);
   Light(world, normal, color, iRim);
 }
 )";
@@ -254,11 +247,12 @@ unsigned Link(const std::string& vs, const std::string& fs, std::string* error) 
 unsigned LinkProgram(ShaderProgram program, std::string* error) {
   switch (program) {
     case ShaderProgram::Scene:
-      return Link(std::string(kSceneVs) + kLighting, kSceneFs, error);
+      return Link(std::string("#version 330 core\n") + kInstanceInputs + kSceneVs + kLighting, kSceneFs, error);
     case ShaderProgram::Model:
-      return Link(std::string("#version 330 core\n") + kSkinning + kLighting + kModelVs, kSceneFs, error);
+      return Link(std::string("#version 330 core\n") + kInstanceInputs + kSkinning + kLighting + kModelVs, kSceneFs,
+                  error);
     case ShaderProgram::ModelShadow:
-      return Link(std::string("#version 330 core\n") + kSkinning + kModelShadowVs, kShadowFs, error);
+      return Link(std::string("#version 330 core\n") + kInstanceInputs + kSkinning + kModelShadowVs, kShadowFs, error);
     case ShaderProgram::Shadow:
       return Link(kShadowVs, kShadowFs, error);
     case ShaderProgram::Panel:

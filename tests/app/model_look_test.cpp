@@ -46,6 +46,20 @@ float Distance(const glm::mat4& a, const glm::mat4& b) {
   return d;
 }
 
+
+/// How many joints stand more than `by` apart between the start and the middle of clip `clip`.
+int JointsMovedByMidClip(const eng::Model& model, int clip, bool loop, float by) {
+  eng::ModelPose start, middle;
+  std::vector<glm::mat4> js, jm;
+  eng::SampleClip(model, clip, 0.0f, loop, start);
+  eng::SampleClip(model, clip, model.clips[std::size_t(clip)].duration / 2, loop, middle);
+  eng::JointMatrices(model, start, js);
+  eng::JointMatrices(model, middle, jm);
+  int moved = 0;
+  for (std::size_t j = 0; j < js.size(); ++j) moved += Distance(js[j], jm[j]) > by;
+  return moved;
+}
+
 TEST(ShippedModels, EveryFileLoadsAndThePeopleWalkOnTheirJoints) {
   int files = 0;
   for (const auto& entry : fs::directory_iterator(kData / "models")) {
@@ -70,15 +84,7 @@ TEST(ShippedModels, EveryFileLoadsAndThePeopleWalkOnTheirJoints) {
     EXPECT_LT(model.boundsMax.y, 2.3f);
     const int walk = model.FindClip("Walk");
     ASSERT_GE(walk, 0);
-    eng::ModelPose a, b;
-    std::vector<glm::mat4> ja, jb;
-    eng::SampleClip(model, walk, 0.0f, true, a);
-    eng::SampleClip(model, walk, model.clips[std::size_t(walk)].duration / 2, true, b);
-    eng::JointMatrices(model, a, ja);
-    eng::JointMatrices(model, b, jb);
-    int moved = 0;
-    for (std::size_t j = 0; j < ja.size(); ++j) moved += Distance(ja[j], jb[j]) > 0.2f;
-    EXPECT_GE(moved, 4) << "legs and arms swing between two frames of the walk";
+    EXPECT_GE(JointsMovedByMidClip(model, walk, true, 0.2f), 4) << "legs and arms swing between two frames of the walk";
   }
   // The converter machine's wheel turns in its "Play" clip.
   eng::Model machine;
@@ -86,15 +92,7 @@ TEST(ShippedModels, EveryFileLoadsAndThePeopleWalkOnTheirJoints) {
   ASSERT_TRUE(eng::LoadModelFile(kData / "models/machine.glb", machine, &error)) << error;
   const int play = machine.FindClip("Play");
   ASSERT_GE(play, 0);
-  eng::ModelPose rest, turning;
-  std::vector<glm::mat4> jr, jt;
-  eng::SampleClip(machine, play, 0.0f, false, rest);
-  eng::SampleClip(machine, play, machine.clips[std::size_t(play)].duration / 2, false, turning);
-  eng::JointMatrices(machine, rest, jr);
-  eng::JointMatrices(machine, turning, jt);
-  int moved = 0;
-  for (std::size_t j = 0; j < jr.size(); ++j) moved += Distance(jr[j], jt[j]) > 0.5f;
-  EXPECT_EQ(moved, 1) << "the wheel alone turns";
+  EXPECT_EQ(JointsMovedByMidClip(machine, play, false, 0.5f), 1) << "the wheel alone turns";
 }
 
 // Every "model" in the scenes and templates, and every person's figure naming one.
