@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 command -v blender >/dev/null || { echo "art.sh: needs Blender (apt-get install blender)" >&2; exit 1; }
 out=$PWD/data/models
 mkdir -p "$out"
-for script in tools/art/characters.py tools/art/goods.py tools/art/fixtures.py; do
+for script in tools/art/characters.py tools/art/outfits.py tools/art/goods.py tools/art/fixtures.py; do
   [ -f "$script" ] || continue
   echo "art.sh: $script"
   log=$(mktemp)

@@ -72,9 +72,10 @@ class Parts:
                   m, color, bone, material, True)
 
     def cylinder(self, center, radius, height, color, bone=None, material="Base", segments=8, top=None,
-                 rot=(0, 0, 0), smooth=True):
+                 rot=(0, 0, 0), smooth=True, squash=(1, 1)):
+        """squash: the x and y radii as shares of `radius` (an oval band round a body)."""
         r2 = radius if top is None else top
-        m = Matrix.Translation(center) @ euler(rot)
+        m = Matrix.Translation(center) @ euler(rot) @ Matrix.Diagonal(Vector((squash[0], squash[1], 1, 1)))
         self._add(lambda bm: bmesh.ops.create_cone(bm, cap_ends=True, segments=segments, radius1=radius,
                                                    radius2=r2, depth=height),
                   m, color, bone, material, smooth)

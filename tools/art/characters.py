@@ -135,4 +135,5 @@ def main():
         art.export(os.path.join(out, name + ".glb"))
 
 
-main()
+if __name__ == "__main__":  # outfits.py borrows the skeleton and the body sizes
+    main()
