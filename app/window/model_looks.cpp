@@ -1,13 +1,17 @@
 #include "window/model_looks.h"
 
 #include <engine/animator.h>
+#include <engine/log.h>
 #include <engine/model.h>
 #include <engine/navigation.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <string>
+#include <tuple>
 #include <unordered_map>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -60,10 +64,18 @@ struct ClipState {
   std::uint64_t frame = 0;
 };
 
+// Whether a model fits the skeleton it follows, worked out (and any error logged) once a pair:
+// the joint it rides, or -1 when it is skinned to the whole skeleton.
+struct Fit {
+  bool ok = false;
+  int joint = -1;
+};
+
 // Kept in the engine's services: meshes made from the engine's models, each character's clips.
 struct ModelLookState {
   std::unordered_map<const eng::Model*, std::shared_ptr<fe::ModelMesh>> meshes;
   std::unordered_map<const eng::Animator*, ClipState> clips;
+  std::map<std::tuple<const eng::Model*, const eng::Model*, std::string>, Fit> fits;
   std::uint64_t frame = 0;
   double frameTime = -1;
   eng::ModelPose pose, from, blended;
@@ -126,6 +138,79 @@ int ChooseClip(const eng::Model& model, bool run, bool carry) {
   return model.FindClip(run ? "Walk" : "Idle");
 }
 
+namespace {
+
+// Where a visual's model stands in world space: its object's place moved by the visual's offset,
+// turn and scale.
+glm::mat4 ModelPlace(const glm::mat4& objectToWorld, const eng::Visual& visual) {
+  glm::mat4 place = glm::translate(objectToWorld, visual.modelOffset);
+  if (visual.modelYaw != 0.0f) place = glm::rotate(place, glm::radians(visual.modelYaw), glm::vec3(0, 1, 0));
+  return glm::scale(place, glm::vec3(visual.modelScale));
+}
+
+std::string JointNames(const eng::Model& model) {
+  std::string names;
+  for (const eng::ModelJoint& j : model.joints) names += (names.empty() ? "" : ", ") + model.nodes[std::size_t(j.node)].name;
+  return std::to_string(model.joints.size()) + " joints: " + names;
+}
+
+// Whether `follower` can take `leader`'s pose: the same joints by name and order when skinned to
+// it, the named joint when riding one. A misfit is logged once, naming both files.
+Fit FitOf(ModelLookState& state, const eng::Model& follower, const eng::Model& leader, const std::string& joint) {
+  auto [it, fresh] = state.fits.try_emplace({&follower, &leader, joint});
+  Fit& fit = it->second;
+  if (!fresh) return fit;
+  if (!joint.empty()) {
+    for (std::size_t j = 0; j < leader.joints.size(); ++j)
+      if (leader.nodes[std::size_t(leader.joints[j].node)].name == joint) fit = {true, int(j)};
+    if (!fit.ok)
+      eng::Log::Error(follower.file + ": cannot ride joint \"" + joint + "\" of " + leader.file + ", which has " +
+                      JointNames(leader) + "; drawn with its primitive look");
+    return fit;
+  }
+  fit.ok = follower.joints.size() == leader.joints.size();
+  for (std::size_t j = 0; fit.ok && j < leader.joints.size(); ++j)
+    fit.ok = follower.nodes[std::size_t(follower.joints[j].node)].name == leader.nodes[std::size_t(leader.joints[j].node)].name;
+  if (!fit.ok)
+    eng::Log::Error(follower.file + ": its skeleton (" + JointNames(follower) + ") does not match " + leader.file + "'s (" +
+                    JointNames(leader) + "); drawn with its primitive look");
+  return fit;
+}
+
+// A model that follows another's: placed where the leader's model stands (on its joint, for a
+// rider) and, when skinned, posed by the leader's joints this frame. False when the leader's
+// model is not there or does not fit: the caller keeps the primitive look.
+bool EmitFollower(eng::Engine& engine, ModelLookState& state, const eng::Model& model, const eng::Visual& visual,
+                  fe::ModelMesh& mesh, fe::ModelItem& item, fe::RenderList& list) {
+  const eng::Visual* leadVisual = visual.poseFrom.get();
+  if (!leadVisual || leadVisual->model.empty() || leadVisual->poseFrom) return false;  // one level: no chains
+  const std::shared_ptr<const eng::Model> lead = engine.services().Get<eng::ModelLibrary>().Get(leadVisual->model);
+  if (!lead) return false;
+  const Fit fit = FitOf(state, model, *lead, visual.poseJoint);
+  if (!fit.ok) return false;
+  const eng::GameObject& leadGo = leadVisual->gameObject();
+  const eng::Animator* anim = leadGo.GetComponentInParent<eng::Animator>();
+  const eng::ModelPose& pose = Pose(state, *lead, anim, float(engine.time().time));
+  const glm::mat4 leadPlace = ModelPlace(leadGo.transform().LocalToWorld(), *leadVisual);
+  const glm::mat4 own = ModelPlace(glm::mat4(1.0f), visual);
+  if (fit.joint >= 0) {
+    thread_local std::vector<glm::mat4> joints;
+    joints.clear();
+    eng::JointMatrices(*lead, pose, joints);
+    item.model = leadPlace * joints[std::size_t(fit.joint)] * own;
+    return true;
+  }
+  item.model = leadPlace * own;
+  // Clothes reach as far as the body they are posed with.
+  if (mesh.boundsSpare == 0) mesh.boundsSpare = kPoseSpare * (lead->boundsMax.y - lead->boundsMin.y);
+  item.firstJoint = std::uint32_t(list.joints.size());
+  item.jointCount = std::uint32_t(lead->joints.size());
+  eng::JointMatrices(*lead, pose, list.joints);
+  return true;
+}
+
+}  // namespace
+
 bool EmitModelLook(eng::Engine& engine, const eng::GameObject& go, const eng::Visual& visual, const glm::mat4& around,
                    float rim, fe::RenderList& list) {
   const std::shared_ptr<const eng::Model> model = engine.services().Get<eng::ModelLibrary>().Get(visual.model);
@@ -133,11 +218,8 @@ bool EmitModelLook(eng::Engine& engine, const eng::GameObject& go, const eng::Vi
   ModelLookState& state = StateOf(engine);
   std::shared_ptr<fe::ModelMesh>& mesh = state.meshes[model.get()];
   if (!mesh) mesh = MeshOf(*model);
-  fe::ModelItem& item = list.models.emplace_back();
+  fe::ModelItem item;
   item.mesh = mesh;
-  glm::mat4 place = glm::translate(go.transform().LocalToWorld(), visual.modelOffset);
-  if (visual.modelYaw != 0.0f) place = glm::rotate(place, glm::radians(visual.modelYaw), glm::vec3(0, 1, 0));
-  item.model = glm::scale(place, glm::vec3(visual.modelScale));
   // The visual's colour tints the model's tinted parts; its alpha belongs to the primitive look
   // (a clear main shape under coloured parts), not the model.
   item.tint = {glm::vec3(visual.color), 1.0f};
@@ -145,13 +227,22 @@ bool EmitModelLook(eng::Engine& engine, const eng::GameObject& go, const eng::Vi
   // A fixture pulses when it works, as a primitive look does; a character's clips replace the
   // bob and breath of the primitive figure.
   const bool character = rim > 0;
+  if (visual.poseFrom) {
+    if (!EmitFollower(engine, state, *model, visual, *mesh, item, list)) return false;
+    if (!character) item.model = around * item.model;
+    list.models.push_back(std::move(item));
+    return true;
+  }
+  item.model = ModelPlace(go.transform().LocalToWorld(), visual);
   if (!character) item.model = around * item.model;
-  if (model->clips.empty()) return true;
-  const eng::Animator* anim = go.GetComponentInParent<eng::Animator>();
-  const eng::ModelPose& pose = Pose(state, *model, anim, float(engine.time().time));
-  item.firstJoint = std::uint32_t(list.joints.size());
-  item.jointCount = std::uint32_t(model->joints.size());
-  eng::JointMatrices(*model, pose, list.joints);
+  if (!model->clips.empty()) {
+    const eng::Animator* anim = go.GetComponentInParent<eng::Animator>();
+    const eng::ModelPose& pose = Pose(state, *model, anim, float(engine.time().time));
+    item.firstJoint = std::uint32_t(list.joints.size());
+    item.jointCount = std::uint32_t(model->joints.size());
+    eng::JointMatrices(*model, pose, list.joints);
+  }
+  list.models.push_back(std::move(item));
   return true;
 }
 
@@ -163,7 +254,8 @@ bool SiblingShowsModel(eng::Engine& engine, const eng::GameObject& go) {
     const eng::GameObject& other = sibling->gameObject();
     if (&other == &go || !other.ActiveInHierarchy()) continue;
     const auto* v = other.GetComponent<eng::Visual>();
-    if (v && v->Enabled() && !v->model.empty() && library.Get(v->model)) return true;
+    // A hat or outfit shows only with the model it follows, which answers for itself.
+    if (v && v->Enabled() && !v->model.empty() && !v->poseFrom && library.Get(v->model)) return true;
   }
   return false;
 }

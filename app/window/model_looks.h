@@ -2,7 +2,9 @@
 // Visuals that name a model: the model from the engine's library turned into the renderer's
 // mesh once, placed by the visual's scale, turn and offset, and posed by the clip its
 // animator's parameters pick ("Run" walks, "Carry" holds the arms out; "Play" plays a clip of
-// that name once), the change from one clip to the next blended over kBlendSeconds.
+// that name once), the change from one clip to the next blended over kBlendSeconds. A visual
+// with `poseFrom` wears that model's pose instead: skinned to the same skeleton, or riding one
+// of its joints.
 #include <engine/engine.h>
 #include <engine/model.h>
 #include <engine/visual.h>

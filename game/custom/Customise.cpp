@@ -2,6 +2,7 @@
 #include "custom/Customise.h"
 
 #include <engine/log.h>
+#include <engine/model.h>
 #include <engine/prefs.h>
 
 #include "ads/service/GAdManager.h"
@@ -78,13 +79,15 @@ void Hats_Manager::ApplyHats() {
   bool known = false;
   const eng::Visual::Shape shape = ShapeNamed(Pl_Hats[i], known);  // "none": no hat
   const glm::vec4 color = i < Pl_HatColors.size() ? Pl_HatColors[i] : glm::vec4(1);
+  const std::string model = i < Pl_HatModels.size() ? Pl_HatModels[i] : std::string();
   for (eng::GameObject* holder : {Main_Player_Hats.get(), Shop_PLayer_Hats.get()}) {
     if (!holder) continue;
-    holder->SetActive(known);
+    holder->SetActive(known || !model.empty());
     if (auto* v = holder->GetComponent<eng::Visual>()) {
       v->shape = shape;
       v->color = color;
       if (i < Pl_HatSizes.size()) v->size = Pl_HatSizes[i];
+      v->model = model;
     }
     if (auto* img = holder->GetComponent<eng::Image>()) img->color = color;
   }
@@ -303,6 +306,18 @@ void RegisterCustomise(eng::ComponentRegistry& r) {
       .Field("Pl_Hats", &Hats_Manager::Pl_Hats)
       .Field("Pl_HatColors", &Hats_Manager::Pl_HatColors)
       .Field("Pl_HatSizes", &Hats_Manager::Pl_HatSizes)
+      .Field("Pl_HatModels",
+             [](Hats_Manager& m, const nlohmann::json& j, eng::LoadContext&, std::string* e) {
+               // Each a model path inside the data folder, or "" for a hat with none.
+               if (!j.is_array()) return *e = "must be a list of model paths", false;
+               m.Pl_HatModels.clear();
+               for (const auto& path : j) {
+                 if (!path.is_string() || (!path.get<std::string>().empty() && !eng::IsModelPath(path.get<std::string>())))
+                   return *e = "each must be \"\" or a .glb path inside the data folder", false;
+                 m.Pl_HatModels.push_back(path.get<std::string>());
+               }
+               return true;
+             })
       .Op("SetHats", &Hats_Manager::SetHats)
       .Op("UnlockHatsWithAd", &Hats_Manager::UnlockHatsWithAd);
   r.Register<UIButtonHandler>("UIButtonHandler")

@@ -44,6 +44,9 @@ class Hats_Manager : public eng::Component {
   std::vector<std::string> Pl_Hats;            ///< hat shape per index: box, sphere, cylinder, capsule, none
   std::vector<glm::vec4> Pl_HatColors;
   std::vector<glm::vec3> Pl_HatSizes;
+  /// Hat model per index ("models/hat_cap.glb"; "" for none): what the shopkeeper's hat shows
+  /// while it loads, with the shape, colour and size above as its primitive look otherwise.
+  std::vector<std::string> Pl_HatModels;
   int SelectHatsIndex = 0;
 
   bool Valid(int index) const;

@@ -113,6 +113,9 @@ void BlendPoses(const ModelPose& a, const ModelPose& b, float weight, ModelPose&
 /// Each joint's matrix for the pose (model space at rest to model space posed), appended to `out`.
 void JointMatrices(const Model& model, const ModelPose& pose, std::vector<glm::mat4>& out);
 
+/// A model path the data may name: relative, inside the data folder (no ".."), a .glb.
+bool IsModelPath(std::string_view path);
+
 /// Models by their path under a root folder, each read once; a file that fails is logged once
 /// with its error and then answered with none, so the caller keeps its fallback look.
 class ModelLibrary {

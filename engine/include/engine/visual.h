@@ -2,11 +2,13 @@
 // What an object looks like: a flat-coloured primitive, plus optional extra parts drawn with it
 // (a look). Only the renderer reads the parts; the main primitive's size and offset also give
 // obstacle footprints. A visual may name a model file instead: while that model loads, it is
-// drawn in place of the primitive and the parts, which stay as the look when it does not.
+// drawn in place of the primitive and the parts, which stay as the look when it does not. A model
+// can also wear another visual's pose: an outfit moves with the body it is drawn over.
 #include <string>
 #include <vector>
 
 #include "engine/object.h"
+#include "engine/ref.h"
 
 namespace eng {
 
@@ -41,6 +43,14 @@ class Visual : public Component {
   float modelYaw = 0;               ///< degrees about the vertical, applied before the offset
   /// Drawn only while no sibling's model shows (a head the whole-figure model already has).
   bool fallback = false;
+  /// Another visual whose model's pose this model takes (clothes over a body): drawn where that
+  /// model is drawn (this visual's model offset, turn and scale then apply in its space), on its
+  /// skeleton, which must have the same joints in the same order; or riding one of its joints.
+  /// While that model is not drawn, or the skeletons do not fit, this visual keeps its primitive look.
+  Ref<Visual> poseFrom;
+  /// The joint of `poseFrom`'s skeleton this model rides rigidly ("Head": a hat, modelled where
+  /// it sits on the other model at rest); empty: skinned to the same skeleton.
+  std::string poseJoint;
 };
 
 }  // namespace eng

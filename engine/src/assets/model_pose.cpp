@@ -121,6 +121,12 @@ void JointMatrices(const Model& model, const ModelPose& pose, std::vector<glm::m
   for (const ModelJoint& j : model.joints) out.push_back(world[std::size_t(j.node)] * j.inverseBind);
 }
 
+bool IsModelPath(std::string_view path) {
+  const bool glb = path.size() > 4 && path.substr(path.size() - 4) == ".glb";
+  return glb && path.front() != '/' && path.find("..") == std::string_view::npos &&
+         path.find('\\') == std::string_view::npos;
+}
+
 std::shared_ptr<const Model> ModelLibrary::Get(const std::string& relativePath) {
   if (auto it = entries_.find(relativePath); it != entries_.end()) return it->second.model;
   Entry& entry = entries_[relativePath];

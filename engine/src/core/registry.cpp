@@ -9,6 +9,7 @@
 #include "engine/hud.h"
 #include "engine/json_read.h"
 #include "engine/physics.h"
+#include "engine/model.h"
 #include "engine/visual.h"
 
 namespace eng {
@@ -153,8 +154,7 @@ bool ReadModelPath(const nlohmann::json& j, std::string& out, std::string* e) {
     return false;
   }
   const std::string path = j.get<std::string>();
-  const bool glb = path.size() > 4 && path.compare(path.size() - 4, 4, ".glb") == 0;
-  if (!glb || path.front() == '/' || path.find("..") != std::string::npos || path.find('\\') != std::string::npos) {
+  if (!IsModelPath(path)) {
     if (e) *e = "must be a .glb path inside the data folder, such as \"models/customer.glb\"";
     return false;
   }
@@ -224,7 +224,9 @@ void RegisterEngineComponents(ComponentRegistry& r) {
       .Field("modelScale", &Visual::modelScale)
       .Field("modelOffset", &Visual::modelOffset)
       .Field("modelYaw", &Visual::modelYaw)
-      .Field("fallback", &Visual::fallback);
+      .Field("fallback", &Visual::fallback)
+      .Field("poseFrom", &Visual::poseFrom)
+      .Field("poseJoint", &Visual::poseJoint);
   r.Register<Canvas>("Canvas")
       .Field("referenceResolution", &Canvas::referenceResolution)
       .Field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
