@@ -3,11 +3,14 @@
 // has one; a damaged or missing model file is reported by name and its object keeps its
 // primitive look (a trolley's handle too, which hides beside the trolley's model); and on screen a walking
 // customer and a carrying shopkeeper are drawn posed by the GPU (the picture changes with the
-// clip's time and with the carry). SHOPGAME_CLOSEUP_DIR=DIR keeps those close-ups as PNGs.
+// clip's time and with the carry). The shopkeeper's outfits move on the body's joints and its
+// hat rides the head joint; an outfit or hat whose skeleton does not fit is reported and keeps
+// its primitive look. SHOPGAME_CLOSEUP_DIR=DIR keeps the close-ups as PNGs.
 #include <engine/animator.h>
 #include <engine/engine.h>
 #include <engine/log.h>
 #include <engine/model.h>
+#include <engine/prefs.h>
 #include <engine/visual.h>
 #include <gtest/gtest.h>
 
@@ -22,6 +25,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "app_test_support.h"
+#include "custom/Customise.h"
 #include "render/png_writer.h"
 #include "render/window.h"
 #include "runtime/game_runtime.h"
@@ -95,10 +99,14 @@ TEST(ShippedModels, EveryFileLoadsAndThePeopleWalkOnTheirJoints) {
   EXPECT_EQ(JointsMovedByMidClip(machine, play, false, 0.5f), 1) << "the wheel alone turns";
 }
 
-// Every "model" in the scenes and templates, and every person's figure naming one.
+// Every model file the scenes and templates name ("model" fields and the hats' list); every
+// person, fixture and shipped file is named somewhere.
 void CollectModels(const nlohmann::json& j, std::set<std::string>& out) {
-  if (j.is_object()) {
-    if (auto it = j.find("model"); it != j.end() && it->is_string()) out.insert(it->get<std::string>());
+  if (j.is_string()) {
+    // "model" fields and lists of models (the hats) alike.
+    const std::string text = j.get<std::string>();
+    if (text.size() > 4 && text.ends_with(".glb")) out.insert(text);
+  } else if (j.is_object()) {
     for (const auto& [key, value] : j.items()) CollectModels(value, out);
   } else if (j.is_array()) {
     for (const auto& value : j) CollectModels(value, out);
@@ -116,6 +124,8 @@ TEST(ShippedModels, EveryModelTheDataNamesLoadsAndEveryPersonHasOne) {
     EXPECT_TRUE(named.count("models/" + std::string(person) + ".glb")) << person << " is not used";
   for (const char* fixture : kFixtures)
     EXPECT_TRUE(named.count("models/" + std::string(fixture) + ".glb")) << fixture << " is not used";
+  for (const auto& entry : fs::directory_iterator(kData / "models"))
+    EXPECT_TRUE(named.count("models/" + entry.path().filename().string())) << entry.path().filename() << " is not used";
   eng::ModelLibrary library;
   library.SetRoot(kData);
   for (const std::string& path : named) EXPECT_NE(library.Get(path), nullptr) << path << ": " << library.ErrorOf(path);
@@ -198,6 +208,213 @@ TEST(ModelFallback, ADamagedOrMissingFileIsNamedAndTheObjectKeepsItsPrimitiveLoo
     EXPECT_EQ(headDrawn, !loads);
     EXPECT_TRUE(handleDrawn) << "the trolley's model is missing: its handle is drawn as the basket's is";
   }
+}
+
+// ---- the shopkeeper's clothes ------------------------------------------------------------------
+
+// The files the customise panel's items wear, by index (index 0 of each: nothing over the body).
+const char* const kOutfitFiles[] = {"", "models/outfit_apron.glb", "models/outfit_chef.glb", "models/outfit_suit.glb",
+                                    "models/outfit_sporty.glb"};
+const char* const kHatFiles[] = {"", "models/hat_cap.glb", "models/hat_tophat.glb", "models/hat_beanie.glb",
+                                 "models/hat_crown.glb"};
+
+// The drawn model made from `file`, or null: a mesh is known by its index and vertex counts.
+const fe::ModelItem* ItemOf(const fe::RenderList& list, eng::Engine& engine, const std::string& file) {
+  const auto model = engine.services().Get<eng::ModelLibrary>().Get(file);
+  if (!model) return nullptr;
+  for (const fe::ModelItem& item : list.models)
+    if (item.mesh->indices.size() == model->indices.size() && item.mesh->vertices.size() == model->vertices.size())
+      return &item;
+  return nullptr;
+}
+
+std::vector<glm::mat4> JointsOf(const fe::RenderList& list, const fe::ModelItem& item) {
+  return {list.joints.begin() + item.firstJoint, list.joints.begin() + item.firstJoint + item.jointCount};
+}
+
+// The shipped Game scene, its shopkeeper and the two clothes managers on it.
+struct ShopkeeperScene {
+  explicit ShopkeeperScene(std::unique_ptr<GameRuntime> rt) : runtime(std::move(rt)) {
+    eng::Engine& engine = runtime->engine();
+    engine.LoadScene("Game");
+    runtime->Frame(GameRuntime::kFrameSeconds);
+    player = engine.FindIncludingInactive("Player");
+    if (!player) return;
+    clothes = player->GetComponent<game::ClothingManager>();
+    hats = player->GetComponent<game::Hats_Manager>();
+    anim = player->GetComponent<eng::Animator>();
+  }
+  eng::Engine& engine() { return runtime->engine(); }
+  // The shopkeeper walking on the spot: drawn after `seconds` more of the game.
+  fe::RenderList WalkingAfter(double seconds) {
+    const glm::vec3 spot = player->transform().Position();
+    if (seconds > 0) runtime->Advance(seconds);
+    player->transform().SetPosition(spot);
+    anim->SetBool("Run", true);
+    anim->SetBool("Carry", false);
+    return ListOf(engine(), *player);
+  }
+  std::unique_ptr<GameRuntime> runtime;
+  eng::GameObject* player = nullptr;
+  game::ClothingManager* clothes = nullptr;
+  game::Hats_Manager* hats = nullptr;
+  eng::Animator* anim = nullptr;
+};
+
+std::unique_ptr<GameRuntime> StartHeadless(const fs::path& dataDir, std::string* error) {
+  Options options;
+  options.headless = true;
+  options.seed = 1;
+  if (!dataDir.empty()) options.dataDir = dataDir;
+  return GameRuntime::Create(options, error);
+}
+
+TEST(ShopkeeperClothes, TheOutfitMovesOnTheBodysJointsAndTheHatRidesTheHead) {
+  std::string error;
+  ShopkeeperScene scene(StartHeadless({}, &error));
+  ASSERT_NE(scene.player, nullptr) << error;
+  ASSERT_TRUE(scene.clothes && scene.hats && scene.anim);
+  eng::Engine& engine = scene.engine();
+  scene.clothes->SetClothing(2);  // the chef's jacket
+  scene.hats->SetHats(2);         // the top hat
+  const auto body = engine.services().Get<eng::ModelLibrary>().Get("models/shopkeeper.glb");
+  ASSERT_NE(body, nullptr);
+  std::size_t head = body->joints.size();
+  for (std::size_t j = 0; j < body->joints.size(); ++j)
+    if (body->nodes[std::size_t(body->joints[j].node)].name == "Head") head = j;
+  ASSERT_LT(head, body->joints.size());
+
+  struct Frame {
+    std::vector<glm::mat4> bodyJoints, outfitJoints;
+    glm::vec3 hatInBody;  // the hat's centre in the body model's own space
+  };
+  const auto frameOf = [&](const fe::RenderList& list) {
+    Frame f;
+    const fe::ModelItem* b = ItemOf(list, engine, "models/shopkeeper.glb");
+    const fe::ModelItem* outfit = ItemOf(list, engine, "models/outfit_chef.glb");
+    const fe::ModelItem* hat = ItemOf(list, engine, "models/hat_tophat.glb");
+    EXPECT_TRUE(b && outfit && hat) << "the body, the jacket and the hat are drawn as models";
+    EXPECT_EQ(list.models.size(), 3u);
+    if (!b || !outfit || !hat) return f;
+    EXPECT_LT(Distance(outfit->model, b->model), 1e-5f) << "the jacket stands where the body stands";
+    f.bodyJoints = JointsOf(list, *b);
+    f.outfitJoints = JointsOf(list, *outfit);
+    const glm::vec3 centre = (hat->mesh->boundsMin + hat->mesh->boundsMax) * 0.5f;
+    f.hatInBody = glm::vec3(glm::inverse(b->model) * hat->model * glm::vec4(centre, 1));
+    // On the head: the head joint's matrix carries the hat from where it sits at rest.
+    EXPECT_LT(glm::length(f.hatInBody - glm::vec3(f.bodyJoints[head] * glm::vec4(centre, 1))), 1e-4f);
+    return f;
+  };
+  // Three frames a quarter and a half of a step cycle apart: whatever the walker's phase, one of
+  // the later two stands well apart from the first.
+  const Frame first = frameOf(scene.WalkingAfter(0));
+  const Frame later[] = {frameOf(scene.WalkingAfter(0.19)), frameOf(scene.WalkingAfter(0.19))};
+  int moved = 0;
+  float hatMoved = 0;
+  for (const Frame* f : {&first, &later[0], &later[1]}) {
+    ASSERT_EQ(f->outfitJoints.size(), 7u);
+    for (std::size_t j = 0; j < 7; ++j) EXPECT_LT(Distance(f->outfitJoints[j], f->bodyJoints[j]), 1e-6f) << "joint " << j;
+  }
+  for (const Frame& f : later) {
+    int n = 0;
+    for (std::size_t j = 0; j < 7; ++j) n += Distance(first.outfitJoints[j], f.outfitJoints[j]) > 0.1f;
+    moved = std::max(moved, n);
+    hatMoved = std::max(hatMoved, glm::length(first.hatInBody - f.hatInBody));
+  }
+  EXPECT_GE(moved, 3) << "the jacket's sleeves and the legs under it swing with the walk";
+  EXPECT_GT(hatMoved, 0.02f) << "the hat sways with the head, not fixed over the body";
+}
+
+TEST(ShopkeeperClothes, EachIndexShowsExactlyItsOutfitAndItsHatInTheGameScene) {
+  std::string error;
+  ShopkeeperScene scene(StartHeadless({}, &error));
+  ASSERT_NE(scene.player, nullptr) << error;
+  ASSERT_TRUE(scene.clothes && scene.hats);
+  eng::Engine& engine = scene.engine();
+  eng::GameObject* hatObject = scene.player->transform().Find("Hat") ? &scene.player->transform().Find("Hat")->gameObject() : nullptr;
+  ASSERT_NE(hatObject, nullptr);
+  for (int outfit = 0; outfit < 5; ++outfit) {
+    const int hat = (outfit + 2) % 5;  // every outfit and every hat, none of them alone
+    SCOPED_TRACE("outfit " + std::to_string(outfit) + ", hat " + std::to_string(hat));
+    scene.clothes->SetClothing(outfit);
+    scene.hats->SetHats(hat);
+    EXPECT_EQ(engine.prefs().GetInt("HatsIndex", -1), hat);
+    const fe::RenderList list = ListOf(engine, *scene.player);
+    ASSERT_NE(ItemOf(list, engine, "models/shopkeeper.glb"), nullptr);
+    for (int other = 1; other < 5; ++other) {
+      EXPECT_EQ(ItemOf(list, engine, kOutfitFiles[other]) != nullptr, other == outfit) << kOutfitFiles[other];
+      EXPECT_EQ(ItemOf(list, engine, kHatFiles[other]) != nullptr, other == hat) << kHatFiles[other];
+    }
+    EXPECT_EQ(list.models.size(), 1u + (outfit > 0) + (hat > 0));
+    EXPECT_EQ(hatObject->ActiveSelf(), hat > 0) << "no hat: the holder hides";
+    // The models stand in for the primitives: none of the clothes' boxes is drawn beside them.
+    EXPECT_EQ(list.items.size(), 0u) << "only the figure's fallback head could be there, and the model hides it";
+  }
+}
+
+TEST(ShopkeeperClothes, ASkeletonThatDoesNotFitIsReportedAndKeepsThePrimitiveLook) {
+  DataCopy data;
+  // The apron replaced by a rigid model (one joint, not the body's seven).
+  fs::copy_file(data.dir / "models/hat_cap.glb", data.dir / "models/outfit_apron.glb", fs::copy_options::overwrite_existing);
+  eng::LogCapture log;
+  std::string error;
+  ShopkeeperScene scene(StartHeadless(data.dir, &error));
+  ASSERT_NE(scene.player, nullptr) << error;
+  ASSERT_TRUE(scene.clothes && scene.hats);
+  eng::Engine& engine = scene.engine();
+  scene.clothes->SetClothing(1);
+  scene.hats->SetHats(3);
+  eng::GameObject& hat = scene.player->transform().Find("Hat")->gameObject();
+  hat.GetComponent<eng::Visual>()->poseJoint = "Neck";  // a joint the body has not got
+  for (int frame = 0; frame < 2; ++frame) {  // the misfit stays; it is not reported every frame
+    const fe::RenderList list = ListOf(engine, *scene.player);
+    EXPECT_EQ(list.models.size(), 1u) << "the body alone";
+    const glm::vec3 apronSpot = scene.player->transform().Find("Outfit1")->Position();
+    bool apronBox = false, hatSphere = false;
+    for (const fe::DrawItem& item : list.items) {  // breathing moves them a little
+      apronBox |= item.shape == fe::Primitive::Box && glm::length(glm::vec3(item.model[3]) - apronSpot) < 0.1f;
+      hatSphere |= item.shape == fe::Primitive::Sphere && glm::length(glm::vec3(item.model[3]) - hat.transform().Position()) < 0.1f;
+    }
+    EXPECT_TRUE(apronBox) << "the apron's primitive box";
+    EXPECT_TRUE(hatSphere) << "the beanie's primitive sphere";
+    scene.runtime->Frame(GameRuntime::kFrameSeconds);
+  }
+  const std::string apron = (data.dir / "models/outfit_apron.glb").string();
+  const std::string body = (data.dir / "models/shopkeeper.glb").string();
+  const std::string beanie = (data.dir / "models/hat_beanie.glb").string();
+  std::size_t dropped = 0;
+  int skeleton = 0, joint = 0;
+  for (const eng::LogLine& line : log.TakeLines(&dropped)) {
+    if (line.level != eng::LogLevel::Error) continue;
+    skeleton += line.text.starts_with(apron + ": its skeleton (1 joints") &&
+                line.text.find("does not match " + body + "'s (7 joints: Hips, Spine, Head") != std::string::npos;
+    joint += line.text.starts_with(beanie + ": cannot ride joint \"Neck\" of " + body);
+  }
+  EXPECT_EQ(skeleton, 1);
+  EXPECT_EQ(joint, 1);
+}
+
+TEST(ShopkeeperClothes, WithoutTheBodysModelTheFigureAndItsClothesArePrimitivesAgain) {
+  DataCopy data;
+  fs::remove(data.dir / "models/shopkeeper.glb");
+  std::string error;
+  ShopkeeperScene scene(StartHeadless(data.dir, &error));
+  ASSERT_NE(scene.player, nullptr) << error;
+  ASSERT_TRUE(scene.clothes && scene.hats);
+  scene.clothes->SetClothing(3);
+  scene.hats->SetHats(1);
+  const fe::RenderList list = ListOf(scene.engine(), *scene.player);
+  EXPECT_TRUE(list.models.empty()) << "the suit and the cap follow a body that is not drawn";
+  // The head the body's model would have drawn is back, though the cap's own file loads.
+  const glm::vec3 head = scene.player->transform().Find("Head")->Position();
+  const glm::vec3 tie = scene.player->transform().Find("Outfit3")->Position();
+  bool headDrawn = false, tieDrawn = false;
+  for (const fe::DrawItem& item : list.items) {
+    headDrawn |= item.shape == fe::Primitive::Sphere && glm::length(glm::vec3(item.model[3]) - head) < 0.1f;
+    tieDrawn |= item.shape == fe::Primitive::Box && glm::length(glm::vec3(item.model[3]) - tie) < 0.1f;
+  }
+  EXPECT_TRUE(headDrawn);
+  EXPECT_TRUE(tieDrawn);
 }
 
 class ModelPictures : public app_test::SharedWindowSuite<ModelPictures> {
