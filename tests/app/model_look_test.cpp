@@ -426,15 +426,16 @@ class ModelPictures : public app_test::SharedWindowSuite<ModelPictures> {
     ASSERT_TRUE(game_.Start(&error)) << error;
   }
 
-  // `root` alone, from the front-left at head height, 4 m away; the pixels, kept as NAME.png in
-  // SHOPGAME_CLOSEUP_DIR when that is set.
-  std::vector<uint8_t> Picture(eng::GameObject& root, const std::string& name) {
+  // `root` alone, from the front-left at head height, 4 m away (or from `eye` off the point
+  // `at` over it); the pixels, kept as NAME.png in SHOPGAME_CLOSEUP_DIR when that is set.
+  std::vector<uint8_t> Picture(eng::GameObject& root, const std::string& name, glm::vec3 atOffset = {0, 1.1f, 0.6f},
+                               glm::vec3 eyeOffset = {-1.8f, 1.2f, 3.4f}) {
     eng::Engine& engine = game_.runtime().engine();
     fe::RenderList list = ListOf(engine, root);
     list.hud.clear();
     list.worldTexts.clear();
-    const glm::vec3 at = root.transform().Position() + glm::vec3(0, 1.1f, 0.6f);
-    const glm::vec3 eye = at + glm::vec3(-1.8f, 1.2f, 3.4f);
+    const glm::vec3 at = root.transform().Position() + atOffset;
+    const glm::vec3 eye = at + eyeOffset;
     list.camera.position = eye;
     list.camera.rotation = glm::quatLookAtLH(glm::normalize(at - eye), glm::vec3(0, 1, 0));
     list.camera.fovYDegrees = 40;
@@ -499,6 +500,47 @@ TEST_F(ModelPictures, ACustomerWalksAndTheShopkeeperHoldsItsArmsOutOnTheGpu) {
   playerAnim->SetBool("Carry", true);
   const auto carrying = Picture(*player, "shopkeeper-carrying");
   EXPECT_GT(Differing(empty, carrying), 200) << "the arms did not come forward";
+}
+
+// The shopkeeper close up in a phone-sized picture, in each outfit with a hat: the clothes are
+// drawn on the GPU with the body's pose (each picture differs from the plain figure's).
+class OutfitPictures : public ModelPictures {
+ protected:
+  static void SetUpTestSuite() { OpenWindow("outfit test", 540, 960); }
+};
+
+TEST_F(OutfitPictures, TheShopkeeperInEachOutfitWithAHat) {
+  eng::Engine& engine = game_.runtime().engine();
+  engine.LoadScene("Game");
+  game_.runtime().Frame(GameRuntime::kFrameSeconds);
+  eng::GameObject* player = engine.FindIncludingInactive("Player");
+  ASSERT_NE(player, nullptr);
+  auto* clothes = player->GetComponent<game::ClothingManager>();
+  auto* hats = player->GetComponent<game::Hats_Manager>();
+  auto* anim = player->GetComponent<eng::Animator>();
+  ASSERT_TRUE(clothes && hats && anim);
+  const glm::vec3 spot = player->transform().Position();
+  // Standing, walking or carrying: the clip is seen once, then drawn past its blend.
+  const auto shot = [&](int outfit, int hat, bool walking, bool carrying, const std::string& name) {
+    clothes->SetClothing(outfit);
+    hats->SetHats(hat);
+    for (int seen = 0; seen < 2; ++seen) {
+      if (seen) game_.runtime().Advance(0.3);
+      player->transform().SetPosition(spot);
+      player->transform().SetRotation(glm::quat(glm::radians(glm::vec3(0, -25, 0))));
+      anim->SetBool("Run", walking);
+      anim->SetBool("Carry", carrying);
+      if (!seen) ListOf(engine, *player);
+    }
+    return Picture(*player, name, {0, 1.4f, 0}, {-1.0f, 0.55f, 4.1f});
+  };
+  const auto plain = shot(0, 0, false, false, "shopkeeper-plain");
+  for (int outfit = 1; outfit <= 4; ++outfit) {
+    SCOPED_TRACE(outfit);
+    const auto dressed =
+        shot(outfit, outfit, outfit % 2 == 0, outfit == 3, "shopkeeper-outfit-" + std::to_string(outfit));
+    EXPECT_GT(Differing(plain, dressed), 2000) << "the outfit and the hat are not drawn";
+  }
 }
 
 }  // namespace

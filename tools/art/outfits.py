@@ -13,35 +13,27 @@ import characters  # noqa: E402
 
 
 
-def front(z, cz, ry, rz):
-    """How far forward (-y) an oval shell of depth radius ry, height radius rz, centred at cz,
-    reaches at height z."""
-    d = (z - cz) / rz
-    return ry * max(0.0, 1 - d * d) ** 0.5
-
-
-# The jacket shape the chef's and suit outfits share: an oval shell round the chest over the
-# body's own apron, a skirt round the hips, and sleeves over the body's.
+# The jacket shape the outfits share: an oval shell round the chest, a flat front over the body's
+# own apron (which would show through the shell's curve), a skirt round the hips, and sleeves
+# over the body's. Details sit on the front at FRONT.
 SHELL = dict(cz=1.05, rx=0.355, ry=0.265, rz=0.44)
+FRONT = -0.30
 
 
 def jacket(p, color):
     s = SHELL
     p.sphere((0, 0, s["cz"]), (s["rx"], s["ry"], s["rz"]), color, "Spine", segments=10, rings=7)
-    p.cylinder((0, 0, 0.785), 0.35, 0.33, color, "Hips", segments=10, top=0.335, squash=(1, 0.85))
+    p.box((0, FRONT + 0.05, 0.94), (0.5, 0.1, 0.68), color, "Spine")
+    p.cylinder((0, 0, 0.785), 0.35, 0.33, color, "Hips", segments=10, top=0.335, squash=(1, 0.8))
     for side, bone in ((1, "ArmL"), (-1, "ArmR")):
         p.cylinder((side * 0.43, 0, 1.23), 0.118, 0.38, color, bone, segments=6, top=0.122)
-
-
-def on_front(z, lift=0.012):
-    return -(front(z, SHELL["cz"], SHELL["ry"], SHELL["rz"]) + lift)
 
 
 def apron():
     p = art.Parts()
     cream, trim = "#f9e79f", "#d4ac0d"
     p.box((0, -0.255, 0.82), (0.54, 0.06, 0.42), cream, "Spine")            # skirt
-    p.box((0, -0.245, 1.17), (0.34, 0.06, 0.28), cream, "Spine", rot=(-10, 0, 0))  # bib
+    p.box((0, -0.25, 1.12), (0.47, 0.06, 0.28), cream, "Spine", rot=(-10, 0, 0))  # bib, over the body's own
     p.box((0, -0.29, 0.86), (0.22, 0.02, 0.11), trim, "Spine")              # pocket
     p.cylinder((0, 0, 1.0), 0.335, 0.04, cream, "Spine", segments=10, squash=(1, 0.72))  # waist tie
     for side in (-1, 1):
@@ -57,7 +49,7 @@ def chef():
     jacket(p, white)
     for side in (-1, 1):  # double-breasted: two rows of buttons
         for z in (0.95, 1.07, 1.19):
-            p.sphere((side * 0.085, on_front(z, 0.0), z), (0.026, 0.02, 0.026), button, "Spine", segments=6, rings=4)
+            p.sphere((side * 0.085, FRONT, z), (0.026, 0.02, 0.026), button, "Spine", segments=6, rings=4)
     p.cylinder((0, 0, 1.43), 0.15, 0.07, red, "Spine", segments=10)          # neckerchief
     p.cylinder((0, -0.2, 1.33), 0.07, 0.14, red, "Spine", segments=6, top=0.0, rot=(180, 0, 0))  # its knot
     for side, bone in ((1, "ArmL"), (-1, "ArmR")):
@@ -70,12 +62,12 @@ def suit():
     cloth, lapel, shirt, tie = "#1c2833", "#17202a", "#fdfefe", "#c0392b"
     jacket(p, cloth)
     # The shirt and the lapels: thick panels half inside the shell, so only their fronts show.
-    p.box((0, on_front(1.26, -0.02), 1.27), (0.16, 0.06, 0.26), shirt, "Spine")
+    p.box((0, FRONT + 0.017, 1.27), (0.16, 0.06, 0.26), shirt, "Spine")
     for side in (-1, 1):
-        p.box((side * 0.1, on_front(1.26, -0.01), 1.25), (0.07, 0.05, 0.26), lapel, "Spine", rot=(0, side * 20, 0))
-    p.box((0, on_front(1.22, 0.03), 1.22), (0.065, 0.03, 0.28), tie, "Spine")
-    p.box((0, on_front(1.37, 0.03), 1.37), (0.09, 0.04, 0.06), tie, "Spine")   # the knot
-    p.sphere((0, on_front(0.98, 0.0), 0.98), (0.028, 0.02, 0.028), "#7b7d7d", "Spine", segments=6, rings=4)
+        p.box((side * 0.1, FRONT + 0.002, 1.25), (0.07, 0.05, 0.26), lapel, "Spine", rot=(0, side * 20, 0))
+    p.box((0, FRONT - 0.033, 1.22), (0.065, 0.03, 0.28), tie, "Spine")
+    p.box((0, FRONT - 0.033, 1.37), (0.09, 0.04, 0.06), tie, "Spine")   # the knot
+    p.sphere((0, FRONT - 0.008, 0.98), (0.028, 0.02, 0.028), "#7b7d7d", "Spine", segments=6, rings=4)
     for side, bone in ((1, "ArmL"), (-1, "ArmR")):
         p.cylinder((side * 0.43, 0, 1.03), 0.11, 0.03, shirt, bone, segments=6)  # shirt cuffs
     return p
@@ -85,12 +77,12 @@ def sporty():
     p = art.Parts()
     top, stripe, zip_ = "#e67e22", "#fdfefe", "#34495e"
     jacket(p, top)
-    p.cylinder((0, 0, 1.16), 0.365, 0.08, stripe, "Spine", segments=10, squash=(1, 0.76))  # chest band
+    p.cylinder((0, 0, 1.16), 0.37, 0.08, stripe, "Spine", segments=10, squash=(1, 0.85))  # chest band, over the front
     p.cylinder((0, 0, 1.42), 0.16, 0.08, stripe, "Spine", segments=10)                       # collar
     p.cylinder((0, 0, 0.64), 0.355, 0.05, stripe, "Hips", segments=10, squash=(1, 0.86))    # waistband
-    p.box((0, on_front(1.0, -0.02), 1.02), (0.025, 0.05, 0.7), zip_, "Spine")
+    p.box((0, FRONT - 0.013, 0.96), (0.025, 0.03, 0.68), zip_, "Spine")
     for side, bone in ((1, "ArmL"), (-1, "ArmR")):
-        p.box((side * 0.545, 0, 1.23), (0.03, 0.05, 0.36), stripe, bone)  # a stripe down each sleeve
+        p.box((side * 0.43, -0.11, 1.23), (0.05, 0.03, 0.36), stripe, bone)  # a stripe down each sleeve
     return p
 
 
