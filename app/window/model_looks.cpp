@@ -184,6 +184,7 @@ bool EmitFollower(eng::Engine& engine, ModelLookState& state, const eng::Model& 
                   fe::ModelMesh& mesh, fe::ModelItem& item, fe::RenderList& list) {
   const eng::Visual* leadVisual = visual.poseFrom.get();
   if (!leadVisual || leadVisual->model.empty() || leadVisual->poseFrom) return false;  // one level: no chains
+  if (!leadVisual->Enabled() || !leadVisual->gameObject().ActiveInHierarchy()) return false;
   const std::shared_ptr<const eng::Model> lead = engine.services().Get<eng::ModelLibrary>().Get(leadVisual->model);
   if (!lead) return false;
   const Fit fit = FitOf(state, model, *lead, visual.poseJoint);

@@ -4,9 +4,12 @@
 #include <engine/effects.h>
 #include <engine/hud.h>
 #include <engine/prefs.h>
+#include <engine/registry.h>
+#include <engine/scene_loader.h>
 #include <engine/visual.h>
 
 #include <chrono>
+#include <fstream>
 
 #include "ads/service/AdsTiming.h"
 #include "ads/spin/DailySpeen.h"
@@ -22,6 +25,7 @@
 #include "game_test_context.h"
 #include "movement/PlayerController.h"
 #include "player/Shopkeeper.h"
+#include "register.h"
 #include "hud/HudLink.h"
 #include "upgrades/UpgradeMenus.h"
 
@@ -748,6 +752,7 @@ TEST_F(CustomiseTest, AdGrantsUnlockTheRequestingButtonsOwnItem) {
   EXPECT_EQ(prefs().GetInt("HatsIndex"), 2);
   EXPECT_TRUE(Object("Hat")->ActiveSelf());
   EXPECT_EQ(Object("Hat")->GetComponent<eng::Visual>()->shape, eng::Visual::Shape::Cylinder);
+  EXPECT_EQ(Object("Hat")->GetComponent<eng::Visual>()->model, "models/hat_tophat.glb") << "the cylinder is its fallback";
 
   // An outfit control bound to another outfit's number grants nothing; bound to its own, it does.
   game::UIButtonHandler::currentRewardButton(engine()) = eng::Ref<game::UIButtonHandler>(Outfit(3));
@@ -767,6 +772,33 @@ TEST_F(CustomiseTest, AdGrantsUnlockTheRequestingButtonsOwnItem) {
   Frames(2);
   game::DispatchReward(engine(), 13);
   game::DispatchReward(engine(), 14);
+}
+
+TEST(HatModelsAtLoad, AHatModelOutsideTheDataFolderFailsTheSceneWithItsField) {
+  struct Case {
+    const char* models;
+    bool loads;
+  };
+  for (const Case& c : {Case{R"(["", "models/hat_cap.glb"])", true}, Case{R"(["", "../../secret.glb"])", false},
+                        Case{R"(["", "/models/hat_cap.glb"])", false}, Case{R"(["models/hat_cap.png"])", false},
+                        Case{R"("models/hat_cap.glb")", false}}) {
+    SCOPED_TRACE(c.models);
+    TempDir data;
+    std::filesystem::create_directories(data.path() / "scenes");
+    std::filesystem::create_directories(data.path() / "templates");
+    std::ofstream(data.path() / "scenes" / "Shop.json")
+        << R"({"objects": [{"name": "Keeper", "components": [{"type": "Hats_Manager", "Pl_Hats": ["none", "box"], "Pl_HatModels": )"
+        << c.models << "}]}]}";
+    eng::Engine engine;
+    game::RegisterGameComponents(engine.registry());
+    engine.SetSceneSource(std::make_unique<eng::JsonSceneSource>(data.path()));
+    engine.SetBuildList({"Shop"});
+    std::string error;
+    EXPECT_EQ(engine.LoadSceneImmediate("Shop", &error), c.loads) << error;
+    if (!c.loads) {
+      EXPECT_NE(error.find("Pl_HatModels"), std::string::npos) << error;
+    }
+  }
 }
 
 TEST_F(CustomiseTest, TheOpenTabIsRememberedAndItsListShows) {
