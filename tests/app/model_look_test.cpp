@@ -234,9 +234,10 @@ std::vector<glm::mat4> JointsOf(const fe::RenderList& list, const fe::ModelItem&
 
 // The shipped Game scene, its shopkeeper and the two clothes managers on it.
 struct ShopkeeperScene {
-  explicit ShopkeeperScene(std::unique_ptr<GameRuntime> rt) : runtime(std::move(rt)) {
+  explicit ShopkeeperScene(std::unique_ptr<GameRuntime> rt, const char* sceneName = "Game") : runtime(std::move(rt)) {
+    if (!runtime) return;
     eng::Engine& engine = runtime->engine();
-    engine.LoadScene("Game");
+    engine.LoadScene(sceneName);
     runtime->Frame(GameRuntime::kFrameSeconds);
     player = engine.FindIncludingInactive("Player");
     if (!player) return;
@@ -325,30 +326,33 @@ TEST(ShopkeeperClothes, TheOutfitMovesOnTheBodysJointsAndTheHatRidesTheHead) {
   EXPECT_GT(hatMoved, 0.02f) << "the hat sways with the head, not fixed over the body";
 }
 
-TEST(ShopkeeperClothes, EachIndexShowsExactlyItsOutfitAndItsHatInTheGameScene) {
-  std::string error;
-  ShopkeeperScene scene(StartHeadless({}, &error));
-  ASSERT_NE(scene.player, nullptr) << error;
-  ASSERT_TRUE(scene.clothes && scene.hats);
-  eng::Engine& engine = scene.engine();
-  eng::GameObject* hatObject = scene.player->transform().Find("Hat") ? &scene.player->transform().Find("Hat")->gameObject() : nullptr;
-  ASSERT_NE(hatObject, nullptr);
-  for (int outfit = 0; outfit < 5; ++outfit) {
-    const int hat = (outfit + 2) % 5;  // every outfit and every hat, none of them alone
-    SCOPED_TRACE("outfit " + std::to_string(outfit) + ", hat " + std::to_string(hat));
-    scene.clothes->SetClothing(outfit);
-    scene.hats->SetHats(hat);
-    EXPECT_EQ(engine.prefs().GetInt("HatsIndex", -1), hat);
-    const fe::RenderList list = ListOf(engine, *scene.player);
-    ASSERT_NE(ItemOf(list, engine, "models/shopkeeper.glb"), nullptr);
-    for (int other = 1; other < 5; ++other) {
-      EXPECT_EQ(ItemOf(list, engine, kOutfitFiles[other]) != nullptr, other == outfit) << kOutfitFiles[other];
-      EXPECT_EQ(ItemOf(list, engine, kHatFiles[other]) != nullptr, other == hat) << kHatFiles[other];
+TEST(ShopkeeperClothes, EachIndexShowsExactlyItsOutfitAndItsHatInEveryStore) {
+  for (const char* store : {"Game", "Store_2", "Store_3"}) {
+    std::string error;
+    ShopkeeperScene scene(StartHeadless({}, &error), store);
+    ASSERT_NE(scene.player, nullptr) << store << ": " << error;
+    ASSERT_TRUE(scene.clothes && scene.hats);
+    eng::Engine& engine = scene.engine();
+    eng::Transform* hatHolder = scene.player->transform().Find("Hat");
+    ASSERT_NE(hatHolder, nullptr);
+    eng::GameObject* hatObject = &hatHolder->gameObject();
+    for (int outfit = 0; outfit < 5; ++outfit) {
+      const int hat = (outfit + 2) % 5;  // every outfit and every hat, none of them alone
+      SCOPED_TRACE(std::string(store) + ": outfit " + std::to_string(outfit) + ", hat " + std::to_string(hat));
+      scene.clothes->SetClothing(outfit);
+      scene.hats->SetHats(hat);
+      EXPECT_EQ(engine.prefs().GetInt("HatsIndex", -1), hat);
+      const fe::RenderList list = ListOf(engine, *scene.player);
+      ASSERT_NE(ItemOf(list, engine, "models/shopkeeper.glb"), nullptr);
+      for (int other = 1; other < 5; ++other) {
+        EXPECT_EQ(ItemOf(list, engine, kOutfitFiles[other]) != nullptr, other == outfit) << kOutfitFiles[other];
+        EXPECT_EQ(ItemOf(list, engine, kHatFiles[other]) != nullptr, other == hat) << kHatFiles[other];
+      }
+      EXPECT_EQ(list.models.size(), 1u + (outfit > 0) + (hat > 0));
+      EXPECT_EQ(hatObject->ActiveSelf(), hat > 0) << "no hat: the holder hides";
+      // The models stand in for the primitives: none of the clothes' boxes is drawn beside them.
+      EXPECT_EQ(list.items.size(), 0u) << "only the figure's fallback head could be there, and the model hides it";
     }
-    EXPECT_EQ(list.models.size(), 1u + (outfit > 0) + (hat > 0));
-    EXPECT_EQ(hatObject->ActiveSelf(), hat > 0) << "no hat: the holder hides";
-    // The models stand in for the primitives: none of the clothes' boxes is drawn beside them.
-    EXPECT_EQ(list.items.size(), 0u) << "only the figure's fallback head could be there, and the model hides it";
   }
 }
 
