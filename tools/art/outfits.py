@@ -77,7 +77,8 @@ def sporty():
     p = art.Parts()
     top, stripe, zip_ = "#e67e22", "#fdfefe", "#34495e"
     jacket(p, top)
-    p.cylinder((0, 0, 1.16), 0.37, 0.08, stripe, "Spine", segments=10, squash=(1, 0.85))  # chest band, over the front
+    p.cylinder((0, 0, 1.16), 0.37, 0.08, stripe, "Spine", segments=12, squash=(1, 0.9))  # chest band
+    p.box((0, FRONT - 0.004, 1.16), (0.51, 0.02, 0.08), stripe, "Spine")  # and across the flat front
     p.cylinder((0, 0, 1.42), 0.16, 0.08, stripe, "Spine", segments=10)                       # collar
     p.cylinder((0, 0, 0.64), 0.355, 0.05, stripe, "Hips", segments=10, squash=(1, 0.86))    # waistband
     p.box((0, FRONT - 0.013, 0.96), (0.025, 0.03, 0.68), zip_, "Spine")
@@ -119,6 +120,7 @@ def crown():
     p = art.Parts()
     gold, ruby, sapphire = "#f1c40f", "#c0392b", "#2e86c1"
     p.cylinder((0, 0.03, 2.06), 0.255, 0.14, gold, segments=12, top=0.275)
+    p.sphere((0, 0.03, 2.13), (0.25, 0.25, 0.07), "#922b21", segments=10, rings=4)  # the velvet inside
     for k in range(5):
         a = math.radians(90 + k * 72)  # one point over the brow
         x, y = 0.255 * math.cos(a), 0.03 - 0.255 * math.sin(a)
