@@ -243,16 +243,24 @@ struct BareCrowd {
     }
     crowd->update(kFrame, nullptr);
     float sum = 0;  // read back as the game does: every agent's position
-    for (int i = 0; i < count; ++i) sum += crowd->getAgent(i)->npos[0];
+    for (int i = 0; i < count; ++i) {
+      const dtCrowdAgent* ag = crowd->getAgent(i);
+      sum += ag->npos[0];
+      neighbours += ag->nneis;
+      full += ag->nneis == DT_CROWDAGENT_MAX_NEIGHBOURS;
+    }
     benchmark::DoNotOptimize(sum);
     return walking;
   }
+  // How dense the crowd is, summed over frames: neighbours seen, agents with a full list.
+  long neighbours = 0, full = 0;
 };
 
 template <class Crowd>
 void Run(benchmark::State& state, Crowd& crowd) {
   const int n = int(state.range(0));
   for (int f = 0; f < kWarmFrames; ++f) crowd.Frame();
+  if constexpr (requires { crowd.neighbours; }) crowd.neighbours = crowd.full = 0;
   double share = 0, least = 1;
   long frames = 0;
   for (auto _ : state) {
@@ -281,6 +289,11 @@ void BM_BareDetourCrowd(benchmark::State& state) {
     return;
   }
   Run(state, crowd);
+  // The density the crowd meets: Detour keeps at most 6 neighbours per agent, and the costly
+  // parts of a step (neighbour search, avoidance) grow with it up to there.
+  const double seen = double(state.iterations()) * double(crowd.count);
+  state.counters["neighbours"] = double(crowd.neighbours) / seen;
+  state.counters["full%"] = 100.0 * double(crowd.full) / seen;
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {

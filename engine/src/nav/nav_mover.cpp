@@ -263,7 +263,7 @@ bool NavWorld::Impl::AllStanding() const {
 // Coasters sit out the crowd's step as agents on an off-mesh link do: the crowd neither steers
 // nor moves them, but they stay in its proximity grid with their velocity, so the others still
 // see them and steer round them. Only a walker that the crowd steered or let coast in the last
-// step coasts, so its last answer is at most kSteerEvery - 1 steps old.
+// step coasts, and every walker is steered in each run of kSteerEveryInCrowd steps.
 void NavWorld::Impl::PickCoasters() {
   for (size_t i = 0; i < agentsEnd; ++i) {
     Agent& a = agents[i];
@@ -277,7 +277,9 @@ void NavWorld::Impl::PickCoasters() {
     const bool walking = a.motion == Motion::Following && !a.stopped && a.detourTime <= 0.0f &&
                          ag->state == DT_CROWDAGENT_STATE_WALKING &&
                          ag->targetState == DT_CROWDAGENT_TARGET_VALID && ag->ncorners > 0;
-    const bool steerTurn = (steps + static_cast<std::uint32_t>(index)) % kSteerEvery == 0;
+    const std::uint32_t every =
+        ag->nneis >= DT_CROWDAGENT_MAX_NEIGHBOURS ? kSteerEveryInCrowd : kSteerEvery;
+    const bool steerTurn = (steps + static_cast<std::uint32_t>(index)) % every == 0;
     if (walking && a.walkedLast && !steerTurn) {
       a.coasting = true;
       ag->state = DT_CROWDAGENT_STATE_OFFMESH;

@@ -68,8 +68,11 @@ constexpr std::uint32_t kShortcutEvery = 4;
 // A walker following its path has the crowd steer it (neighbours, corners, avoidance) in one
 // step of this many, the walkers taking turns; in the steps between it coasts on the crowd's
 // last answer, still accelerating towards it, kept out of its neighbours and on the surface.
-// Steering a walker at 30 Hz is plenty at walking speed, and halves the crowd's work.
+// Steering a walker at 30 Hz is plenty at walking speed, and halves the crowd's work. One in a
+// thick crowd (as many neighbours as the crowd keeps) walks slowly and is steered at 20 Hz:
+// there each steering costs the most, and the ones round it keep it from drifting.
 constexpr std::uint32_t kSteerEvery = 2;
+constexpr std::uint32_t kSteerEveryInCrowd = 3;
 constexpr int kMaxCrowd = 65000;      // agent slots the crowd may grow to (ids hold 16 bits)
 constexpr int kSpotRings = 40;        // how far from its spot a new agent may stand, in bodies
 constexpr float kSpotSpacing = 1.3f;  // new agents' distance apart, in sums of radii
