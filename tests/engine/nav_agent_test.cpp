@@ -424,6 +424,91 @@ TEST_F(NavAgentTest, WalkersMeetingHeadOnSteerRoundEachOther) {
   EXPECT_GT(closest, 1.9f * radius) << "they passed without walking into each other";
 }
 
+// Walkers are steered in turns and coast on their last steering between: they must still speed
+// up at their own acceleration, get through a thick crowd, and keep their bodies off the walls.
+TEST_F(NavAgentTest, AWalkerSpeedsUpAtItsAccelerationToItsTopSpeed) {
+  struct Case {
+    float speed, acceleration;
+  };
+  for (const Case c : {Case{3.5f, 8.0f}, Case{5.5f, 24.0f}}) {
+    AgentParams params;
+    params.speed = c.speed;
+    params.acceleration = c.acceleration;
+    const AgentId id = world->AddAgent({-10, 0, -16}, params);
+    ASSERT_TRUE(world->SetDestination(id, {-10, 0, 16}));
+    auto speed = [&] { return glm::length(world->GetAgent(id).velocity); };
+    RunUntil(1.0f, [&] { return speed() > 0.0f; });
+    const float started = speed();
+    const int frames = 6;  // a tenth of a second, well short of the top speed
+    for (int f = 0; f < frames; ++f) world->Update(kFrame);
+    EXPECT_NEAR(speed() - started, c.acceleration * frames * kFrame, 0.15f * c.acceleration * frames * kFrame)
+        << "top speed " << c.speed;
+    Run(c.speed / c.acceleration);
+    EXPECT_NEAR(speed(), c.speed, 0.02f * c.speed);
+    world->RemoveAgent(id);
+  }
+}
+
+TEST_F(NavAgentTest, TwoThickFilesCrossingEachOtherAllGetThroughWithoutPilingUp) {
+  // 2 x 15 walkers 1.5 m apart, each file walking through the other to spots 2.2 m apart (room
+  // to walk in between those already there); the shelf narrows the way for some.
+  std::vector<AgentId> ids;
+  std::vector<glm::vec3> targets;
+  for (int file = 0; file < 2; ++file) {
+    const float from = file == 0 ? -14.0f : 10.0f, to = file == 0 ? 8.0f : -16.0f;
+    for (int row = 0; row < 3; ++row)
+      for (int k = 0; k < 5; ++k) {
+        const float x = -7.0f + 1.5f * float(k) + 0.75f * float(file);
+        const float dz = 1.5f * float(row);
+        ids.push_back(world->AddAgent({x, 0, from + dz}, {}));
+        targets.push_back({-9.0f + 2.2f * float(k) + 1.1f * float(file), 0, to + 2.2f * float(row)});
+        ASSERT_TRUE(world->SetDestination(ids.back(), targets.back()));
+      }
+  }
+  const float radius = AgentParams{}.radius;
+  float closest = 1e9f;
+  const float took = RunUntil(30.0f, [&] {
+    bool all = true;
+    for (size_t i = 0; i < ids.size(); ++i) {
+      const AgentState s = world->GetAgent(ids[i]);
+      all = all && s.HasArrived();
+      for (size_t j = 0; j < i; ++j) closest = std::min(closest, Flat(s.position, world->GetAgent(ids[j]).position));
+    }
+    return all;
+  });
+  EXPECT_LT(took, 20.0f) << "a free walk takes under 8 s; most are there by 10 s";
+  for (size_t i = 0; i < ids.size(); ++i)
+    EXPECT_LT(Flat(world->GetAgent(ids[i]).position, targets[i]), 1.0f) << i;
+  EXPECT_GT(closest, 1.5f * radius) << "bodies pushed into each other";
+}
+
+TEST_F(NavAgentTest, WalkersSqueezedAgainstAWallKeepTheirBodiesOffIt) {
+  // A file walks north along the west wall while a wider one walks south beside it and crowds
+  // it against the wall. The wall's inner face is at x = -14.6.
+  std::vector<AgentId> ids;
+  for (int k = 0; k < 10; ++k) {
+    const float z = -15.0f + 1.2f * float(k);
+    ids.push_back(world->AddAgent({-13.9f, 0, z}, {}));
+    ASSERT_TRUE(world->SetDestination(ids.back(), {-13.9f, 0, z + 18.0f}));
+    for (float x : {-12.7f, -11.5f}) {
+      ids.push_back(world->AddAgent({x, 0, z + 18.0f}, {}));
+      ASSERT_TRUE(world->SetDestination(ids.back(), {-13.9f, 0, z}));
+    }
+  }
+  const float radius = AgentParams{}.radius;
+  float nearestWall = 1e9f;
+  RunUntil(20.0f, [&] {
+    bool all = true;
+    for (const AgentId id : ids) {
+      const AgentState s = world->GetAgent(id);
+      all = all && s.HasArrived();
+      nearestWall = std::min(nearestWall, s.position.x - radius - (-14.6f));
+    }
+    return all;
+  });
+  EXPECT_GT(nearestWall, -0.02f) << "a body went into the wall";
+}
+
 // A walk through four staggered gaps: its path has more corners than the crowd keeps.
 TEST(NavCrowd, AQuickReadOfALongPathGivesALowerBoundAndTheExactDistanceOnAsking) {
   std::vector<NavBox> obstacles;

@@ -289,9 +289,10 @@ void NavWorld::Impl::PickCoasters() {
 }
 
 // A coaster keeps heading for the velocity the crowd last chose for it (turning and speeding up
-// no faster than its acceleration), is pushed out of the neighbours it overlaps by its half of
-// the overlap (they take the other half in their own step), and moves along the surface, so it
-// cannot leave it or walk into a wall: the surface is eroded by the agent radius.
+// no faster than its acceleration), is pushed out of the neighbours it overlaps (by its half of
+// the overlap with walkers, who take the other half in their own step; by all of it with those
+// standing), and moves along the surface, so it cannot leave it or walk into a wall: the
+// surface is eroded by the agent radius.
 void NavWorld::Impl::Coast(float dt) {
   for (size_t i = 0; i < agentsEnd; ++i) {
     Agent& a = agents[i];
@@ -315,8 +316,12 @@ void NavWorld::Impl::Coast(float dt) {
       const float touch = ag->params.radius + nb->params.radius;
       const float d2 = dx * dx + dz * dz;
       if (d2 >= touch * touch || d2 < 1e-8f) continue;
+      // One that stands is never pushed: the whole overlap is the coaster's to undo.
+      const Agent& other = agents[static_cast<size_t>(ag->neis[k].idx)];
+      const bool stands = other.standing || other.stopped || other.motion == Motion::Arrived ||
+                          other.motion == Motion::Driven || other.motion == Motion::Idle;
       const float d = std::sqrt(d2);
-      const float out = 0.5f * (touch - d) / d;
+      const float out = (stands ? 1.0f : 0.5f) * (touch - d) / d;
       push[0] += dx * out;
       push[2] += dz * out;
       ++overlaps;
