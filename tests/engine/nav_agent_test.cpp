@@ -5,7 +5,9 @@
 #include <cmath>
 #include <functional>
 
+#include <glm/common.hpp>
 #include <glm/geometric.hpp>
+#include <glm/vec2.hpp>
 
 #include "engine/nav/nav_world.h"
 
@@ -495,18 +497,30 @@ TEST_F(NavAgentTest, WalkersSqueezedAgainstAWallKeepTheirBodiesOffIt) {
       ASSERT_TRUE(world->SetDestination(ids.back(), {-13.9f, 0, z}));
     }
   }
+  // Quick walkers cutting round the shelf's corners (x -1..1, z -3..3), both ways.
+  AgentParams quick;
+  quick.speed = 5.5f;
+  quick.acceleration = 24.0f;
+  for (int k = 0; k < 6; ++k) {
+    const float side = k % 2 == 0 ? 1.0f : -1.0f;
+    ids.push_back(world->AddAgent({side * (1.5f + 0.3f * float(k)), 0, -6.0f - float(k)}, quick));
+    ASSERT_TRUE(world->SetDestination(ids.back(), {-side * 1.6f, 0, 4.0f + float(k)}));
+  }
   const float radius = AgentParams{}.radius;
-  float nearestWall = 1e9f;
+  float nearestWall = 1e9f, nearestShelf = 1e9f;
   RunUntil(20.0f, [&] {
     bool all = true;
     for (const AgentId id : ids) {
       const AgentState s = world->GetAgent(id);
       all = all && s.HasArrived();
       nearestWall = std::min(nearestWall, s.position.x - radius - (-14.6f));
+      const glm::vec2 out = glm::max(glm::abs(glm::vec2(s.position.x, s.position.z)) - glm::vec2(1, 3), 0.0f);
+      nearestShelf = std::min(nearestShelf, glm::length(out) - radius);
     }
     return all;
   });
   EXPECT_GT(nearestWall, -0.02f) << "a body went into the wall";
+  EXPECT_GT(nearestShelf, -0.02f) << "a body went into the shelf";
 }
 
 // A walk through four staggered gaps: its path has more corners than the crowd keeps.
