@@ -507,12 +507,13 @@ TEST_F(NavAgentTest, WalkersSqueezedAgainstAWallKeepTheirBodiesOffIt) {
     ASSERT_TRUE(world->SetDestination(ids.back(), {-side * 1.6f, 0, 4.0f + float(k)}));
   }
   const float radius = AgentParams{}.radius;
-  float nearestWall = 1e9f, nearestShelf = 1e9f;
+  float nearestWall = 1e9f, nearestShelf = 1e9f, offSurface = 0.0f;
   RunUntil(20.0f, [&] {
     bool all = true;
     for (const AgentId id : ids) {
       const AgentState s = world->GetAgent(id);
       all = all && s.HasArrived();
+      offSurface = std::max(offSurface, Flat(s.position, world->NearestPoint(s.position).value_or(glm::vec3(1e9f))));
       nearestWall = std::min(nearestWall, s.position.x - radius - (-14.6f));
       const glm::vec2 out = glm::max(glm::abs(glm::vec2(s.position.x, s.position.z)) - glm::vec2(1, 3), 0.0f);
       nearestShelf = std::min(nearestShelf, glm::length(out) - radius);
@@ -521,6 +522,7 @@ TEST_F(NavAgentTest, WalkersSqueezedAgainstAWallKeepTheirBodiesOffIt) {
   });
   EXPECT_GT(nearestWall, -0.02f) << "a body went into the wall";
   EXPECT_GT(nearestShelf, -0.02f) << "a body went into the shelf";
+  EXPECT_LT(offSurface, 1e-3f) << "walked off the walkable surface";
 }
 
 // A walk through four staggered gaps: its path has more corners than the crowd keeps.
