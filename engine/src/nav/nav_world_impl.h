@@ -13,6 +13,8 @@
 // has a small state machine (Motion) that gives the navigation-agent contract: a pending flag per
 // request, braking at the acceleration to stop exactly at the path end, a real arrival with
 // velocity exactly zero, halting that keeps the path, and standing agents that are not pushed.
+// Walkers take turns to be steered by the crowd; between their turns they coast on its last
+// answer (see PickCoasters and Coast in nav_mover.cpp).
 //
 // The parts: nav_bake.cpp (voxelising the tiles), nav_tile_cache.cpp (obstacles after the bake),
 // nav_queries.cpp (points, paths and the debug views), nav_crowd.cpp (agent slots, parking,
