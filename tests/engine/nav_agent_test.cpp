@@ -452,36 +452,39 @@ TEST_F(NavAgentTest, AWalkerSpeedsUpAtItsAccelerationToItsTopSpeed) {
 }
 
 TEST_F(NavAgentTest, TwoThickFilesCrossingEachOtherAllGetThroughWithoutPilingUp) {
-  // 2 x 15 walkers 1.5 m apart, each file walking through the other to spots 2.2 m apart (room
-  // to walk in between those already there); the shelf narrows the way for some.
-  std::vector<AgentId> ids;
-  std::vector<glm::vec3> targets;
-  for (int file = 0; file < 2; ++file) {
-    const float from = file == 0 ? -14.0f : 10.0f, to = file == 0 ? 8.0f : -16.0f;
-    for (int row = 0; row < 3; ++row)
-      for (int k = 0; k < 5; ++k) {
-        const float x = -7.0f + 1.5f * float(k) + 0.75f * float(file);
-        const float dz = 1.5f * float(row);
-        ids.push_back(world->AddAgent({x, 0, from + dz}, {}));
-        targets.push_back({-9.0f + 2.2f * float(k) + 1.1f * float(file), 0, to + 2.2f * float(row)});
-        ASSERT_TRUE(world->SetDestination(ids.back(), targets.back()));
-      }
-  }
-  const float radius = AgentParams{}.radius;
-  float closest = 1e9f;
-  const float took = RunUntil(30.0f, [&] {
-    bool all = true;
-    for (size_t i = 0; i < ids.size(); ++i) {
-      const AgentState s = world->GetAgent(ids[i]);
-      all = all && s.HasArrived();
-      for (size_t j = 0; j < i; ++j) closest = std::min(closest, Flat(s.position, world->GetAgent(ids[j]).position));
+  // 2 x 15 walkers, each file walking through the other to spots 2.2 m apart (room to walk in
+  // between those already there); the shelf narrows the way for some. At 1.1 m apart every one
+  // has a full neighbour list from the start.
+  for (const float spacing : {1.5f, 1.1f}) {
+    std::vector<AgentId> ids;
+    std::vector<glm::vec3> targets;
+    for (int file = 0; file < 2; ++file) {
+      const float from = file == 0 ? -14.0f : 10.0f, to = file == 0 ? 8.0f : -16.0f;
+      for (int row = 0; row < 3; ++row)
+        for (int k = 0; k < 5; ++k) {
+          const float x = -7.0f + spacing * (float(k) + 0.5f * float(file));
+          ids.push_back(world->AddAgent({x, 0, from + spacing * float(row)}, {}));
+          targets.push_back({-9.0f + 2.2f * float(k) + 1.1f * float(file), 0, to + 2.2f * float(row)});
+          ASSERT_TRUE(world->SetDestination(ids.back(), targets.back()));
+        }
     }
-    return all;
-  });
-  EXPECT_LT(took, 20.0f) << "a free walk takes under 8 s; most are there by 10 s";
-  for (size_t i = 0; i < ids.size(); ++i)
-    EXPECT_LT(Flat(world->GetAgent(ids[i]).position, targets[i]), 1.0f) << i;
-  EXPECT_GT(closest, 1.5f * radius) << "bodies pushed into each other";
+    const float radius = AgentParams{}.radius;
+    float closest = 1e9f;
+    const float took = RunUntil(30.0f, [&] {
+      bool all = true;
+      for (size_t i = 0; i < ids.size(); ++i) {
+        const AgentState s = world->GetAgent(ids[i]);
+        all = all && s.HasArrived();
+        for (size_t j = 0; j < i; ++j) closest = std::min(closest, Flat(s.position, world->GetAgent(ids[j]).position));
+      }
+      return all;
+    });
+    EXPECT_LT(took, 20.0f) << spacing << " m apart; a free walk takes under 8 s, most are there by 10 s";
+    for (size_t i = 0; i < ids.size(); ++i)
+      EXPECT_LT(Flat(world->GetAgent(ids[i]).position, targets[i]), 1.0f) << spacing << " m apart, " << i;
+    EXPECT_GT(closest, 1.5f * radius) << spacing << " m apart: bodies pushed into each other";
+    for (const AgentId id : ids) world->RemoveAgent(id);
+  }
 }
 
 TEST_F(NavAgentTest, WalkersSqueezedAgainstAWallKeepTheirBodiesOffIt) {
