@@ -5,8 +5,9 @@
 //
 // Two runs on the same baked surface, in the same process, with the same agents, the same
 // starting spots, the same errands and the same steering flags:
-//   BM_WalkingCrowd/N   the game's navigation (engine objects, NavMeshAgent, read back each frame)
-//   BM_BareDetourCrowd/N  Detour's crowd alone, driven and read back directly
+//   BM_WalkingCrowd/N/1   the game's navigation (engine objects, NavMeshAgent, read back each frame)
+//   BM_BareDetourCrowd/N/1  Detour's crowd alone, driven and read back directly
+// and the same two with about 64 customers per store, N/64 stores side by side (SameDensity).
 // At the end the growth exponent (least-squares slope of log time over log N, 16 to 1,000)
 // and the cost ratio game / bare per size are printed.
 //
@@ -48,13 +49,14 @@ struct Box {
 };
 
 // 48 x 72 m: a wall round it, a door gap in the south wall, shelves in six columns of five,
-// desks along the south end.
+// desks along the south end. Stores side by side stand kStoreSpacing apart along x.
+constexpr float kStoreSpacing = 50.0f;
 struct BenchStore {
   Box floor{{0, -0.25f, 0}, {24, 0.25f, 36}};
   std::vector<Box> obstacles;
   std::vector<glm::vec3> shelfPoints, queueSpots, doorSpots;
 
-  BenchStore() {
+  explicit BenchStore(int index = 0) {
     obstacles.push_back({{0, 1.5f, 35.8f}, {24, 1.5f, 0.2f}});
     obstacles.push_back({{23.8f, 1.5f, 0}, {0.2f, 1.5f, 36}});
     obstacles.push_back({{-23.8f, 1.5f, 0}, {0.2f, 1.5f, 36}});
@@ -74,8 +76,18 @@ struct BenchStore {
       for (int q = 0; q < 4; ++q) queueSpots.push_back({x, 0, -18.0f + 1.3f * float(q)});
     }
     for (float x : {-2.0f, 0.0f, 2.0f}) doorSpots.push_back({x, 0, -33.0f});
+    const glm::vec3 shift{kStoreSpacing * float(index), 0, 0};
+    floor.center += shift;
+    for (Box& b : obstacles) b.center += shift;
+    for (auto* points : {&shelfPoints, &queueSpots, &doorSpots})
+      for (glm::vec3& p : *points) p += shift;
   }
 };
+std::vector<BenchStore> Stores(int count) {
+  std::vector<BenchStore> stores;
+  for (int i = 0; i < count; ++i) stores.emplace_back(i);
+  return stores;
+}
 
 // One customer's errands: a shelf point, a queue spot, the door, and round again. Each customer
 // draws from its own generator, so the game run and the bare run give it the same errands.
@@ -118,37 +130,41 @@ struct Errand {
   }
 };
 
-// Where customer i starts: spread over the south end, inside the door.
-std::vector<glm::vec3> StartSpots(int count) {
+// Where customer i starts: spread over the south end of its store (store i % stores), inside
+// the door. Customer i shops in its own store only.
+std::vector<glm::vec3> StartSpots(int count, int stores) {
   std::mt19937 rng(11);
   std::uniform_real_distribution<float> x(-20, 20), z(-33, -24);
   std::vector<glm::vec3> spots;
-  for (int i = 0; i < count; ++i) spots.push_back({x(rng), 0, z(rng)});
+  for (int i = 0; i < count; ++i)
+    spots.push_back({x(rng) + kStoreSpacing * float(i % stores), 0, z(rng)});
   return spots;
 }
 
 // The bench store baked by the game's navigation, with its customers as engine objects.
 struct GameCrowd {
-  BenchStore store;
+  std::vector<BenchStore> stores;
   eng::Engine engine;
   eng::NavigationSystem* nav = nullptr;
   std::vector<eng::NavMeshAgent*> agents;
   std::vector<Errand> errands;
 
-  explicit GameCrowd(int count) {
+  GameCrowd(int count, int storeCount) : stores(Stores(storeCount)) {
     auto system = std::make_shared<eng::NavigationSystem>();
     nav = system.get();
     engine.AddSystem(system);
-    auto* floor = engine.CreateObject("Floor");
-    floor->transform().localPosition = store.floor.center;
-    floor->AddComponent<eng::NavSurface>()->size = store.floor.half * 2.0f;
-    for (std::size_t i = 0; i < store.obstacles.size(); ++i) {
-      auto* o = engine.CreateObject("Obstacle" + std::to_string(i));
-      o->transform().localPosition = store.obstacles[i].center;
-      o->AddComponent<eng::NavObstacle>()->size = store.obstacles[i].half * 2.0f;
+    for (const BenchStore& store : stores) {
+      auto* floor = engine.CreateObject("Floor");
+      floor->transform().localPosition = store.floor.center;
+      floor->AddComponent<eng::NavSurface>()->size = store.floor.half * 2.0f;
+      for (std::size_t i = 0; i < store.obstacles.size(); ++i) {
+        auto* o = engine.CreateObject("Obstacle" + std::to_string(i));
+        o->transform().localPosition = store.obstacles[i].center;
+        o->AddComponent<eng::NavObstacle>()->size = store.obstacles[i].half * 2.0f;
+      }
     }
     nav->AfterSceneLoad(engine);
-    const auto spots = StartSpots(count);
+    const auto spots = StartSpots(count, storeCount);
     for (int i = 0; i < count; ++i) {
       auto* go = engine.CreateObject("Customer" + std::to_string(i));
       go->transform().localPosition = spots[std::size_t(i)];
@@ -157,11 +173,13 @@ struct GameCrowd {
       a->acceleration = kAcceleration, a->stoppingDistance = kStopping, a->angularSpeed = 540;
       a->ApplyParams();
       errands.emplace_back(unsigned(i) + 1);
-      errands.back().target = errands.back().Pick(store.shelfPoints);
+      errands.back().target = errands.back().Pick(Home(i).shelfPoints);
       a->SetDestination(errands.back().target);
       agents.push_back(a);
     }
   }
+  const BenchStore& Home(std::size_t customer) const { return stores[customer % stores.size()]; }
+  const BenchStore& Home(int customer) const { return Home(std::size_t(customer)); }
   bool Ready() const { return nav && nav->World() && int(agents.size()) == nav->World()->AgentCount(); }
   // One frame: errands, then the engine's frame (the crowd's update and the read-back).
   int Frame() {
@@ -170,7 +188,7 @@ struct GameCrowd {
       eng::NavMeshAgent& a = *agents[i];
       const glm::vec3 v = a.Velocity();
       walking += v.x * v.x + v.z * v.z > kWalkingSpeed * kWalkingSpeed;
-      if (errands[i].Next(store, a.HasArrived(), kFrame)) a.SetDestination(errands[i].target);
+      if (errands[i].Next(Home(i), a.HasArrived(), kFrame)) a.SetDestination(errands[i].target);
     }
     engine.Tick(kFrame);
     return walking;
@@ -180,14 +198,13 @@ struct GameCrowd {
 // The same agents on the same mesh in Detour's own crowd: the game's steering flags and
 // avoidance settings, arrival within the stopping distance.
 struct BareCrowd {
-  GameCrowd baked{0};  // only its surface is used
-  BenchStore& store = baked.store;
+  GameCrowd baked;  // only its surface is used
   dtCrowd* crowd = dtAllocCrowd();
   dtNavMeshQuery* query = dtAllocNavMeshQuery();
   std::vector<Errand> errands;
   int count;
 
-  explicit BareCrowd(int n) : count(n) {
+  BareCrowd(int n, int storeCount) : baked(0, storeCount), count(n) {
     const dtNavMesh* mesh = baked.nav->World()->DetourMesh();
     crowd->init(n, 0.5f, const_cast<dtNavMesh*>(mesh));
     query->init(mesh, 2048);
@@ -208,12 +225,12 @@ struct BareCrowd {
     p.separationWeight = 1.0f;
     p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
                     DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
-    const auto spots = StartSpots(n);
+    const auto spots = StartSpots(n, storeCount);
     for (int i = 0; i < n; ++i) {
       const glm::vec3 at = baked.nav->World()->NearestPoint(spots[std::size_t(i)]).value_or(spots[std::size_t(i)]);
       crowd->addAgent(&at.x, &p);
       errands.emplace_back(unsigned(i) + 1);
-      errands.back().target = errands.back().Pick(store.shelfPoints);
+      errands.back().target = errands.back().Pick(baked.Home(i).shelfPoints);
       Request(i);
     }
   }
@@ -239,20 +256,28 @@ struct BareCrowd {
       const float dx = ag->npos[0] - errands[std::size_t(i)].target.x;
       const float dz = ag->npos[2] - errands[std::size_t(i)].target.z;
       const bool arrived = std::sqrt(dx * dx + dz * dz) <= kStopping + 0.05f;
-      if (errands[std::size_t(i)].Next(store, arrived, kFrame)) Request(i);
+      if (errands[std::size_t(i)].Next(baked.Home(i), arrived, kFrame)) Request(i);
     }
     crowd->update(kFrame, nullptr);
     float sum = 0;  // read back as the game does: every agent's position
-    for (int i = 0; i < count; ++i) sum += crowd->getAgent(i)->npos[0];
+    for (int i = 0; i < count; ++i) {
+      const dtCrowdAgent* ag = crowd->getAgent(i);
+      sum += ag->npos[0];
+      neighbours += ag->nneis;
+      full += ag->nneis == DT_CROWDAGENT_MAX_NEIGHBOURS;
+    }
     benchmark::DoNotOptimize(sum);
     return walking;
   }
+  // How dense the crowd is, summed over frames: neighbours seen, agents with a full list.
+  long neighbours = 0, full = 0;
 };
 
 template <class Crowd>
 void Run(benchmark::State& state, Crowd& crowd) {
   const int n = int(state.range(0));
   for (int f = 0; f < kWarmFrames; ++f) crowd.Frame();
+  if constexpr (requires { crowd.neighbours; }) crowd.neighbours = crowd.full = 0;
   double share = 0, least = 1;
   long frames = 0;
   for (auto _ : state) {
@@ -265,7 +290,7 @@ void Run(benchmark::State& state, Crowd& crowd) {
 }
 
 void BM_WalkingCrowd(benchmark::State& state) {
-  GameCrowd crowd(int(state.range(0)));
+  GameCrowd crowd(int(state.range(0)), int(state.range(1)));
   if (!crowd.Ready()) {
     state.SkipWithError("the bench store did not bake or not every customer got a place");
     return;
@@ -275,20 +300,38 @@ void BM_WalkingCrowd(benchmark::State& state) {
 }
 
 void BM_BareDetourCrowd(benchmark::State& state) {
-  BareCrowd crowd(int(state.range(0)));
+  BareCrowd crowd(int(state.range(0)), int(state.range(1)));
   if (!crowd.baked.nav->World() || crowd.crowd->getAgentCount() < crowd.count) {
     state.SkipWithError("the bench store did not bake");
     return;
   }
   Run(state, crowd);
+  // The density the crowd meets: Detour keeps at most 6 neighbours per agent, and the costly
+  // parts of a step (neighbour search, avoidance) grow with it up to there.
+  const double seen = double(state.iterations()) * double(crowd.count);
+  state.counters["neighbours"] = double(crowd.neighbours) / seen;
+  state.counters["full%"] = 100.0 * double(crowd.full) / seen;
 }
 
+// Customers and stores: every size in the one store, so the crowd gets denser as it grows.
 void Sizes(benchmark::internal::Benchmark* b) {
-  for (int n : {16, 64, 256, 1000}) b->Arg(n);
+  for (int n : {16, 64, 256, 1000}) b->Args({n, 1});
   b->Iterations(kTimedFrames)->Unit(benchmark::kMicrosecond);  // one iteration is one frame
 }
 BENCHMARK(BM_WalkingCrowd)->Apply(Sizes);
 BENCHMARK(BM_BareDetourCrowd)->Apply(Sizes);
+
+// The same growth at one density: about 64 customers in each store, stores side by side on one
+// surface. Set against the series above, it tells the cost of more walkers from the cost of
+// walkers meeting more neighbours.
+void SameDensity(benchmark::internal::Benchmark* b) {
+  for (int n : {64, 256, 1000}) b->Args({n, (n + 32) / 64});
+  b->Iterations(kTimedFrames)->Unit(benchmark::kMicrosecond);
+}
+void BM_WalkingCrowdSameDensity(benchmark::State& state) { BM_WalkingCrowd(state); }
+void BM_BareDetourCrowdSameDensity(benchmark::State& state) { BM_BareDetourCrowd(state); }
+BENCHMARK(BM_WalkingCrowdSameDensity)->Apply(SameDensity);
+BENCHMARK(BM_BareDetourCrowdSameDensity)->Apply(SameDensity);
 
 // Collects the time per frame (medians when repeated) and prints the growth and the ratio.
 class GrowthReporter : public benchmark::ConsoleReporter {
@@ -318,13 +361,15 @@ class GrowthReporter : public benchmark::ConsoleReporter {
         std::printf("%s: growth exponent %.2f over %zu sizes\n", name.c_str(),
                     (k * sxy - sx * sy) / (k * sxx - sx * sx), bySize.size());
     }
-    const auto game = times_.find("BM_WalkingCrowd");
-    const auto bare = times_.find("BM_BareDetourCrowd");
-    if (game == times_.end() || bare == times_.end()) return;
-    for (const auto& [n, t] : game->second)
-      if (const auto b = bare->second.find(n); b != bare->second.end())
-        std::printf("%5d agents: game %8.1f us/frame, bare %8.1f us/frame, game/bare %.2f\n", n, t.us,
-                    b->second.us, t.us / b->second.us);
+    for (const char* series : {"", "SameDensity"}) {
+      const auto game = times_.find(std::string("BM_WalkingCrowd") + series);
+      const auto bare = times_.find(std::string("BM_BareDetourCrowd") + series);
+      if (game == times_.end() || bare == times_.end()) continue;
+      for (const auto& [n, t] : game->second)
+        if (const auto b = bare->second.find(n); b != bare->second.end())
+          std::printf("%5d agents%s: game %8.1f us/frame, bare %8.1f us/frame, game/bare %.2f\n", n,
+                      *series ? " (same density)" : "", t.us, b->second.us, t.us / b->second.us);
+    }
   }
 
  private:

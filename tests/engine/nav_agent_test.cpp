@@ -5,7 +5,9 @@
 #include <cmath>
 #include <functional>
 
+#include <glm/common.hpp>
 #include <glm/geometric.hpp>
+#include <glm/vec2.hpp>
 
 #include "engine/nav/nav_world.h"
 
@@ -422,6 +424,108 @@ TEST_F(NavAgentTest, WalkersMeetingHeadOnSteerRoundEachOther) {
   EXPECT_LT(took, 20.0f) << "both got past";
   const float radius = AgentParams{}.radius;
   EXPECT_GT(closest, 1.9f * radius) << "they passed without walking into each other";
+}
+
+// Walkers are steered in turns and coast on their last steering between: they must still speed
+// up at their own acceleration, get through a thick crowd, and keep their bodies off the walls.
+TEST_F(NavAgentTest, AWalkerSpeedsUpAtItsAccelerationToItsTopSpeed) {
+  struct Case {
+    float speed, acceleration;
+  };
+  for (const Case c : {Case{3.5f, 8.0f}, Case{5.5f, 24.0f}}) {
+    AgentParams params;
+    params.speed = c.speed;
+    params.acceleration = c.acceleration;
+    const AgentId id = world->AddAgent({-10, 0, -16}, params);
+    ASSERT_TRUE(world->SetDestination(id, {-10, 0, 16}));
+    auto speed = [&] { return glm::length(world->GetAgent(id).velocity); };
+    RunUntil(1.0f, [&] { return speed() > 0.0f; });
+    const float started = speed();
+    const int frames = 6;  // a tenth of a second, well short of the top speed
+    for (int f = 0; f < frames; ++f) world->Update(kFrame);
+    EXPECT_NEAR(speed() - started, c.acceleration * frames * kFrame, 0.15f * c.acceleration * frames * kFrame)
+        << "top speed " << c.speed;
+    Run(c.speed / c.acceleration);
+    EXPECT_NEAR(speed(), c.speed, 0.02f * c.speed);
+    world->RemoveAgent(id);
+  }
+}
+
+TEST_F(NavAgentTest, TwoThickFilesCrossingEachOtherAllGetThroughWithoutPilingUp) {
+  // 2 x 15 walkers, each file walking through the other to spots 2.2 m apart (room to walk in
+  // between those already there); the shelf narrows the way for some. At 1.1 m apart every one
+  // has a full neighbour list from the start.
+  for (const float spacing : {1.5f, 1.1f}) {
+    std::vector<AgentId> ids;
+    std::vector<glm::vec3> targets;
+    for (int file = 0; file < 2; ++file) {
+      const float from = file == 0 ? -14.0f : 10.0f, to = file == 0 ? 8.0f : -16.0f;
+      for (int row = 0; row < 3; ++row)
+        for (int k = 0; k < 5; ++k) {
+          const float x = -7.0f + spacing * (float(k) + 0.5f * float(file));
+          ids.push_back(world->AddAgent({x, 0, from + spacing * float(row)}, {}));
+          targets.push_back({-9.0f + 2.2f * float(k) + 1.1f * float(file), 0, to + 2.2f * float(row)});
+          ASSERT_TRUE(world->SetDestination(ids.back(), targets.back()));
+        }
+    }
+    const float radius = AgentParams{}.radius;
+    float closest = 1e9f;
+    const float took = RunUntil(30.0f, [&] {
+      bool all = true;
+      for (size_t i = 0; i < ids.size(); ++i) {
+        const AgentState s = world->GetAgent(ids[i]);
+        all = all && s.HasArrived();
+        for (size_t j = 0; j < i; ++j) closest = std::min(closest, Flat(s.position, world->GetAgent(ids[j]).position));
+      }
+      return all;
+    });
+    EXPECT_LT(took, 20.0f) << spacing << " m apart; a free walk takes under 8 s, most are there by 10 s";
+    for (size_t i = 0; i < ids.size(); ++i)
+      EXPECT_LT(Flat(world->GetAgent(ids[i]).position, targets[i]), 1.0f) << spacing << " m apart, " << i;
+    EXPECT_GT(closest, 1.5f * radius) << spacing << " m apart: bodies pushed into each other";
+    for (const AgentId id : ids) world->RemoveAgent(id);
+  }
+}
+
+TEST_F(NavAgentTest, WalkersSqueezedAgainstAWallKeepTheirBodiesOffIt) {
+  // A file walks north along the west wall while a wider one walks south beside it and crowds
+  // it against the wall. The wall's inner face is at x = -14.6.
+  std::vector<AgentId> ids;
+  for (int k = 0; k < 10; ++k) {
+    const float z = -15.0f + 1.2f * float(k);
+    ids.push_back(world->AddAgent({-13.9f, 0, z}, {}));
+    ASSERT_TRUE(world->SetDestination(ids.back(), {-13.9f, 0, z + 18.0f}));
+    for (float x : {-12.7f, -11.5f}) {
+      ids.push_back(world->AddAgent({x, 0, z + 18.0f}, {}));
+      ASSERT_TRUE(world->SetDestination(ids.back(), {-13.9f, 0, z}));
+    }
+  }
+  // Quick walkers cutting round the shelf's corners (x -1..1, z -3..3), both ways.
+  AgentParams quick;
+  quick.speed = 5.5f;
+  quick.acceleration = 24.0f;
+  for (int k = 0; k < 6; ++k) {
+    const float side = k % 2 == 0 ? 1.0f : -1.0f;
+    ids.push_back(world->AddAgent({side * (1.5f + 0.3f * float(k)), 0, -6.0f - float(k)}, quick));
+    ASSERT_TRUE(world->SetDestination(ids.back(), {-side * 1.6f, 0, 4.0f + float(k)}));
+  }
+  const float radius = AgentParams{}.radius;
+  float nearestWall = 1e9f, nearestShelf = 1e9f, offSurface = 0.0f;
+  RunUntil(20.0f, [&] {
+    bool all = true;
+    for (const AgentId id : ids) {
+      const AgentState s = world->GetAgent(id);
+      all = all && s.HasArrived();
+      offSurface = std::max(offSurface, Flat(s.position, world->NearestPoint(s.position).value_or(glm::vec3(1e9f))));
+      nearestWall = std::min(nearestWall, s.position.x - radius - (-14.6f));
+      const glm::vec2 out = glm::max(glm::abs(glm::vec2(s.position.x, s.position.z)) - glm::vec2(1, 3), 0.0f);
+      nearestShelf = std::min(nearestShelf, glm::length(out) - radius);
+    }
+    return all;
+  });
+  EXPECT_GT(nearestWall, -0.02f) << "a body went into the wall";
+  EXPECT_GT(nearestShelf, -0.02f) << "a body went into the shelf";
+  EXPECT_LT(offSurface, 1e-3f) << "walked off the walkable surface";
 }
 
 // A walk through four staggered gaps: its path has more corners than the crowd keeps.

@@ -818,7 +818,8 @@ TYPED_TEST(CustomersTest, AServiceWithoutABoxTemplateOrWhoseCustomerVanishedStil
   next->GoToBillingCounter();
   ASSERT_TRUE(this->RunUntil([&] { return desk->customer; }, 8));
   this->engine_.Destroy(&next->gameObject());
-  this->Frames(2);
+  // Gone at the end of the first frame; a 50 Hz fixed step comes within the next two frames.
+  this->Frames(3);
   EXPECT_TRUE(desk->isCounterEmpty);
   EXPECT_FALSE(desk->customer);
 }

@@ -260,9 +260,82 @@ bool NavWorld::Impl::AllStanding() const {
   return true;
 }
 
+// Coasters sit out the crowd's step as agents on an off-mesh link do: the crowd neither steers
+// nor moves them, but they stay in its proximity grid with their velocity, so the others still
+// see them and steer round them. Only a walker that the crowd steered or let coast in the last
+// step coasts, and every walker is steered in each run of kSteerEveryInCrowd steps.
+void NavWorld::Impl::PickCoasters() {
+  for (size_t i = 0; i < agentsEnd; ++i) {
+    Agent& a = agents[i];
+    a.coasting = false;
+    if (!a.live || a.parked || a.standing) {
+      a.walkedLast = false;
+      continue;
+    }
+    const int index = static_cast<int>(i);
+    dtCrowdAgent* ag = crowd->getEditableAgent(index);
+    const bool walking = a.motion == Motion::Following && !a.stopped && a.detourTime <= 0.0f &&
+                         ag->state == DT_CROWDAGENT_STATE_WALKING &&
+                         ag->targetState == DT_CROWDAGENT_TARGET_VALID && ag->ncorners > 0;
+    const std::uint32_t every =
+        ag->nneis >= DT_CROWDAGENT_MAX_NEIGHBOURS ? kSteerEveryInCrowd : kSteerEvery;
+    const bool steerTurn = (steps + static_cast<std::uint32_t>(index)) % every == 0;
+    if (walking && a.walkedLast && !steerTurn) {
+      a.coasting = true;
+      ag->state = DT_CROWDAGENT_STATE_OFFMESH;
+    }
+    a.walkedLast = walking;
+  }
+}
+
+// A coaster keeps heading for the velocity the crowd last chose for it (turning and speeding up
+// no faster than its acceleration), is pushed out of the neighbours it overlaps (by its half of
+// the overlap with walkers, who take the other half in their own step; by all of it with those
+// standing), and moves along the surface, so it cannot leave it or walk into a wall: the
+// surface is eroded by the agent radius.
+void NavWorld::Impl::Coast(float dt) {
+  for (size_t i = 0; i < agentsEnd; ++i) {
+    Agent& a = agents[i];
+    if (!a.coasting) continue;
+    dtCrowdAgent* ag = crowd->getEditableAgent(static_cast<int>(i));
+    ag->state = DT_CROWDAGENT_STATE_WALKING;
+    float dv[3];
+    dtVsub(dv, ag->nvel, ag->vel);
+    const float change = dtVlen(dv);
+    const float most = ag->params.maxAcceleration * dt;
+    if (change > most) dtVscale(dv, dv, most / change);
+    dtVadd(ag->vel, ag->vel, dv);
+    float to[3];
+    dtVmad(to, ag->npos, ag->vel, dt);
+    float push[3] = {0, 0, 0};
+    int overlaps = 0;
+    for (int k = 0; k < ag->nneis; ++k) {
+      const dtCrowdAgent* nb = crowd->getAgent(ag->neis[k].idx);
+      if (!nb || !nb->active) continue;
+      const float dx = to[0] - nb->npos[0], dz = to[2] - nb->npos[2];
+      const float touch = ag->params.radius + nb->params.radius;
+      const float d2 = dx * dx + dz * dz;
+      if (d2 >= touch * touch || d2 < 1e-8f) continue;
+      // One that stands is never pushed: the whole overlap is the coaster's to undo.
+      const Agent& other = agents[static_cast<size_t>(ag->neis[k].idx)];
+      const bool stands = other.standing || other.stopped || other.motion == Motion::Arrived ||
+                          other.motion == Motion::Driven || other.motion == Motion::Idle;
+      const float d = std::sqrt(d2);
+      const float out = (stands ? 1.0f : 0.5f) * (touch - d) / d;
+      push[0] += dx * out;
+      push[2] += dz * out;
+      ++overlaps;
+    }
+    if (overlaps > 0) dtVmad(to, to, push, 1.0f / static_cast<float>(overlaps));
+    if (ag->corridor.movePosition(to, query.get(), &filter)) dtVcopy(ag->npos, ag->corridor.getPos());
+  }
+}
+
 void NavWorld::Impl::Step(float dt) {
   BeforeStep(dt);
+  PickCoasters();
   crowd->update(dt, nullptr);
+  Coast(dt);
   ++steps;
   AfterStep(dt);
 }

@@ -13,6 +13,8 @@
 // has a small state machine (Motion) that gives the navigation-agent contract: a pending flag per
 // request, braking at the acceleration to stop exactly at the path end, a real arrival with
 // velocity exactly zero, halting that keeps the path, and standing agents that are not pushed.
+// Walkers take turns to be steered by the crowd; between their turns they coast on its last
+// answer (see PickCoasters and Coast in nav_mover.cpp).
 //
 // The parts: nav_bake.cpp (voxelising the tiles), nav_tile_cache.cpp (obstacles after the bake),
 // nav_queries.cpp (points, paths and the debug views), nav_crowd.cpp (agent slots, parking,
@@ -65,6 +67,14 @@ constexpr float kMaxStep = 0.1f;               // longest crowd step; longer fra
 // step of this many, the walkers taking turns: at 60 steps a second a shortcut is still taken
 // within a few centimetres of where it opens.
 constexpr std::uint32_t kShortcutEvery = 4;
+// A walker following its path has the crowd steer it (neighbours, corners, avoidance) in one
+// step of this many, the walkers taking turns; in the steps between it coasts on the crowd's
+// last answer, still accelerating towards it, kept out of its neighbours and on the surface.
+// Steering a walker at 30 Hz is plenty at walking speed, and halves the crowd's work. One in a
+// thick crowd (as many neighbours as the crowd keeps) walks slowly and is steered at 20 Hz:
+// there each steering costs the most, and the ones round it keep it from drifting.
+constexpr std::uint32_t kSteerEvery = 2;
+constexpr std::uint32_t kSteerEveryInCrowd = 3;
 constexpr int kMaxCrowd = 65000;      // agent slots the crowd may grow to (ids hold 16 bits)
 constexpr int kSpotRings = 40;        // how far from its spot a new agent may stand, in bodies
 constexpr float kSpotSpacing = 1.3f;  // new agents' distance apart, in sums of radii
@@ -273,6 +283,8 @@ struct NavWorld::Impl {
     bool standing = false;  // arrived and left out of the crowd's own steps (see Stand)
     bool avoiding = true;   // a walker steers round others only while it has one near
     bool shortcutting = true;  // this step looks for a straighter way along its path
+    bool coasting = false;     // this step it coasts on its last steering (see Coast)
+    bool walkedLast = false;   // the last step steered it or let it coast along its path
     bool changed = false;   // its state changed inside this Update
     std::uint64_t revision = 0;  // see NavWorld::AgentRevision
     // The floor under the destination and the path end, as last worked out: both change
@@ -376,6 +388,9 @@ struct NavWorld::Impl {
   void Step(float dt);
   void BeforeStep(float dt);
   void AfterStep(float dt);
+  // Walkers between their steered steps sit out the crowd's step and are moved by Coast.
+  void PickCoasters();
+  void Coast(float dt);
   // With `lowerBound`, a path ending beyond the kept corners is not pulled along its whole
   // corridor: the straight line to its end is given, and it is set.
   float RemainingDistance(const Agent& a, const dtCrowdAgent& ag, bool* lowerBound = nullptr) const;
