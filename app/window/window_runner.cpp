@@ -112,9 +112,6 @@ class ShotWindow : public ScreenshotWindow {
 
 }  // namespace
 
-struct WindowGame;
-void WriteFrameTimes(WindowGame& game);
-
 // Everything a frame uses, on the heap: in the browser the loop outlives the call that set it up.
 struct WindowGame {
   Options options;
@@ -145,6 +142,8 @@ struct WindowGame {
   int exitCode = 0;
 };
 
+namespace {
+
 // Writes a row for each handed-over frame the window has reported presented.
 void WriteFrameTimes(WindowGame& g) {
   g.reports.clear();
@@ -163,6 +162,8 @@ void WriteFrameTimes(WindowGame& g) {
     g.pendingTimes.pop_front();
   }
 }
+
+}  // namespace
 
 bool RunScript(GameRuntime& runtime, const std::string& file, bool& quit, std::ostream& err) {
   eng::OutsideLines script(eng::kMaxOutsideLineBytes, kMaxScriptBytes);
@@ -317,8 +318,9 @@ int RunWindow(const Options& runOptions) {
   web->Run();
   return 0;
 #else
-  // Timed frames run as fast as they can, unless they are timed: then they keep the game's rate
-  // as play does, so a frame's wall time is not spent waiting for the one before it.
+  // The frames of a timed screenshot run as fast as they can, except when their times are
+  // written: then they keep the game's rate as play does, so that a frame's wall time is not
+  // spent waiting for the frame before it to be drawn.
   const bool keepRate = !timedShot || game->frameTimes.is_open();
   for (;;) {
     const Clock::time_point frameStart = Clock::now();
