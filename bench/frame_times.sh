@@ -4,11 +4,12 @@
 # do not depend on how busy the rest of the machine is. Four cases: a fresh save and the
 # busiest store (the pizzeria with everything bought, as the autopilot leaves it), each at
 # 540x960 and at 1080x1920. Each runs ROUNDS times (default 3) for SECONDS simulated seconds
-# (default 20) with fixed 1/60 s frames and no vsync; frames before the store shows and the first
-# 60 after it are left out. Prints, per case and round, the median and 99th percentile of the
-# frame's wall time (to the picture presented, GL work finished) and of the game loop's thread
-# time, the CPU time of all threads (the rasteriser's too), the most draw calls and triangles
-# (the eye's pass and the shadow pass) of a frame, and the scene size.
+# (default 20) with fixed 1/60 s frames and no vsync, kept to 60 a second as in play; frames
+# before the store shows and the first 60 after it are left out. Prints, per case and round, the
+# median and 99th percentile of the frame's wall time (to the picture presented, GL work
+# finished), of the game loop's thread time and of the render thread's, the CPU time of all
+# threads (the rasteriser's too), the most draw calls and triangles (the eye's pass and the
+# shadow pass) of a frame, and the scene size.
 # Usage: bench/frame_times.sh [OUT_DIR]   (binary: $SHOPGAME, default build/app/shopgame)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -43,14 +44,17 @@ def pct(key, p):
 last = rows[-1]
 calls = max(int(r['draw_calls']) for r in rows)
 tris = max(int(r['triangles']) + int(r['shadow_triangles']) for r in rows)
-print('%4d frames  wall %5.1f / %5.1f ms  cpu %6.1f ms  thread %4.1f / %4.1f ms  %3d calls  %4.0fk tris  %3s items  scene %sx%s' % (
+# A program from before the render thread has no render column: its game thread did that work.
+render = ('render %4.1f / %4.1f ms' % (pct('render_ms', .5), pct('render_ms', .99))
+          if 'render_ms' in rows[0] else 'render    -  /   -  ms')
+print('%4d frames  wall %5.1f / %5.1f ms  cpu %6.1f ms  thread %4.1f / %4.1f ms  %s  %3d calls  %4.0fk tris  %3s items  scene %sx%s' % (
     len(rows), pct('wall_ms', .5), pct('wall_ms', .99), pct('cpu_ms', .5),
-    pct('thread_ms', .5), pct('thread_ms', .99), calls, tris / 1000, last['items'], last['scene_width'],
+    pct('thread_ms', .5), pct('thread_ms', .99), render, calls, tris / 1000, last['items'], last['scene_width'],
     last['scene_height']))
 EOF
 }
 
-echo "case                     round  frames  wall median / p99   cpu median   thread median / p99  most calls, triangles"
+echo "case                     round  frames  wall median / p99   cpu median   thread median / p99  render median / p99  most calls, triangles"
 for store in fresh busiest; do
   for size in 540x960 1080x1920; do
     for round in $(seq 1 "$rounds"); do

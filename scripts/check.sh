@@ -2,7 +2,8 @@
 # The checks beyond the plain test run (CI calls this after scripts/test.sh):
 #  1. clang build of the whole tree, warnings as errors, with AddressSanitizer and
 #     UndefinedBehaviorSanitizer, and every test suite run on it;
-#  2. ThreadSanitizer build and run of the engine and game suites;
+#  2. ThreadSanitizer build and run of the engine and game suites, and of the tests that draw in
+#     a window (the render thread's hand-over) and run the windowed program;
 #  3. the libFuzzer targets (tests/fuzz: scenes, driver lines, the save, recordings, scripts and
 #     settings.txt, model files), FUZZ_SECONDS each (default 60).
 # Builds go to build-check/ and build-tsan/. Check builds are cheap on purpose: unity batches,
@@ -49,13 +50,17 @@ done
 ASAN_OPTIONS=$asan_options LD_PRELOAD="${preload# }" \
   ctest --test-dir build-check --output-on-failure -j"$jobs" --timeout 600
 
-# 2. ThreadSanitizer: the engine (prefs thread, async scene loads) and the game.
+# 2. ThreadSanitizer: the engine (prefs thread, async scene loads), the game, and the window's
+# render thread (the pictures drawn through it, the program run in its window).
 step "TSan build"
 configure build-tsan thread -DSHOPGAME_BENCH=OFF
-cmake --build build-tsan -j"$jobs" --target engine_tests game_tests
+cmake --build build-tsan -j"$jobs" --target engine_tests game_tests app_tests shopgame
 step "TSan test run"
-TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$supp/tsan.supp" \
-  ctest --test-dir build-tsan --output-on-failure -j"$jobs" --timeout 600 -L '^(engine|game)_tests$'
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$supp/tsan.supp"
+ctest --test-dir build-tsan --output-on-failure -j"$jobs" --timeout 600 -L '^(engine|game)_tests$'
+ctest --test-dir build-tsan --output-on-failure -j"$jobs" --timeout 600 -L '^app_tests$' \
+  -R '^(RenderThread|RenderThreadStoreTest|RenderTest|LookTest|ModelPictures|AdOverlayTest|WindowProgram)\.'
+unset TSAN_OPTIONS
 
 # 3. Fuzzing, seeded from data/ and tests/fuzz.
 fuzz_dir=build-check/fuzz

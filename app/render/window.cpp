@@ -12,12 +12,22 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <utility>
 
 namespace fe {
 namespace {
 
 bool gWindowOpen = false;  // one GL window per process: the renderer assumes its context
+
+// Errors after which nothing more can be drawn (GL_CONTEXT_LOST is GL 4.5 and KHR_robustness).
+constexpr unsigned kGlContextLost = 0x0507;
+
+double CpuMs(clockid_t clock) {
+  timespec t{};
+  clock_gettime(clock, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+}
 
 char KeyChar(SDL_Keycode key) {
   if (key >= SDLK_a && key <= SDLK_z) return char('A' + (key - SDLK_a));
@@ -127,17 +137,35 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
                 std::to_string(epoxy_gl_version() % 10));
   }
 #endif
-  if (SDL_GL_SetSwapInterval(options.vsync ? 1 : 0) != 0 && options.vsync) {
-    SDL_LogInfo(SDL_LOG_CATEGORY_VIDEO, "vsync unavailable: %s", SDL_GetError());
-  }
   w->software_ = IsSoftwareRenderer();
   w->sceneScale_ = options.sceneScale;
   w->maxScenePixels_ = options.maxScenePixels;
-  std::string rendererError;
-  w->renderer_ = GlRenderer::Create(TextCache::DefaultFontDir(), &rendererError);
-  if (!w->renderer_) return fail("renderer set-up failed: " + rendererError);
   // A software rasteriser draws the shadow map while it fills the picture: see GlRenderer.
-  w->renderer_->SetReuseShadows(w->software_);
+  w->reuseShadows_ = w->software_;
+
+  // From here on the context is the render thread's: a context is current on one thread at a time.
+  SDL_GL_MakeCurrent(w->window_, nullptr);
+  const std::string fontDir = options.fontDir.empty() ? TextCache::DefaultFontDir() : options.fontDir;
+  Window* self = w.get();
+  auto setUp = [self, fontDir, vsync = options.vsync](std::string* why) {
+    if (SDL_GL_MakeCurrent(self->window_, self->context_) != 0) {
+      *why = std::string("cannot use the OpenGL context: ") + SDL_GetError();
+      return false;
+    }
+    if (SDL_GL_SetSwapInterval(vsync ? 1 : 0) != 0 && vsync) {
+      SDL_LogInfo(SDL_LOG_CATEGORY_VIDEO, "vsync unavailable: %s", SDL_GetError());
+    }
+    std::string rendererError;
+    self->renderer_ = GlRenderer::Create(fontDir, &rendererError);
+    if (!self->renderer_) {
+      *why = "renderer set-up failed: " + rendererError;
+      SDL_GL_MakeCurrent(self->window_, nullptr);
+      return false;
+    }
+    return true;
+  };
+  std::string setUpError;
+  if (!w->render_.Start(setUp, &setUpError)) return fail(setUpError);
   w->readback_.reserve(size_t(width) * size_t(height) * 3);
   gWindowOpen = true;
   return w;
@@ -145,8 +173,11 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
 
 Window::~Window() {
   if (context_) {
-    SDL_GL_MakeCurrent(window_, context_);
-    renderer_.reset();
+    // The renderer's GL objects go on the thread whose context they belong to.
+    render_.Stop([this] {
+      renderer_.reset();
+      SDL_GL_MakeCurrent(window_, nullptr);
+    });
     SDL_GL_DeleteContext(context_);
     gWindowOpen = false;
   }
@@ -247,7 +278,7 @@ bool Window::PollEvents(InputEvents& out) {
   out.pointerHeld = pointerHeld_;
   out.pointer = pointer_;
   ReadHeldKeys(out.keysHeld);
-  return !out.quit;
+  return !out.quit && render_.Failure().empty();
 }
 
 float ChooseSceneScale(float asked, bool software, glm::ivec2 size, float maxPixels) {
@@ -258,12 +289,34 @@ float ChooseSceneScale(float asked, bool software, glm::ivec2 size, float maxPix
   return cap > 0.0f ? std::min(1.0f, std::sqrt(cap / pixels)) : 1.0f;
 }
 
-void Window::Draw(const RenderList& list) {
-  SDL_GL_MakeCurrent(window_, context_);
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+template <class Fill>
+void Window::HandOver(Fill&& fill) {
+  render_.Wait();  // the frame in flight is shown: its list is free
+  fill();
   const glm::ivec2 size = Size();
-  renderer_->Draw(list, size, ChooseSceneScale(sceneScale_, software_, size, maxScenePixels_));
+  drawnSize_ = size;
+  const float scale = ChooseSceneScale(sceneScale_, software_, size, maxScenePixels_);
+  render_.Post([this, size, scale, reuse = reuseShadows_] {
+    frameCpuStart_ = CpuMs(CLOCK_THREAD_CPUTIME_ID);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    renderer_->SetReuseShadows(reuse);
+    renderer_->Draw(drawing_, size, scale);
+  });
   drawnSinceSwap_ = true;
+}
+
+void Window::Draw(const RenderList& list) {
+  HandOver([&] { drawing_ = list; });
+}
+
+void Window::Submit(RenderList& list) {
+  HandOver([&] { std::swap(drawing_, list); });
+}
+
+bool Window::ReadBack(glm::ivec2 size, std::vector<uint8_t>& rgb) {
+  bool read = false;  // stays so when the render thread has stopped
+  render_.Run([&] { read = renderer_->ReadBackBuffer(size, rgb); });
+  return read;
 }
 
 bool Window::SaveScreenshot(const std::string& path) {
@@ -272,9 +325,9 @@ bool Window::SaveScreenshot(const std::string& path) {
                  "screenshot %s skipped: take it after Draw and before Present", path.c_str());
     return false;
   }
-  const glm::ivec2 size = Size();
+  const glm::ivec2 size = drawnSize_;
   std::string error;
-  if (!renderer_->ReadBackBuffer(size, readback_) ||
+  if (!ReadBack(size, readback_) ||
       !WritePngBottomUp(path, readback_, size, &error)) {
     SDL_LogError(SDL_LOG_CATEGORY_RENDER, "screenshot failed: %s", error.c_str());
     return false;
@@ -283,14 +336,54 @@ bool Window::SaveScreenshot(const std::string& path) {
 }
 
 void Window::Present() {
-  SDL_GL_SwapWindow(window_);
+  render_.Post([this, frame = presents_, report = frameReports_] {
+    SDL_GL_SwapWindow(window_);
+    if (report) glFinish();
+#if !defined(__EMSCRIPTEN__)
+    // (WebGL's error query waits for the GPU process; the page hears of a lost context anyway.)
+    for (int i = 0; i < 8; ++i) {
+      const GLenum err = glGetError();
+      if (err == GL_NO_ERROR) break;
+      if (err == kGlContextLost || err == GL_OUT_OF_MEMORY) {
+        char why[96];
+        SDL_snprintf(why, sizeof why, "drawing stopped: %s (GL error 0x%x)",
+                     err == GL_OUT_OF_MEMORY ? "the GPU ran out of memory" : "the OpenGL context was lost", err);
+        render_.Fail(why);
+        break;
+      }
+      if (!warnedGlError_) SDL_LogWarn(SDL_LOG_CATEGORY_RENDER, "GL error 0x%x while drawing", err);
+      warnedGlError_ = true;
+    }
+#endif
+    if (!report) return;
+    FrameReport done;
+    done.frame = frame;
+    done.stats = renderer_->Stats();
+    done.renderCpuMs = CpuMs(CLOCK_THREAD_CPUTIME_ID) - frameCpuStart_;
+    done.presented = std::chrono::steady_clock::now();
+    done.processCpuMs = CpuMs(CLOCK_PROCESS_CPUTIME_ID);
+    std::lock_guard lock(reportsMutex_);
+    reports_.push_back(done);
+  });
+  ++presents_;
   drawnSinceSwap_ = false;
 }
 
-void Window::Finish() { glFinish(); }
+void Window::Finish() {
+  render_.Run([] { glFinish(); });
+}
 
-bool Window::ReadPixels(std::vector<uint8_t>& rgb) {
-  return drawnSinceSwap_ && renderer_->ReadBackBuffer(Size(), rgb);
+bool Window::ReadPixels(std::vector<uint8_t>& rgb) { return drawnSinceSwap_ && ReadBack(drawnSize_, rgb); }
+
+void Window::TakeFrameReports(std::vector<FrameReport>& out) {
+  std::lock_guard lock(reportsMutex_);
+  out.insert(out.end(), reports_.begin(), reports_.end());
+  reports_.clear();
+}
+
+RenderStats Window::Stats() {
+  render_.Wait();
+  return renderer_ ? renderer_->Stats() : RenderStats{};
 }
 
 void Window::SetWindowSize(int width, int height) {

@@ -4,13 +4,22 @@
 // RenderList into it. Runs without an X server through SDL_VIDEODRIVER=offscreen.
 //
 // One frame: PollEvents, Draw, optionally SaveScreenshot, then Present.
+//
+// The GL context lives on a render thread of the window's own (RenderThread; inline in the web
+// build): Draw hands the list over and returns, the thread draws and presents it while the
+// caller builds the next one. Drawing a frame first waits for the last to be shown, so at most
+// one frame is in flight. What reads the picture (screenshots, pixels, counters) waits for the
+// frame it asks about.
 
 #include "render/gl_renderer.h"
 #include "render/render_list.h"
+#include "render/render_thread.h"
 
 #include <glm/glm.hpp>
 
+#include <chrono>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -36,6 +45,8 @@ struct WindowOptions {
   /// With sceneScale 0, the most scene pixels a GPU is given (0: no cap). The web build caps a
   /// high-density phone screen so that its scene holds the display's rate; the HUD stays sharp.
   float maxScenePixels = 0;
+  /// The HUD fonts' folder; empty: TextCache::DefaultFontDir().
+  std::string fontDir;
 };
 
 /// Scene pixels a phone's GPU is given at most in the browser: a 390x844 screen at a pixel ratio
@@ -64,6 +75,15 @@ struct InputEvents {
   bool resized = false;       ///< the drawable size changed
 };
 
+/// One presented frame, as the render thread saw it (Window::SetFrameReports).
+struct FrameReport {
+  long frame = 0;             ///< presents before this one
+  RenderStats stats;          ///< the frame's counters
+  double renderCpuMs = 0;     ///< the render thread's CPU time for the frame: drawing to presented
+  std::chrono::steady_clock::time_point presented;  ///< its GL work finished and shown
+  double processCpuMs = 0;    ///< the process's CPU clock then (CLOCK_PROCESS_CPUTIME_ID)
+};
+
 class Window {
  public:
   /// Opens the window; nullptr with a readable `error` when there is no display or no GL 3.3.
@@ -76,39 +96,67 @@ class Window {
   bool PollEvents(InputEvents& out);
   /// Drawable size in pixels.
   glm::ivec2 Size() const;
-  /// Draws a frame into the back buffer.
+  /// Draws a copy of `list` into the back buffer.
   void Draw(const RenderList& list);
+  /// Draws `list` as Draw does without copying it: the list is swapped with the one drawn
+  /// before, which the caller gets back to refill (its contents are an older frame's).
+  void Submit(RenderList& list);
   /// Writes the frame drawn last as PNG; call after Draw and before Present.
   bool SaveScreenshot(const std::string& path);
   /// Shows the drawn frame.
   void Present();
-  /// Waits until every GL command so far has run (frame timing: the software rasteriser
-  /// otherwise queues frames and stalls later).
+  /// Waits until every GL command so far has run.
   void Finish();
   /// The frame drawn since the last Present as RGB rows, bottom row first; false if none.
   bool ReadPixels(std::vector<uint8_t>& rgb);
+  /// On: after each Present the render thread waits for the frame's GL work to finish (the
+  /// software rasteriser otherwise queues frames and stalls later) and keeps a FrameReport.
+  void SetFrameReports(bool on) { frameReports_ = on; }
+  /// Moves the reports of the frames presented since the last call to the end of `out`.
+  void TakeFrameReports(std::vector<FrameReport>& out);
+  /// Runs `job` on the thread that holds the GL context, after the frames handed over, and
+  /// returns once it has run (GL work of the caller's own, such as a text cache of its own).
+  void RunOnRenderThread(const std::function<void()>& job) { render_.Run(job); }
+  /// Why drawing stopped (a lost GL context); empty while it goes on. PollEvents then quits.
+  std::string Failure() const { return render_.Failure(); }
   /// Resizes the window (screen units).
   void SetWindowSize(int width, int height);
   /// true: full screen at the display's current resolution; false: back to a window.
   void SetFullScreen(bool on);
-  /// Counters of the last drawn frame.
-  const RenderStats& Stats() const { return renderer_->Stats(); }
+  /// Counters of the last drawn frame (waits for it).
+  RenderStats Stats();
   /// Sets the scene scale as WindowOptions::sceneScale does (0: chosen for the renderer).
   void SetSceneScale(float scale) { sceneScale_ = scale; }
   /// Whether the eye's pass may read last frame's shadow map (GlRenderer::SetReuseShadows);
-  /// on from the start on a software rasteriser.
-  void SetReuseShadows(bool on) { renderer_->SetReuseShadows(on); }
+  /// on from the start on a software rasteriser. Applies from the next Draw.
+  void SetReuseShadows(bool on) { reuseShadows_ = on; }
   /// True when GL is a software rasteriser.
   bool Software() const { return software_; }
 
  private:
   Window() = default;
   glm::vec2 ToPixels(float windowX, float windowY) const;
+  /// Waits for the frame in flight, lets `fill` put the next list in `drawing_`, hands it over.
+  template <class Fill>
+  void HandOver(Fill&& fill);
+  bool ReadBack(glm::ivec2 size, std::vector<uint8_t>& rgb);
 
   SDL_Window* window_ = nullptr;
   void* context_ = nullptr;  // SDL_GLContext
   bool sdlVideo_ = false;
+  // The render thread's own: the renderer, the list it draws, the frame's CPU clock at its start.
   std::unique_ptr<GlRenderer> renderer_;
+  RenderList drawing_;
+  double frameCpuStart_ = 0;
+  bool warnedGlError_ = false;
+  // Filled by the render thread, taken by the caller.
+  std::mutex reportsMutex_;
+  std::vector<FrameReport> reports_;
+  // The caller's: what the next frame is drawn with.
+  bool frameReports_ = false;
+  bool reuseShadows_ = false;
+  long presents_ = 0;
+  glm::ivec2 drawnSize_{0};
   bool drawnSinceSwap_ = false;
   bool software_ = false;
   float sceneScale_ = 0;
@@ -118,6 +166,7 @@ class Window {
   bool fingerActive_ = false;
   glm::vec2 pointer_{0.0f};
   std::vector<uint8_t> readback_;
+  RenderThread render_;  // last: stopped first, while the rest is still there
 };
 
 }  // namespace fe

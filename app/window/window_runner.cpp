@@ -4,6 +4,9 @@
 //
 // --screenshot-after S FILE runs fixed 1/60 s frames without vsync, so the picture after S
 // seconds is the same on every machine, then saves it and exits.
+//
+// The window draws on its render thread: the loop hands each frame's list over and goes on to
+// the next frame while the last one is drawn (Window::Submit).
 #include "window/window_runner.h"
 
 #include <engine/effects.h>
@@ -19,6 +22,7 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <deque>
 #include <fstream>
 #include <iostream>
 #include <thread>
@@ -123,10 +127,43 @@ struct WindowGame {
   double elapsed = 0;
   Clock::time_point lastFrame;
   std::ofstream frameTimes;
+  // The frames handed over whose picture is not yet reported, for the frame times.
+  struct PendingFrame {
+    long frame = 0;
+    Clock::time_point start;
+    double cpuStart = 0, threadMs = 0;
+    std::size_t items = 0;
+    glm::ivec2 size{0};
+  };
+  std::deque<PendingFrame> pendingTimes;
+  std::vector<fe::FrameReport> reports;
   fe::FrameCounts counts;  // with the frame times: draw calls and triangles
   long frameNo = 0;
   int exitCode = 0;
 };
+
+namespace {
+
+// Writes a row for each handed-over frame the window has reported presented.
+void WriteFrameTimes(WindowGame& g) {
+  g.reports.clear();
+  g.window->TakeFrameReports(g.reports);
+  for (const fe::FrameReport& done : g.reports) {
+    while (!g.pendingTimes.empty() && g.pendingTimes.front().frame < done.frame) g.pendingTimes.pop_front();
+    if (g.pendingTimes.empty() || g.pendingTimes.front().frame != done.frame) continue;
+    const WindowGame::PendingFrame& f = g.pendingTimes.front();
+    const double wall = std::chrono::duration<double, std::milli>(done.presented - f.start).count();
+    const fe::RenderStats& stats = done.stats;
+    g.frameTimes << f.frame << ',' << wall << ',' << done.processCpuMs - f.cpuStart << ',' << f.threadMs << ','
+                 << done.renderCpuMs << ',' << f.items << ',' << f.size.x << ',' << f.size.y << ','
+                 << stats.sceneSize.x << ',' << stats.sceneSize.y << ',' << stats.drawCalls << ','
+                 << stats.trianglesDrawn << ',' << stats.shadowTriangles << '\n';
+    g.counts.Add(stats);
+    g.pendingTimes.pop_front();
+  }
+}
+
+}  // namespace
 
 bool RunScript(GameRuntime& runtime, const std::string& file, bool& quit, std::ostream& err) {
   eng::OutsideLines script(eng::kMaxOutsideLineBytes, kMaxScriptBytes);
@@ -206,10 +243,12 @@ int RunWindow(const Options& runOptions) {
       std::cerr << "shopgame: cannot write the frame times to " << options.frameTimesFile << "\n";
       return 1;
     }
-    // wall: from the frame's start to its picture presented; cpu: all the program's threads
-    // (the software rasteriser's too); thread: the game loop's own thread.
-    game->frameTimes << "frame,wall_ms,cpu_ms,thread_ms,items,width,height,scene_width,scene_height,draw_calls,"
-                        "triangles,shadow_triangles\n";
+    // wall: from the frame's start to its picture presented, GL work finished; cpu: all the
+    // program's threads (the software rasteriser's too) over that time; thread: the game loop's
+    // own thread, to the list handed over; render: the render thread's, drawing to presented.
+    game->frameTimes << "frame,wall_ms,cpu_ms,thread_ms,render_ms,items,width,height,scene_width,scene_height,"
+                        "draw_calls,triangles,shadow_triangles\n";
+    game->window->SetFrameReports(true);
   }
   if (!options.scriptFile.empty()) {
     bool quit = false;
@@ -250,7 +289,8 @@ int RunWindow(const Options& runOptions) {
     g->overlay.Apply(engine, g->list, size, seconds);
     HudCoverRects(engine, g->hudCover);
     LayOutWorldLabels(g->list, size, g->hudCover);
-    window->Draw(g->list);
+    const std::size_t items = g->list.items.size();
+    window->Submit(g->list);  // g->list now holds an older frame's, to refill next time
     g->gameShot.AfterDraw(*g->shotWindow, screen, size);
     if (timedShot && g->elapsed + 1e-6 >= *g->options.screenshotAfter) {
       if (!window->SaveScreenshot(g->options.screenshotFile)) {
@@ -261,14 +301,9 @@ int RunWindow(const Options& runOptions) {
     }
     window->Present();
     if (g->frameTimes.is_open()) {
-      window->Finish();
-      const double wall = std::chrono::duration<double, std::milli>(Clock::now() - frameStart).count();
-      g->frameTimes << g->frameNo << ',' << wall << ',' << CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpuStart << ','
-                    << CpuMs(CLOCK_THREAD_CPUTIME_ID) - threadStart << ',' << g->list.items.size() << ','
-                    << size.x << ',' << size.y << ',' << window->Stats().sceneSize.x << ','
-                    << window->Stats().sceneSize.y << ',' << window->Stats().drawCalls << ','
-                    << window->Stats().trianglesDrawn << ',' << window->Stats().shadowTriangles << '\n';
-      g->counts.Add(window->Stats());
+      g->pendingTimes.push_back(
+          {g->frameNo, frameStart, cpuStart, CpuMs(CLOCK_THREAD_CPUTIME_ID) - threadStart, items, size});
+      WriteFrameTimes(*g);
     }
     ++g->frameNo;
     return true;
@@ -283,17 +318,29 @@ int RunWindow(const Options& runOptions) {
   web->Run();
   return 0;
 #else
+  // The frames of a timed screenshot run as fast as they can, except when their times are
+  // written: then they keep the game's rate as play does, so that a frame's wall time is not
+  // spent waiting for the frame before it to be drawn.
+  const bool keepRate = !timedShot || game->frameTimes.is_open();
   for (;;) {
     const Clock::time_point frameStart = Clock::now();
     if (!frame(frameStart)) break;
-    if (!timedShot) {
+    if (keepRate) {
       // Present may not wait for the display (vsync off or unavailable): keep to the game's rate.
       const int rate = gameEngine.time().targetFrameRate > 0 ? gameEngine.time().targetFrameRate : kDefaultFrameRate;
       std::this_thread::sleep_until(frameStart + std::chrono::duration_cast<Clock::duration>(
                                                      std::chrono::duration<double>(1.0 / rate)));
     }
   }
-  if (game->frameTimes.is_open()) std::cerr << "shopgame: " << game->counts.Summary() << "\n";
+  if (const std::string failure = game->window->Failure(); !failure.empty()) {
+    std::cerr << "shopgame: " << failure << "\n";
+    game->exitCode = 1;
+  }
+  if (game->frameTimes.is_open()) {
+    game->window->Finish();  // the last frame's report
+    WriteFrameTimes(*game);
+    std::cerr << "shopgame: " << game->counts.Summary() << "\n";
+  }
   return game->exitCode;
 #endif
 }

@@ -14,11 +14,18 @@
 
 namespace app_test {
 
-/// A window drawn off screen (no display needed), without vsync; nullptr and `error` if none opens.
+/// A window drawn off screen (no display needed), without vsync, its HUD fonts from `fontDir`
+/// (empty: the usual folder); nullptr and `error` if none opens.
 inline std::unique_ptr<fe::Window> OpenOffscreenWindow(const std::string& title, int width, int height,
-                                                      std::string* error) {
+                                                      std::string* error, const std::string& fontDir = "") {
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  return fe::Window::Create({.title = title, .width = width, .height = height, .vsync = false}, error);
+  fe::WindowOptions options;
+  options.title = title;
+  options.width = width;
+  options.height = height;
+  options.vsync = false;
+  options.fontDir = fontDir;
+  return fe::Window::Create(options, error);
 }
 
 /// A suite whose tests share one offscreen window, opened once for the suite. `Suite` is the

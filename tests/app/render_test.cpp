@@ -484,62 +484,66 @@ TEST_F(RenderTest, ScreenshotNeedsAFreshFrameAndAWritablePath) {
 }
 
 TEST_F(RenderTest, TextCacheReusesLabelsAndEvictsTheOldest) {
-  std::string error;
-  auto cache = TextCache::Create(TextCache::DefaultFontDir(), {.maxEntries = 4}, &error);
-  ASSERT_NE(cache, nullptr) << error;
-  const TextTexture* first = cache->Get("100", 32, false);
-  ASSERT_NE(first, nullptr);
-  EXPECT_GT(first->size.x, 0);
-  EXPECT_EQ(cache->Get("100", 32, false), first);
-  EXPECT_NE(cache->Get("100", 32, true), first);  // bold is its own label
-  EXPECT_EQ(cache->UploadCount(), 2u);
-  EXPECT_EQ(cache->Get("", 32, false), nullptr);
+  window_->RunOnRenderThread([] {  // where the GL context is
+    std::string error;
+    auto cache = TextCache::Create(TextCache::DefaultFontDir(), {.maxEntries = 4}, &error);
+    ASSERT_NE(cache, nullptr) << error;
+    const TextTexture* first = cache->Get("100", 32, false);
+    ASSERT_NE(first, nullptr);
+    EXPECT_GT(first->size.x, 0);
+    EXPECT_EQ(cache->Get("100", 32, false), first);
+    EXPECT_NE(cache->Get("100", 32, true), first);  // bold is its own label
+    EXPECT_EQ(cache->UploadCount(), 2u);
+    EXPECT_EQ(cache->Get("", 32, false), nullptr);
 
-  for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < 20; ++i) {
+      cache->NextFrame();
+      cache->Get(std::to_string(i), 24, false);
+      EXPECT_LE(cache->EntryCount(), 4u);
+    }
+    // Labels all on screen in one frame are kept even over the limit.
     cache->NextFrame();
-    cache->Get(std::to_string(i), 24, false);
-    EXPECT_LE(cache->EntryCount(), 4u);
-  }
-  // Labels all on screen in one frame are kept even over the limit.
-  cache->NextFrame();
-  for (int i = 0; i < 6; ++i) cache->Get("now" + std::to_string(i), 24, false);
-  EXPECT_EQ(cache->EntryCount(), 6u);
-  // A size that pulses by a pixel reuses one rendering above 32 px.
-  EXPECT_EQ(TextCache::RenderPx(47.6f), TextCache::RenderPx(48.4f));
+    for (int i = 0; i < 6; ++i) cache->Get("now" + std::to_string(i), 24, false);
+    EXPECT_EQ(cache->EntryCount(), 6u);
+    // A size that pulses by a pixel reuses one rendering above 32 px.
+    EXPECT_EQ(TextCache::RenderPx(47.6f), TextCache::RenderPx(48.4f));
+  });
 }
 
 TEST_F(RenderTest, EveryIconTheShippedHudNamesIsDrawnFromTheIconFont) {
-  std::string error;
-  auto cache = TextCache::Create(TextCache::DefaultFontDir(), {}, &error);
-  ASSERT_NE(cache, nullptr) << error;
-  ASSERT_TRUE(cache->HasIcons()) << "the icon font (fonts-material-design-icons-iconfont) is installed";
-  EXPECT_TRUE(IconGlyph("no_such_icon").empty());
+  window_->RunOnRenderThread([] {  // where the GL context is
+    std::string error;
+    auto cache = TextCache::Create(TextCache::DefaultFontDir(), {}, &error);
+    ASSERT_NE(cache, nullptr) << error;
+    ASSERT_TRUE(cache->HasIcons()) << "the icon font (fonts-material-design-icons-iconfont) is installed";
+    EXPECT_TRUE(IconGlyph("no_such_icon").empty());
 
-  std::set<std::string> names;
-  std::function<void(const nlohmann::json&)> collect = [&](const nlohmann::json& j) {
-    if (j.is_object()) {
-      if (j.value("type", "") == "Text" && j.contains("icon")) names.insert(j["icon"].get<std::string>());
-      for (const auto& [key, value] : j.items()) collect(value);
-    } else if (j.is_array()) {
-      for (const auto& value : j) collect(value);
+    std::set<std::string> names;
+    std::function<void(const nlohmann::json&)> collect = [&](const nlohmann::json& j) {
+      if (j.is_object()) {
+        if (j.value("type", "") == "Text" && j.contains("icon")) names.insert(j["icon"].get<std::string>());
+        for (const auto& [key, value] : j.items()) collect(value);
+      } else if (j.is_array()) {
+        for (const auto& value : j) collect(value);
+      }
+    };
+    for (const char* folder : {"/data/templates", "/data/scenes"})
+      for (const auto& file : std::filesystem::directory_iterator(std::string(SHOPGAME_SOURCE_DIR) + folder))
+        collect(nlohmann::json::parse(std::ifstream(file.path())));
+    for (const char* name : {"settings", "pause", "storefront", "trending_up", "casino", "checkroom", "paid",
+                             "directions_run", "card_giftcard", "bolt"})
+      EXPECT_TRUE(names.count(name)) << "the HUD's " << name << " button has its icon";
+    for (const std::string& name : names) {
+      SCOPED_TRACE(name);
+      const std::string_view glyph = IconGlyph(name);
+      ASSERT_FALSE(glyph.empty()) << "the icon font's table names it";
+      const TextTexture* icon = cache->Get(glyph, 48, Face::Icon);
+      ASSERT_NE(icon, nullptr);
+      // One square glyph of the icon font, not a row of missing-glyph boxes from the text font.
+      EXPECT_NEAR(icon->size.x, 48, 4);
+      EXPECT_NE(cache->Get(glyph, 48, Face::Regular), icon);
     }
-  };
-  for (const char* folder : {"/data/templates", "/data/scenes"})
-    for (const auto& file : std::filesystem::directory_iterator(std::string(SHOPGAME_SOURCE_DIR) + folder))
-      collect(nlohmann::json::parse(std::ifstream(file.path())));
-  for (const char* name : {"settings", "pause", "storefront", "trending_up", "casino", "checkroom", "paid",
-                           "directions_run", "card_giftcard", "bolt"})
-    EXPECT_TRUE(names.count(name)) << "the HUD's " << name << " button has its icon";
-  for (const std::string& name : names) {
-    SCOPED_TRACE(name);
-    const std::string_view glyph = IconGlyph(name);
-    ASSERT_FALSE(glyph.empty()) << "the icon font's table names it";
-    const TextTexture* icon = cache->Get(glyph, 48, Face::Icon);
-    ASSERT_NE(icon, nullptr);
-    // One square glyph of the icon font, not a row of missing-glyph boxes from the text font.
-    EXPECT_NEAR(icon->size.x, 48, 4);
-    EXPECT_NE(cache->Get(glyph, 48, Face::Regular), icon);
-  }
+  });
 }
 
 TEST_F(RenderTest, PointerAndKeysArriveAsInputEvents) {

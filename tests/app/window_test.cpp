@@ -1,5 +1,5 @@
 // The shopgame program in its window, run as a player would start it: a timed screenshot drawn
-// off screen, and a clear way out when there is no display at all.
+// off screen, its frame times, and a clear way out when there is no display at all.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -10,8 +10,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -66,6 +69,45 @@ TEST(WindowProgram, TimedScreenshotSavesTheDrawnWindowAndExits) {
   stbi_image_free(pixels);
   EXPECT_GT(colours.size(), 16u);
   EXPECT_LT(sameAsFirst, unsigned(w * h) * 9 / 10);
+  std::filesystem::remove_all(dir);
+}
+
+// One frame-times row: the numbers after the frame number, by column.
+std::vector<double> Numbers(const std::string& line) {
+  std::vector<double> values;
+  std::stringstream in(line);
+  for (std::string cell; std::getline(in, cell, ',');) values.push_back(std::atof(cell.c_str()));
+  return values;
+}
+
+TEST(WindowProgram, FrameTimesHaveTheirColumnsAndARowForEveryFramePresented) {
+  const auto dir = TempFolder();
+  const auto csv = dir / "times.csv";
+  const ProgramRun run = RunCommand("env SDL_VIDEODRIVER=offscreen " + Binary() + " --frame-times '" + csv.string() +
+                                    "' --screenshot-after 1 '" + (dir / "shot.png").string() + "' --save-dir '" +
+                                    (dir / "save").string() + "'");
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  std::ifstream file(csv);
+  std::string line;
+  ASSERT_TRUE(std::getline(file, line));
+  EXPECT_EQ(line, "frame,wall_ms,cpu_ms,thread_ms,render_ms,items,width,height,scene_width,scene_height,"
+                  "draw_calls,triangles,shadow_triangles");
+  int rows = 0;
+  while (std::getline(file, line)) {
+    SCOPED_TRACE(line);
+    const std::vector<double> v = Numbers(line);
+    ASSERT_EQ(v.size(), 13u);
+    EXPECT_EQ(v[0], rows) << "frames in order, none missing";
+    const double wall = v[1], cpu = v[2], thread = v[3], render = v[4];
+    EXPECT_GT(thread, 0);
+    EXPECT_GT(render, 0);
+    // Both threads' time lies within the frame's, and all of it is the process's.
+    EXPECT_LE(thread + render, cpu + 0.05);
+    EXPECT_LE(render, wall + 0.05);
+    ++rows;
+  }
+  // 60 frames of 1/60 s; the last is saved, not presented.
+  EXPECT_EQ(rows, 59);
   std::filesystem::remove_all(dir);
 }
 
