@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -212,11 +213,13 @@ class ModelPictures : public app_test::SharedWindowSuite<ModelPictures> {
   // `root` alone, from the front-left at head height, 4 m away; the pixels, kept as NAME.png in
   // SHOPGAME_CLOSEUP_DIR when that is set.
   std::vector<uint8_t> Picture(eng::GameObject& root, const std::string& name) {
-    eng::Engine& engine = game_.runtime().engine();
-    fe::RenderList list = ListOf(engine, root);
+    return PictureOf(ListOf(game_.runtime().engine(), root), root.transform().Position(), name);
+  }
+  // `list` seen that way round `place`.
+  std::vector<uint8_t> PictureOf(fe::RenderList list, glm::vec3 place, const std::string& name) {
     list.hud.clear();
     list.worldTexts.clear();
-    const glm::vec3 at = root.transform().Position() + glm::vec3(0, 1.1f, 0.6f);
+    const glm::vec3 at = place + glm::vec3(0, 1.1f, 0.6f);
     const glm::vec3 eye = at + glm::vec3(-1.8f, 1.2f, 3.4f);
     list.camera.position = eye;
     list.camera.rotation = glm::quatLookAtLH(glm::normalize(at - eye), glm::vec3(0, 1, 0));
@@ -282,6 +285,38 @@ TEST_F(ModelPictures, ACustomerWalksAndTheShopkeeperHoldsItsArmsOutOnTheGpu) {
   playerAnim->SetBool("Carry", true);
   const auto carrying = Picture(*player, "shopkeeper-carrying");
   EXPECT_GT(Differing(empty, carrying), 200) << "the arms did not come forward";
+}
+
+TEST_F(ModelPictures, PackedGoodsShowTheirPrintedLabels) {
+  eng::Engine& engine = game_.runtime().engine();
+  // The goods that carry a picture, in a row before the camera, the lid of the package box off.
+  eng::GameObject* row = engine.CreateObject("Goods");
+  row->transform().SetPosition({40, 0, 40});
+  const char* const goods[] = {"food_milk_store1", "food_juice_part2", "food_flour_part3", "food_pizza_part3", "package_box"};
+  for (int i = 0; i < 5; ++i) {
+    const glm::vec3 at = i < 3 ? glm::vec3(39.4f + 0.85f * float(i), 1.55f, 40) : glm::vec3(39.6f + 1.1f * float(i - 3), 0.45f, 40.3f);
+    eng::GameObject* good = engine.Instantiate(goods[i], at, glm::quat(1, 0, 0, 0), &row->transform());
+    ASSERT_NE(good, nullptr) << goods[i];
+    if (eng::Transform* lid = good->transform().Find("Lid")) lid->gameObject().SetActive(false);
+  }
+  game_.runtime().Advance(0.1);
+  const fe::RenderList list = ListOf(engine, *row);
+  int pictured = 0;
+  for (const fe::ModelItem& item : list.models)
+    if (item.mesh->texture.width == 64 && item.mesh->texture.height == 64 &&
+        std::any_of(item.mesh->vertices.begin(), item.mesh->vertices.end(), [](const fe::ModelVertex& v) { return v.textured > 0; }))
+      ++pictured;
+  EXPECT_EQ(pictured, 5) << "every one of these goods reads its 64x64 picture";
+  const auto labelled = PictureOf(list, row->transform().Position(), "goods-labels");
+  // The same goods without their pictures: the labels are what differs.
+  fe::RenderList plain = list;
+  for (fe::ModelItem& item : plain.models) {
+    auto copy = std::make_shared<fe::ModelMesh>(*item.mesh);
+    copy->texture = {};
+    item.mesh = copy;
+  }
+  EXPECT_GT(Differing(labelled, PictureOf(plain, row->transform().Position(), "goods-unlabelled")), 500)
+      << "the labels do not show";
 }
 
 }  // namespace
