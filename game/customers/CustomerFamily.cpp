@@ -56,6 +56,14 @@ inline constexpr int kPileLayerSpots = 10;     // notes per pile layer (spots 0 
 inline constexpr int kTrolleySlots = 3;        // most items a customer buys
 }  // namespace detail
 
+namespace {
+// One entry of a non-empty list, drawn from the engine's seeded generator so replays draw the same.
+template <class T>
+const T& PickOne(const std::vector<T>& list) {
+  return list[std::size_t(eng::Random::Range(0, int(list.size())))];
+}
+}  // namespace
+
 bool HatLookOf(const std::string& hatName, HatLook& out) {
   struct Row {
     const char* name;
@@ -80,10 +88,10 @@ template <class S>
 void CustomerT<S>::Start() {
   if (auto* ledger = engine().template FindObjectOfType<GameManager>()) {
     const auto& colors = ledger->customerColors;
-    if (skin && !colors.empty()) skin->color = colors[std::size_t(eng::Random::Range(0, int(colors.size())))];
+    if (skin && !colors.empty()) skin->color = PickOne(colors);
     const auto& hats = ledger->customerHats;
     if (hat && !hats.empty()) {
-      const std::string& name = hats[std::size_t(eng::Random::Range(0, int(hats.size())))];
+      const std::string& name = PickOne(hats);
       HatLook look{};
       if (HatLookOf(name, look)) {
         hat->shape = look.shape;
@@ -95,6 +103,8 @@ void CustomerT<S>::Start() {
       }
     }
   }
+  // A body that does not load leaves the primitive figure, as any model look does.
+  if (skin && !bodyModels.empty()) skin->model = PickOne(bodyModels);
   billingDesk = eng::Ref<DeskType>(engine().template FindObjectOfType<DeskType>());
   buyFoodCapacity = eng::Random::Range(1, 4);
   agent = eng::Ref<eng::NavMeshAgent>(gameObject().template GetComponent<eng::NavMeshAgent>());
@@ -620,6 +630,7 @@ eng::TypeBuilder<T> RegisterCustomerType(eng::ComponentRegistry& r, const std::s
       .Field("trolly", &Base::trolly)
       .Field("hat", &Base::hat)
       .Field("skin", &Base::skin)
+      .Field("bodyModels", &Base::bodyModels)
       .Field("anim", &Base::anim)
       .Op("GoToBillingCounter", &Base::GoToBillingCounter);
   return b;

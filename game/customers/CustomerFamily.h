@@ -58,7 +58,8 @@ class CustomerT : public eng::Component {
   eng::TemplateRef moneyPrefab;
   eng::Ref<eng::GameObject> trolly;
   eng::Ref<eng::Visual> hat;                ///< receives a random hat shape
-  eng::Ref<eng::Visual> skin;               ///< receives a random colour
+  eng::Ref<eng::Visual> skin;               ///< receives a random colour and body
+  std::vector<std::string> bodyModels;      ///< the bodies a customer is drawn in, one at random
   eng::Ref<eng::NavMeshAgent> agent;
   eng::Ref<eng::Animator> anim;
   glm::vec3 targetShelfPos{0.0f};

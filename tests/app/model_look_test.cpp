@@ -96,10 +96,13 @@ TEST(ShippedModels, EveryFileLoadsAndThePeopleWalkOnTheirJoints) {
   EXPECT_EQ(JointsMovedByMidClip(machine, play, false, 0.5f), 1) << "the wheel alone turns";
 }
 
-// Every "model" in the scenes and templates, and every person's figure naming one.
+// Every "model" in the scenes and templates and every customer body they list, and every
+// person's figure naming one.
 void CollectModels(const nlohmann::json& j, std::set<std::string>& out) {
   if (j.is_object()) {
     if (auto it = j.find("model"); it != j.end() && it->is_string()) out.insert(it->get<std::string>());
+    if (auto it = j.find("bodyModels"); it != j.end() && it->is_array())
+      for (const auto& body : *it) out.insert(body.is_string() ? body.get<std::string>() : body.dump());
     for (const auto& [key, value] : j.items()) CollectModels(value, out);
   } else if (j.is_array()) {
     for (const auto& value : j) CollectModels(value, out);
@@ -199,6 +202,47 @@ TEST(ModelFallback, ADamagedOrMissingFileIsNamedAndTheObjectKeepsItsPrimitiveLoo
     EXPECT_EQ(headDrawn, !loads);
     EXPECT_TRUE(handleDrawn) << "the trolley's model is missing: its handle is drawn as the basket's is";
   }
+}
+
+// The bodies each section's customers are drawn in over a seeded run: twelve made from each
+// customer template, after their first frame.
+std::vector<std::vector<std::string>> CustomerBodies(std::uint32_t seed) {
+  Options options;
+  options.headless = true;
+  options.seed = seed;
+  options.dataDir = kData;
+  std::string error;
+  auto runtime = GameRuntime::Create(options, &error);
+  EXPECT_NE(runtime, nullptr) << error;
+  std::vector<std::vector<std::string>> bodies;
+  if (!runtime) return bodies;
+  eng::Engine& engine = runtime->engine();
+  for (const char* templ : {"customer_store1", "customer_store2", "customer_part2", "customer_part3"}) {
+    std::vector<eng::GameObject*> made;
+    for (int i = 0; i < 12; ++i) made.push_back(engine.Instantiate(templ, glm::vec3(40 + 2 * i, 0, 40), glm::quat(1, 0, 0, 0)));
+    runtime->Frame(GameRuntime::kFrameSeconds);
+    std::vector<std::string>& section = bodies.emplace_back();
+    for (eng::GameObject* customer : made) {
+      EXPECT_NE(customer, nullptr) << templ;
+      if (!customer) continue;
+      section.push_back(customer->transform().Find("Body")->gameObject().GetComponent<eng::Visual>()->model);
+      engine.Destroy(customer);
+    }
+  }
+  return bodies;
+}
+
+TEST(CustomerBodies, EachSectionsCustomersComeInSeveralBodiesTheSameInEveryRunOfASeed) {
+  const std::set<std::string> all = {"models/customer_a.glb", "models/customer_b.glb", "models/customer_c.glb",
+                                     "models/customer_d.glb"};
+  const auto first = CustomerBodies(7);
+  ASSERT_EQ(first.size(), 4u);
+  for (const auto& section : first) {
+    const std::set<std::string> seen(section.begin(), section.end());
+    EXPECT_GE(seen.size(), 3u) << "twelve customers of a section in hardly more than one body";
+    for (const std::string& body : seen) EXPECT_TRUE(all.count(body)) << body;
+  }
+  EXPECT_EQ(CustomerBodies(7), first) << "the bodies come from the seeded generator";
 }
 
 class ModelPictures : public app_test::SharedWindowSuite<ModelPictures> {
