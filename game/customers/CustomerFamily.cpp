@@ -26,6 +26,7 @@
 #include <engine/tween.h>
 
 #include <algorithm>
+#include <limits>
 #include <type_traits>
 #include <utility>
 
@@ -84,11 +85,30 @@ bool HatLookOf(const std::string& hatName, HatLook& out) {
 
 // ---- CustomerT -----------------------------------------------------------------------------------
 
+// The shirt and the body come from one draw below colours × bodies, the colour its remainder by
+// the colours: that is the number and the colour a seeded run drew before customers had several
+// bodies, so the shelves they go on to pick, and what is measured from such runs (the away income
+// table), stay as they were. A body that does not load leaves the primitive figure.
+template <class S>
+void CustomerT<S>::DrawShirtAndBody(const std::vector<glm::vec4>& colors) {
+  const std::size_t shirts = colors.size(), bodies = bodyModels.size();
+  if (shirts == 0 && bodies == 0) return;
+  const std::uint64_t looks = std::uint64_t(std::max<std::size_t>(shirts, 1)) * std::max<std::size_t>(bodies, 1);
+  if (looks > std::uint64_t(std::numeric_limits<int>::max())) {  // lists no scene needs: a draw each
+    if (shirts) skin->color = PickOne(colors);
+    if (bodies) skin->model = PickOne(bodyModels);
+    return;
+  }
+  const std::size_t draw = std::size_t(eng::Random::Range(0, int(looks)));
+  if (shirts) skin->color = colors[draw % shirts];
+  if (bodies) skin->model = bodyModels[draw / std::max<std::size_t>(shirts, 1)];
+}
+
 template <class S>
 void CustomerT<S>::Start() {
-  if (auto* ledger = engine().template FindObjectOfType<GameManager>()) {
-    const auto& colors = ledger->customerColors;
-    if (skin && !colors.empty()) skin->color = PickOne(colors);
+  auto* ledger = engine().template FindObjectOfType<GameManager>();
+  if (skin) DrawShirtAndBody(ledger ? ledger->customerColors : std::vector<glm::vec4>{});
+  if (ledger) {
     const auto& hats = ledger->customerHats;
     if (hat && !hats.empty()) {
       const std::string& name = PickOne(hats);
@@ -103,8 +123,6 @@ void CustomerT<S>::Start() {
       }
     }
   }
-  // A body that does not load leaves the primitive figure, as any model look does.
-  if (skin && !bodyModels.empty()) skin->model = PickOne(bodyModels);
   billingDesk = eng::Ref<DeskType>(engine().template FindObjectOfType<DeskType>());
   buyFoodCapacity = eng::Random::Range(1, 4);
   agent = eng::Ref<eng::NavMeshAgent>(gameObject().template GetComponent<eng::NavMeshAgent>());

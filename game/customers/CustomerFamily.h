@@ -66,6 +66,8 @@ class CustomerT : public eng::Component {
   eng::Ref<PointType> _CustomerPoints;
   int paynum = 0;
 
+  /// Puts a random colour of `colors` and a random body of `bodyModels` on `skin`.
+  void DrawShirtAndBody(const std::vector<glm::vec4>& colors);
   /// Claims a free customer point in front of a random shelf and returns its position, or zero
   /// when none was found: store 1 draws until it finds one (zero only when no point is free at
   /// all), the other copies stop after as many draws as there are shelves.
