@@ -86,9 +86,10 @@ bool HatLookOf(const std::string& hatName, HatLook& out) {
 // ---- CustomerT -----------------------------------------------------------------------------------
 
 // The shirt and the body come from one draw below colours × bodies, the colour its remainder by
-// the colours: that is the number and the colour a seeded run drew before customers had several
-// bodies, so the shelves they go on to pick, and what is measured from such runs (the away income
-// table), stay as they were. A body that does not load leaves the primitive figure.
+// the colours: a seeded run still draws one number here, and the same colour from it, as before
+// customers had several bodies, so the shelves they go on to pick and what is measured from such
+// runs (the away income table) stay as they were. A body that does not load leaves the primitive
+// figure.
 template <class S>
 void CustomerT<S>::DrawShirtAndBody(const std::vector<glm::vec4>& colors) {
   const std::size_t shirts = colors.size(), bodies = bodyModels.size();

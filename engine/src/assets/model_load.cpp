@@ -202,8 +202,7 @@ void ReadImage(const tg::Model& m, int index, ModelImage& out) {
 
 void ReadMaterials(const tg::Model& m, Model& out) {
   int picture = -1;  // the one image the textured materials share
-  for (std::size_t i = 0; i < m.materials.size(); ++i) {
-    const tg::Material& mat = m.materials[i];
+  for (const tg::Material& mat : m.materials) {
     ModelMaterial& material = out.materials.emplace_back();
     material.name = mat.name;
     const auto& f = mat.pbrMetallicRoughness.baseColorFactor;
