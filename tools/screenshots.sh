@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Makes the README's nine pictures of the window (540x960): each store fresh, mid-game and fully
 # unlocked, each from its own save in a temporary folder; and the same store at the other phone
-# sizes, for the pictures named in WIDE (default: game-fresh, game-full and store-3-full); and two
-# close-ups of the models (closeup-customer-walking.png, closeup-shopkeeper-carrying.png, and
-# the shopkeeper in each outfit with a hat, closeup-shopkeeper-outfit-1.png to -4.png).
+# sizes, for the pictures named in WIDE (default: game-fresh, game-full and store-3-full); and the
+# close-ups of the models (closeup-customer-walking.png, closeup-shopkeeper-carrying.png,
+# closeup-goods-labels.png, and the shopkeeper in each outfit with a hat,
+# closeup-shopkeeper-outfit-1.png to -4.png).
 #
 #   tools/screenshots.sh [OUT_DIR]          (default OUT_DIR: docs)
 #
@@ -197,8 +198,8 @@ for ((i = ${#pictures[@]} - 1; i >= 0; i--)); do
   pids+=($!)
 done
 for pid in "${pids[@]}"; do wait "$pid" || failed=1; done
-# Close-ups of the models at work (a customer walking, the shopkeeper carrying, the shopkeeper's
-# outfits and hats), drawn by the app tests' model pictures, which keep them when told where.
+# Close-ups of the models (a customer walking, the shopkeeper carrying, the labelled goods, the
+# shopkeeper's outfits and hats), drawn by the app tests' model pictures, which keep them when told where.
 tests_bin="${APP_TESTS:-$root/build/tests/app_tests}"
 if [ -x "$tests_bin" ]; then
   closeups="$work/closeups"
@@ -207,8 +208,9 @@ if [ -x "$tests_bin" ]; then
       "$tests_bin" --gtest_filter='ModelPictures.*:OutfitPictures.*' >"$work/closeups.log" 2>&1; then
     cp "$closeups/customer-walking-1.png" "$out/closeup-customer-walking.png"
     cp "$closeups/shopkeeper-carrying.png" "$out/closeup-shopkeeper-carrying.png"
+    cp "$closeups/goods-labels.png" "$out/closeup-goods-labels.png"
     for n in 1 2 3 4; do cp "$closeups/shopkeeper-outfit-$n.png" "$out/closeup-shopkeeper-outfit-$n.png"; done
-    echo "pictures closeup-customer-walking.png, closeup-shopkeeper-carrying.png, closeup-shopkeeper-outfit-1..4.png"
+    echo "pictures closeup-customer-walking.png, closeup-shopkeeper-carrying.png, closeup-goods-labels.png, closeup-shopkeeper-outfit-1..4.png"
   else
     echo "screenshots.sh: the model close-ups failed (see $work/closeups.log)" >&2
     failed=1

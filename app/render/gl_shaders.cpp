@@ -61,7 +61,7 @@ constexpr const char* kSkinning = R"(
 layout(location = 11) in vec4 aColor;
 layout(location = 12) in vec4 aJoints;
 layout(location = 13) in vec4 aWeights;
-layout(location = 14) in float aTint;
+layout(location = 14) in vec4 aSurface;  // tint, picture place (u, v), picture read (0 or 1)
 layout(location = 15) in float iFirstJoint;
 uniform sampler2D uJoints;
 mat4 Joint(float j) {
@@ -80,13 +80,15 @@ mat4 Skin() {
 )";
 
 constexpr const char* kModelVs = R"(
+out vec3 vPicture;
 void Light(vec4 world, vec3 normal, vec4 color, float rim);
 void main() {
   mat4 skin = Skin();
   vec4 world = mat4(iModel0, iModel1, iModel2, iModel3) * (skin * vec4(aPosition, 1.0));
   vec3 normal = mat3(iNormal0, iNormal1, iNormal2) * (mat3(skin) * aNormal);
-  vec4 color = vec4(mix(aColor.rgb, aColor.rgb * iColor.rgb, aTint), aColor.a * iColor.a);
+  vec4 color = vec4(mix(aColor.rgb, aColor.rgb * iColor.rgb, aSurface.x), aColor.a * iColor.a);
   Light(world, normal, color, iRim);
+  vPicture = aSurface.yzw;
 }
 )";
 
@@ -126,6 +128,24 @@ out vec4 fragColor;
 void main() {
   float lit = mix(1.0, texture(uShadowMap, vLight), uShadows);
   fragColor = vec4(min(vBase.rgb + vSun * lit, vec3(1.0)), vBase.a);
+}
+)";
+
+// The scene's shading times the mesh's picture where the vertex reads it (white elsewhere and on
+// meshes without one), so textured and plain models share the program.
+constexpr const char* kModelFs = R"(#version 330 core
+in vec4 vBase;
+in vec3 vSun;
+in vec3 vLight;
+in vec3 vPicture;
+uniform float uShadows;
+uniform sampler2DShadow uShadowMap;
+uniform sampler2D uPicture;
+out vec4 fragColor;
+void main() {
+  float lit = mix(1.0, texture(uShadowMap, vLight), uShadows);
+  vec4 picture = mix(vec4(1.0), texture(uPicture, vPicture.xy), vPicture.z);
+  fragColor = vec4(min((vBase.rgb + vSun * lit) * picture.rgb, vec3(1.0)), vBase.a * picture.a);
 }
 )";
 
@@ -249,7 +269,7 @@ unsigned LinkProgram(ShaderProgram program, std::string* error) {
     case ShaderProgram::Scene:
       return Link(std::string("#version 330 core\n") + kInstanceInputs + kSceneVs + kLighting, kSceneFs, error);
     case ShaderProgram::Model:
-      return Link(std::string("#version 330 core\n") + kInstanceInputs + kSkinning + kLighting + kModelVs, kSceneFs,
+      return Link(std::string("#version 330 core\n") + kInstanceInputs + kSkinning + kLighting + kModelVs, kModelFs,
                   error);
     case ShaderProgram::ModelShadow:
       return Link(std::string("#version 330 core\n") + kInstanceInputs + kSkinning + kModelShadowVs, kShadowFs, error);

@@ -20,6 +20,7 @@ namespace {
 // most this many joints; models past them are drawn at rest.
 constexpr int kMaxJointRows = 1024;
 constexpr GLuint kJointUnit = 2;
+constexpr GLuint kPictureUnit = 0;
 // Models smaller than this (goods, coins) cast no shadow: on the shelves their shadows hardly
 // show, and the sun's pass would shade every one of their vertices again.
 constexpr float kMinCasterSize = 1.5f;
@@ -46,7 +47,9 @@ ModelPass::~ModelPass() {
     glDeleteVertexArrays(1, &gpu.vao);
     const GLuint buffers[] = {gpu.vbo, gpu.ibo};
     glDeleteBuffers(2, buffers);
+    if (gpu.texture != whiteTexture_) glDeleteTextures(1, &gpu.texture);
   }
+  glDeleteTextures(1, &whiteTexture_);
   glDeleteBuffers(1, &instanceVbo_);
   glDeleteTextures(1, &jointTexture_);
   glDeleteProgram(eyeProgram_);
@@ -65,6 +68,7 @@ bool ModelPass::Init(std::string* error) {
   eye_.shadows = glGetUniformLocation(eyeProgram_, "uShadows");
   eye_.shadowMap = glGetUniformLocation(eyeProgram_, "uShadowMap");
   eye_.joints = glGetUniformLocation(eyeProgram_, "uJoints");
+  eye_.picture = glGetUniformLocation(eyeProgram_, "uPicture");
   shadow_.viewProjection = glGetUniformLocation(shadowProgram_, "uViewProjection");
   shadow_.joints = glGetUniformLocation(shadowProgram_, "uJoints");
   glGenBuffers(1, &instanceVbo_);
@@ -75,7 +79,25 @@ bool ModelPass::Init(std::string* error) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glBindTexture(GL_TEXTURE_2D, 0);
+  const std::uint8_t white[4] = {255, 255, 255, 255};
+  whiteTexture_ = UploadPicture(1, 1, white);
   return true;
+}
+
+unsigned ModelPass::UploadPicture(int width, int height, const std::uint8_t* rgba) {
+  GLuint texture = 0;
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  // Rows from the top go in first: the model's (0,0) at the top-left reads the first row.
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  glGenerateMipmap(GL_TEXTURE_2D);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  return texture;
 }
 
 ModelPass::GpuMesh& ModelPass::Upload(const ModelMesh& mesh) {
@@ -96,7 +118,9 @@ ModelPass::GpuMesh& ModelPass::Upload(const ModelMesh& mesh) {
   attribute(11, 4, GL_UNSIGNED_BYTE, GL_TRUE, offsetof(ModelVertex, color));
   attribute(12, 4, GL_UNSIGNED_BYTE, GL_FALSE, offsetof(ModelVertex, joints));
   attribute(13, 4, GL_UNSIGNED_BYTE, GL_TRUE, offsetof(ModelVertex, weights));
-  attribute(14, 1, GL_FLOAT, GL_FALSE, offsetof(ModelVertex, tint));
+  // Tint, picture place and whether it is read: one input, as the other fifteen are taken.
+  static_assert(offsetof(ModelVertex, textured) == offsetof(ModelVertex, tint) + 3 * sizeof(float));
+  attribute(14, 4, GL_FLOAT, GL_FALSE, offsetof(ModelVertex, tint));
   glGenBuffers(1, &gpu.ibo);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.ibo);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(mesh.indices.size() * sizeof(std::uint32_t)), mesh.indices.data(),
@@ -108,6 +132,9 @@ ModelPass::GpuMesh& ModelPass::Upload(const ModelMesh& mesh) {
   }
   glBindVertexArray(0);
   gpu.indexCount = int(mesh.indices.size());
+  const ModelTexture& t = mesh.texture;
+  const bool pictured = t.width > 0 && t.height > 0 && t.rgba.size() == std::size_t(t.width) * std::size_t(t.height) * 4;
+  gpu.texture = pictured ? UploadPicture(t.width, t.height, t.rgba.data()) : whiteTexture_;
   return gpu;
 }
 
@@ -213,8 +240,13 @@ ModelPass::Counts ModelPass::DrawEye(const glm::mat4& viewProjection, const glm:
   glActiveTexture(GL_TEXTURE0 + kJointUnit);
   glBindTexture(GL_TEXTURE_2D, jointTexture_);
   glUniform1i(eye_.joints, GLint(kJointUnit));
+  glUniform1i(eye_.picture, GLint(kPictureUnit));
+  glActiveTexture(GL_TEXTURE0 + kPictureUnit);
+  for (const Group& g : groups_) {
+    glBindTexture(GL_TEXTURE_2D, meshes_[g.mesh].texture);
+    Draw(g, g.first, g.seenCasting + g.seenOnly, counts);
+  }
   glActiveTexture(GL_TEXTURE0);
-  for (const Group& g : groups_) Draw(g, g.first, g.seenCasting + g.seenOnly, counts);
   glBindVertexArray(0);
   return counts;
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The models of a frame: each mesh uploaded once and kept while items use it, the items of one
 // mesh drawn together in one instanced call, skinned on the GPU from the frame's joint matrices
-// (a float texture, four texels a matrix), lit like the primitives and casting into the same
-// shadow map. Needs the renderer's GL context current.
+// (a float texture, four texels a matrix), coloured by the mesh's picture (mipmapped, uploaded
+// with it), lit like the primitives and casting into the same shadow map. Needs the renderer's GL context current.
 #include "render/render_list.h"
 
 #include <cstdint>
@@ -42,6 +42,7 @@ class ModelPass {
   };
   struct GpuMesh {
     unsigned vao = 0, vbo = 0, ibo = 0;
+    unsigned texture = 0;  // its own picture, or the shared white texel
     int indexCount = 0;
     std::uint64_t lastFrame = 0;
   };
@@ -51,15 +52,17 @@ class ModelPass {
     std::uint32_t first, seenCasting, seenOnly, castingOnly;
   };
   GpuMesh& Upload(const ModelMesh& mesh);
+  unsigned UploadPicture(int width, int height, const std::uint8_t* rgba);
   void BindInstances(std::uint32_t first);
   void Draw(const Group& g, std::uint32_t first, std::uint32_t count, Counts& counts);
 
   unsigned eyeProgram_ = 0, shadowProgram_ = 0;
   unsigned instanceVbo_ = 0, jointTexture_ = 0;
+  unsigned whiteTexture_ = 0;  // the picture of meshes without one: one shader serves both
   int jointRows_ = 0;
   struct {
     int viewProjection = -1, toLight = -1, lightViewProjection = -1, eye = -1, shadows = -1, shadowMap = -1,
-        joints = -1;
+        joints = -1, picture = -1;
   } eye_;
   struct {
     int viewProjection = -1, joints = -1;

@@ -41,12 +41,21 @@ struct ModelVertex {
   std::uint8_t joints[4];   ///< the mesh's joint numbers
   std::uint8_t weights[4];  ///< of those joints, summing to 255
   float tint;               ///< 1: takes the item's colour (times its own)
+  float uv[2];              ///< where it reads the mesh's picture (0,0 its top-left)
+  float textured;           ///< 1: its colour is multiplied by the picture
+};
+
+/// A mesh's picture: RGBA rows from the top; none (0×0) draws as white.
+struct ModelTexture {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgba;
 };
 
 /// A model's triangles, handed to the renderer once and kept on the GPU while items use it.
 struct ModelMesh {
   std::vector<ModelVertex> vertices;
   std::vector<std::uint32_t> indices;
+  ModelTexture texture;                        ///< uploaded with the triangles
   glm::vec3 boundsMin{0.0f}, boundsMax{0.0f};  ///< at rest, for culling
   float boundsSpare = 0;                       ///< how far a pose may reach past them
 };

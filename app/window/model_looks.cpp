@@ -45,8 +45,12 @@ std::shared_ptr<fe::ModelMesh> MeshOf(const eng::Model& model) {
     }
     out.weights[heaviest] = std::uint8_t(std::clamp(out.weights[heaviest] + 255 - sum, 0, 255));  // sum to one
     out.tint = v.tint;
+    out.uv[0] = v.uv.x;
+    out.uv[1] = v.uv.y;
+    out.textured = v.textured;
   }
   mesh->indices = model.indices;
+  mesh->texture = {model.texture.width, model.texture.height, model.texture.rgba};
   mesh->boundsMin = model.boundsMin;
   mesh->boundsMax = model.boundsMax;
   if (!model.clips.empty()) mesh->boundsSpare = kPoseSpare * (model.boundsMax.y - model.boundsMin.y);

@@ -26,6 +26,7 @@
 #include <engine/tween.h>
 
 #include <algorithm>
+#include <limits>
 #include <type_traits>
 #include <utility>
 
@@ -56,6 +57,14 @@ inline constexpr int kPileLayerSpots = 10;     // notes per pile layer (spots 0 
 inline constexpr int kTrolleySlots = 3;        // most items a customer buys
 }  // namespace detail
 
+namespace {
+// One entry of a non-empty list, drawn from the engine's seeded generator so replays draw the same.
+template <class T>
+const T& PickOne(const std::vector<T>& list) {
+  return list[std::size_t(eng::Random::Range(0, int(list.size())))];
+}
+}  // namespace
+
 bool HatLookOf(const std::string& hatName, HatLook& out) {
   struct Row {
     const char* name;
@@ -76,14 +85,34 @@ bool HatLookOf(const std::string& hatName, HatLook& out) {
 
 // ---- CustomerT -----------------------------------------------------------------------------------
 
+// The shirt and the body come from one draw below colours × bodies, the colour its remainder by
+// the colours: a seeded run still draws one number here, and the same colour from it, as before
+// customers had several bodies, so the shelves they go on to pick and what is measured from such
+// runs (the away income table) stay as they were. A body that does not load leaves the primitive
+// figure.
+template <class S>
+void CustomerT<S>::DrawShirtAndBody(const std::vector<glm::vec4>& colors) {
+  const std::size_t shirts = colors.size(), bodies = bodyModels.size();
+  if (shirts == 0 && bodies == 0) return;
+  const std::uint64_t looks = std::uint64_t(std::max<std::size_t>(shirts, 1)) * std::max<std::size_t>(bodies, 1);
+  if (looks > std::uint64_t(std::numeric_limits<int>::max())) {  // lists no scene needs: a draw each
+    if (shirts) skin->color = PickOne(colors);
+    if (bodies) skin->model = PickOne(bodyModels);
+    return;
+  }
+  const std::size_t draw = std::size_t(eng::Random::Range(0, int(looks)));
+  if (shirts) skin->color = colors[draw % shirts];
+  if (bodies) skin->model = bodyModels[draw / std::max<std::size_t>(shirts, 1)];
+}
+
 template <class S>
 void CustomerT<S>::Start() {
-  if (auto* ledger = engine().template FindObjectOfType<GameManager>()) {
-    const auto& colors = ledger->customerColors;
-    if (skin && !colors.empty()) skin->color = colors[std::size_t(eng::Random::Range(0, int(colors.size())))];
+  auto* ledger = engine().template FindObjectOfType<GameManager>();
+  if (skin) DrawShirtAndBody(ledger ? ledger->customerColors : std::vector<glm::vec4>{});
+  if (ledger) {
     const auto& hats = ledger->customerHats;
     if (hat && !hats.empty()) {
-      const std::string& name = hats[std::size_t(eng::Random::Range(0, int(hats.size())))];
+      const std::string& name = PickOne(hats);
       HatLook look{};
       if (HatLookOf(name, look)) {
         hat->shape = look.shape;
@@ -620,6 +649,7 @@ eng::TypeBuilder<T> RegisterCustomerType(eng::ComponentRegistry& r, const std::s
       .Field("trolly", &Base::trolly)
       .Field("hat", &Base::hat)
       .Field("skin", &Base::skin)
+      .Field("bodyModels", &Base::bodyModels)
       .Field("anim", &Base::anim)
       .Op("GoToBillingCounter", &Base::GoToBillingCounter);
   return b;

@@ -58,13 +58,16 @@ class CustomerT : public eng::Component {
   eng::TemplateRef moneyPrefab;
   eng::Ref<eng::GameObject> trolly;
   eng::Ref<eng::Visual> hat;                ///< receives a random hat shape
-  eng::Ref<eng::Visual> skin;               ///< receives a random colour
+  eng::Ref<eng::Visual> skin;               ///< receives a random colour and body
+  std::vector<std::string> bodyModels;      ///< the bodies a customer is drawn in, one at random
   eng::Ref<eng::NavMeshAgent> agent;
   eng::Ref<eng::Animator> anim;
   glm::vec3 targetShelfPos{0.0f};
   eng::Ref<PointType> _CustomerPoints;
   int paynum = 0;
 
+  /// Puts a random colour of `colors` and a random body of `bodyModels` on `skin`.
+  void DrawShirtAndBody(const std::vector<glm::vec4>& colors);
   /// Claims a free customer point in front of a random shelf and returns its position, or zero
   /// when none was found: store 1 draws until it finds one (zero only when no point is free at
   /// all), the other copies stop after as many draws as there are shelves.

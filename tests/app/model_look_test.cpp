@@ -16,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -421,6 +422,47 @@ TEST(ShopkeeperClothes, WithoutTheBodysModelTheFigureAndItsClothesArePrimitivesA
   EXPECT_TRUE(tieDrawn);
 }
 
+// The bodies each section's customers are drawn in over a seeded run: twelve made from each
+// customer template, after their first frame.
+std::vector<std::vector<std::string>> CustomerBodies(std::uint32_t seed) {
+  Options options;
+  options.headless = true;
+  options.seed = seed;
+  options.dataDir = kData;
+  std::string error;
+  auto runtime = GameRuntime::Create(options, &error);
+  EXPECT_NE(runtime, nullptr) << error;
+  std::vector<std::vector<std::string>> bodies;
+  if (!runtime) return bodies;
+  eng::Engine& engine = runtime->engine();
+  for (const char* templ : {"customer_store1", "customer_store2", "customer_part2", "customer_part3"}) {
+    std::vector<eng::GameObject*> made;
+    for (int i = 0; i < 12; ++i) made.push_back(engine.Instantiate(templ, glm::vec3(40 + 2 * i, 0, 40), glm::quat(1, 0, 0, 0)));
+    runtime->Frame(GameRuntime::kFrameSeconds);
+    std::vector<std::string>& section = bodies.emplace_back();
+    for (eng::GameObject* customer : made) {
+      EXPECT_NE(customer, nullptr) << templ;
+      if (!customer) continue;
+      section.push_back(customer->transform().Find("Body")->gameObject().GetComponent<eng::Visual>()->model);
+      engine.Destroy(customer);
+    }
+  }
+  return bodies;
+}
+
+TEST(CustomerBodies, EachSectionsCustomersComeInSeveralBodiesTheSameInEveryRunOfASeed) {
+  const std::set<std::string> all = {"models/customer_a.glb", "models/customer_b.glb", "models/customer_c.glb",
+                                     "models/customer_d.glb"};
+  const auto first = CustomerBodies(7);
+  ASSERT_EQ(first.size(), 4u);
+  for (const auto& section : first) {
+    const std::set<std::string> seen(section.begin(), section.end());
+    EXPECT_GE(seen.size(), 3u) << "twelve customers of a section in hardly more than one body";
+    for (const std::string& body : seen) EXPECT_TRUE(all.count(body)) << body;
+  }
+  EXPECT_EQ(CustomerBodies(7), first) << "the bodies come from the seeded generator";
+}
+
 class ModelPictures : public app_test::SharedWindowSuite<ModelPictures> {
  protected:
   static void SetUpTestSuite() { OpenWindow("model test", 360, 480); }
@@ -434,11 +476,14 @@ class ModelPictures : public app_test::SharedWindowSuite<ModelPictures> {
   // `at` over it); the pixels, kept as NAME.png in SHOPGAME_CLOSEUP_DIR when that is set.
   std::vector<uint8_t> Picture(eng::GameObject& root, const std::string& name, glm::vec3 atOffset = {0, 1.1f, 0.6f},
                                glm::vec3 eyeOffset = {-1.8f, 1.2f, 3.4f}) {
-    eng::Engine& engine = game_.runtime().engine();
-    fe::RenderList list = ListOf(engine, root);
+    return PictureOf(ListOf(game_.runtime().engine(), root), root.transform().Position(), name, atOffset, eyeOffset);
+  }
+  // `list` seen that way round `place`.
+  std::vector<uint8_t> PictureOf(fe::RenderList list, glm::vec3 place, const std::string& name,
+                                 glm::vec3 atOffset = {0, 1.1f, 0.6f}, glm::vec3 eyeOffset = {-1.8f, 1.2f, 3.4f}) {
     list.hud.clear();
     list.worldTexts.clear();
-    const glm::vec3 at = root.transform().Position() + atOffset;
+    const glm::vec3 at = place + atOffset;
     const glm::vec3 eye = at + eyeOffset;
     list.camera.position = eye;
     list.camera.rotation = glm::quatLookAtLH(glm::normalize(at - eye), glm::vec3(0, 1, 0));
@@ -545,6 +590,38 @@ TEST_F(OutfitPictures, TheShopkeeperInEachOutfitWithAHat) {
         shot(outfit, outfit, outfit % 2 == 0, outfit == 3, "shopkeeper-outfit-" + std::to_string(outfit));
     EXPECT_GT(Differing(plain, dressed), 2000) << "the outfit and the hat are not drawn";
   }
+}
+
+TEST_F(ModelPictures, PackedGoodsShowTheirPrintedLabels) {
+  eng::Engine& engine = game_.runtime().engine();
+  // The goods that carry a picture, in a row before the camera, the lid of the package box off.
+  eng::GameObject* row = engine.CreateObject("Goods");
+  row->transform().SetPosition({40, 0, 40});
+  const char* const goods[] = {"food_milk_store1", "food_juice_part2", "food_flour_part3", "food_pizza_part3", "package_box"};
+  for (int i = 0; i < 5; ++i) {
+    const glm::vec3 at = i < 3 ? glm::vec3(39.4f + 0.85f * float(i), 1.55f, 40) : glm::vec3(39.6f + 1.1f * float(i - 3), 0.45f, 40.3f);
+    eng::GameObject* good = engine.Instantiate(goods[i], at, glm::quat(1, 0, 0, 0), &row->transform());
+    ASSERT_NE(good, nullptr) << goods[i];
+    if (eng::Transform* lid = good->transform().Find("Lid")) lid->gameObject().SetActive(false);
+  }
+  game_.runtime().Advance(0.1);
+  const fe::RenderList list = ListOf(engine, *row);
+  int pictured = 0;
+  for (const fe::ModelItem& item : list.models)
+    if (item.mesh->texture.width == 64 && item.mesh->texture.height == 64 &&
+        std::any_of(item.mesh->vertices.begin(), item.mesh->vertices.end(), [](const fe::ModelVertex& v) { return v.textured > 0; }))
+      ++pictured;
+  EXPECT_EQ(pictured, 5) << "every one of these goods reads its 64x64 picture";
+  const auto labelled = PictureOf(list, row->transform().Position(), "goods-labels");
+  // The same goods without their pictures: the labels are what differs.
+  fe::RenderList plain = list;
+  for (fe::ModelItem& item : plain.models) {
+    auto copy = std::make_shared<fe::ModelMesh>(*item.mesh);
+    copy->texture = {};
+    item.mesh = copy;
+  }
+  EXPECT_GT(Differing(labelled, PictureOf(plain, row->transform().Position(), "goods-unlabelled")), 500)
+      << "the labels do not show";
 }
 
 }  // namespace

@@ -201,6 +201,62 @@ TEST_F(RenderTest, TheSunShadesTheFloorBehindACasterAndTheLightEdgeBrightensChar
   EXPECT_TRUE(Near(at({2, 1.5f, 3}), at({2, 1.5f, -3}), 0.03f));
 }
 
+// A flat square model 2 across lying on the floor, facing up from both sides, in grey vertex
+// colour; with `picture`, its left half (x < 0) reads the picture's left column, its right half
+// the right one.
+std::shared_ptr<ModelMesh> FloorSquare(std::vector<std::uint8_t> picture, int pictureWidth, float tint) {
+  auto mesh = std::make_shared<ModelMesh>();
+  const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+  for (const auto& c : corners) {
+    ModelVertex v{{c[0], 0.02f, c[1]}, {0, 1, 0}, {204, 204, 204, 255}, {0, 0, 0, 0}, {255, 0, 0, 0}, tint,
+                  {(c[0] + 1) / 2, (c[1] + 1) / 2}, picture.empty() ? 0.0f : 1.0f};
+    mesh->vertices.push_back(v);
+  }
+  mesh->indices = {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2};
+  mesh->boundsMin = {-1, 0, -1};
+  mesh->boundsMax = {1, 0.05f, 1};
+  if (!picture.empty()) mesh->texture = {pictureWidth, int(picture.size() / 4 / std::size_t(pictureWidth)), picture};
+  return mesh;
+}
+
+TEST_F(RenderTest, AModelIsColouredByItsPictureTimesItsVertexColourAndTint) {
+  RenderList list = SunlitFloor(20);
+  list.shadows = false;
+  // Two texels: orange on the left, white on the right.
+  const std::vector<std::uint8_t> picture = {255, 128, 0, 255, 255, 255, 255, 255};
+  const auto plain = FloorSquare({}, 0, 0);
+  const auto pictured = FloorSquare(picture, 2, 0);
+  const auto tinted = FloorSquare(picture, 2, 1);
+  const auto place = [&](const std::shared_ptr<ModelMesh>& mesh, glm::vec3 at, glm::vec4 tint) {
+    ModelItem& item = list.models.emplace_back();
+    item.mesh = mesh;
+    item.model = glm::translate(glm::mat4(1.0f), at);
+    item.tint = tint;
+  };
+  place(plain, {-3, 0, 3}, glm::vec4(1.0f));
+  place(pictured, {3, 0, 3}, glm::vec4(1.0f));
+  place(tinted, {-3, 0, -3}, {0.5f, 1, 1, 1});
+  const Image shot = Shot(list, "render_model_picture.png");
+  ASSERT_EQ(shot.w, 540);
+  const glm::vec3 grey = Seen(shot, list, {-3.5f, 0.02f, 3});
+  EXPECT_GT(grey.g, 0.3f);
+  EXPECT_TRUE(Near(grey, Seen(shot, list, {-2.5f, 0.02f, 3}))) << "a mesh without a picture is drawn plain";
+  const struct {
+    glm::vec3 at;
+    glm::vec3 times;  // of the plain square's colour
+  } seen[] = {
+      {{3 - 0.5f, 0.02f, 3}, {1, 0.5f, 0}},    // orange texel
+      {{3 + 0.5f, 0.02f, 3}, {1, 1, 1}},       // white texel
+      {{-3 - 0.5f, 0.02f, -3}, {0.5f, 0.5f, 0}},  // orange, tinted half red
+      {{-3 + 0.5f, 0.02f, -3}, {0.5f, 1, 1}},  // white, tinted
+  };
+  for (const auto& s : seen) {
+    const glm::vec3 got = Seen(shot, list, s.at);
+    EXPECT_TRUE(Near(got, grey * s.times, 0.04f))
+        << "at x " << s.at.x << " z " << s.at.z << ": " << got.r << " " << got.g << " " << got.b;
+  }
+}
+
 TEST_F(RenderTest, OnlyFacesTowardTheEyeAreDrawnEvenOnMirroredShapes) {
   // A green ball inside each red shape: drawing the far faces in place of the near ones
   // (culling the wrong side, or a mirrored model turned inside out) shows the ball.

@@ -8,6 +8,10 @@
 
 #include <nlohmann/json.hpp>
 
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STB_IMAGE_WRITE_STATIC
+#include <stb/stb_image_write.h>
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -17,8 +21,26 @@ namespace {
 
 using nlohmann::json;
 
+// A PNG of `width`×`height` pixels, the first red and the rest blue.
+std::vector<std::uint8_t> Png(int width, int height) {
+  std::vector<std::uint8_t> rgba(std::size_t(width) * std::size_t(height) * 4, 0);
+  for (std::size_t i = 0; i < rgba.size(); i += 4) {
+    rgba[i + 2] = 255;
+    rgba[i + 3] = 255;
+  }
+  rgba[0] = 255;
+  rgba[2] = 0;
+  std::vector<std::uint8_t> png;
+  stbi_write_png_to_func([](void* out, void* data, int size) {
+    auto* bytes = static_cast<std::uint8_t*>(data);
+    static_cast<std::vector<std::uint8_t>*>(out)->insert(static_cast<std::vector<std::uint8_t>*>(out)->end(), bytes, bytes + size);
+  }, &png, width, height, 4, rgba.data(), width * 4);
+  return png;
+}
+
 // A triangle skinned to two joints (node 0 the root, node 1 its child), drawn by node 2, and a
-// clip "Walk" that turns joint 1 a quarter round the z axis in one second.
+// clip "Walk" that turns joint 1 a quarter round the z axis in one second. Its material reads a
+// 2×2 picture (bufferView 9) through texture coordinates.
 struct Fixture {
   json gltf;
   std::vector<std::uint8_t> bin;
@@ -51,10 +73,15 @@ struct Fixture {
     const int times = AddAccessor(AddView<float>({0, 1}), 5126, 2, "SCALAR");
     const float s = std::sqrt(0.5f);
     const int turns = AddAccessor(AddView<float>({0, 0, 0, 1, 0, 0, s, s}), 5126, 2, "VEC4");
-    gltf["materials"] = {{{"name", "TintShirt"}, {"pbrMetallicRoughness", {{"baseColorFactor", {1, 0.5, 0.25, 1}}}}}};
+    const int uv = AddAccessor(AddView<float>({0, 0, 1, 0, 0.25f, 1}), 5126, 3, "VEC2");
+    gltf["images"] = {{{"bufferView", AddView(Png(2, 2))}, {"mimeType", "image/png"}}};
+    gltf["textures"] = {{{"source", 0}}};
+    gltf["materials"] = {{{"name", "TintShirt"},
+                          {"pbrMetallicRoughness", {{"baseColorFactor", {1, 0.5, 0.25, 1}}, {"baseColorTexture", {{"index", 0}}}}}}};
     gltf["meshes"] = {{{"name", "body"},
                        {"primitives",
-                        {{{"attributes", {{"POSITION", pos}, {"NORMAL", nrm}, {"JOINTS_0", jnt}, {"WEIGHTS_0", wgt}}},
+                        {{{"attributes",
+                           {{"POSITION", pos}, {"NORMAL", nrm}, {"JOINTS_0", jnt}, {"WEIGHTS_0", wgt}, {"TEXCOORD_0", uv}}},
                           {"indices", idx},
                           {"material", 0}}}}}};
     gltf["nodes"] = {{{"name", "root"}, {"children", {1}}},
@@ -105,6 +132,15 @@ TEST(Model, ASkinnedFileLoadsAndItsClipMovesTheJointsVertices) {
   // The material's colour multiplies the (white) vertex colour; its name makes it take a tint.
   EXPECT_FLOAT_EQ(model.vertices[0].color.g, 0.5f);
   EXPECT_EQ(model.vertices[0].tint, 1.0f);
+  // Its picture, decoded from the file, and where each vertex reads it.
+  ASSERT_EQ(model.texture.width, 2);
+  ASSERT_EQ(model.texture.height, 2);
+  ASSERT_EQ(model.texture.rgba.size(), 16u);
+  EXPECT_EQ(model.texture.rgba[0], 255);   // the first pixel red
+  EXPECT_EQ(model.texture.rgba[6], 255);   // the second blue
+  EXPECT_EQ(model.texture.rgba[4], 0);
+  EXPECT_EQ(model.vertices[2].uv, glm::vec2(0.25f, 1));
+  EXPECT_EQ(model.vertices[0].textured, 1.0f);
   // In the game's left-handed axes: x turned round, and the winding with it.
   EXPECT_FLOAT_EQ(model.boundsMin.x, -1.0f);
   EXPECT_EQ(model.indices[1], 2u);
@@ -162,6 +198,28 @@ TEST(Model, DamagedFilesAreRefusedWithTheFileAndTheFault) {
          std::memcpy(f.bin.data() + f.gltf["bufferViews"][6]["byteOffset"].get<std::size_t>(), "\0\0\0\x40", 4);
        }, "must rise"},
       {"a skin without joints", [](Fixture& f) { f.gltf["skins"][0]["joints"] = json::array(); }, ""},
+      {"texture coordinates past their view", [](Fixture& f) { f.gltf["accessors"][8]["count"] = 4; }, "texture coordinates (accessor 8): runs past"},
+      {"texture coordinates as scalars", [](Fixture& f) { f.gltf["accessors"][8]["type"] = "SCALAR"; }, "texture coordinates (accessor 8): unexpected element type"},
+      {"texture coordinates as plain integers", [](Fixture& f) { f.gltf["accessors"][8]["componentType"] = 5121; }, "floats or normalised integers"},
+      {"a picture without texture coordinates",
+       [](Fixture& f) { f.gltf["meshes"][0]["primitives"][0]["attributes"].erase("TEXCOORD_0"); }, "without texture coordinates"},
+      {"a second set of texture coordinates",
+       [](Fixture& f) { f.gltf["materials"][0]["pbrMetallicRoughness"]["baseColorTexture"]["texCoord"] = 1; }, "only set 0"},
+      {"missing texture", [](Fixture& f) { f.gltf["materials"][0]["pbrMetallicRoughness"]["baseColorTexture"]["index"] = 3; }, "texture 3 does not exist"},
+      {"missing image", [](Fixture& f) { f.gltf["textures"][0]["source"] = 5; }, "image 5 does not exist"},
+      {"image past its buffer", [](Fixture& f) { f.gltf["bufferViews"][9]["byteLength"] = 4000; }, "image 0: its buffer view runs past"},
+      {"image that is not a PNG", [](Fixture& f) { f.bin[f.gltf["bufferViews"][9]["byteOffset"].get<std::size_t>() + 1] = 'X'; }, "image 0 does not decode"},
+      {"image larger than 1024x1024", [](Fixture& f) {
+         const std::vector<std::uint8_t> big = Png(1025, 1);
+         f.gltf["images"][0]["bufferView"] = f.AddView(big);
+       }, "image 0 is 1025x1 pixels, more than 1024x1024"},
+      {"a second picture", [](Fixture& f) {
+         f.gltf["materials"].push_back({{"name", "Label"}, {"pbrMetallicRoughness", {{"baseColorTexture", {{"index", 1}}}}}});
+         f.gltf["textures"].push_back({{"source", 1}});
+         f.gltf["images"].push_back(f.gltf["images"][0]);
+         f.gltf["meshes"][0]["primitives"].push_back(f.gltf["meshes"][0]["primitives"][0]);
+         f.gltf["meshes"][0]["primitives"][1]["material"] = 1;
+       }, "a second picture"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

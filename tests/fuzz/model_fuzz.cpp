@@ -1,5 +1,6 @@
-// A model file of arbitrary bytes: reading it ends in a model or in an error naming the file,
-// and a model that loads can be posed by any of its clips without reading outside its arrays.
+// A model file of arbitrary bytes: reading it ends in a model or in an error naming the file, a
+// model that loads holds a picture of the size it says, within the cap, and can be posed by any
+// of its clips without reading outside its arrays.
 #include <engine/log.h>
 #include <engine/model.h>
 
@@ -26,6 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (v.joints[k] >= model.joints.size()) __builtin_trap();
   for (std::uint32_t i : model.indices)
     if (i >= model.vertices.size()) __builtin_trap();
+  const eng::ModelImage& picture = model.texture;
+  if (picture.rgba.size() != std::size_t(picture.width) * std::size_t(picture.height) * 4 ||
+      picture.width > eng::kMaxModelImageSide || picture.height > eng::kMaxModelImageSide)
+    __builtin_trap();
   eng::ModelPose pose;
   std::vector<glm::mat4> joints;
   for (int c = -1; c <= int(model.clips.size()); ++c) {

@@ -33,6 +33,8 @@ class Parts:
         self.deform = self.bm.verts.layers.deform.verify()
         self.groups = []
         self.materials = ["Base"]
+        self.uv = None          # made with the first picture part
+        self.picture = None     # the model's one picture, read by its "Picture" material
 
     def _group(self, bone):
         if bone not in self.groups:
@@ -80,6 +82,28 @@ class Parts:
                                                    radius2=r2, depth=height),
                   m, color, bone, material, smooth)
 
+    def label(self, center, size, region, picture, rot=(0, 0, 0), segments=0, bone=None):
+        """A flat face showing `region` (u0, v0, u1, v1 of `picture`, v up) across `size` (width,
+        height): a rectangle, or a disc of `segments` sides filling the region's circle. It faces
+        +z before `rot` turns it, its width along x."""
+        if self.uv is None:
+            self.uv = self.bm.loops.layers.uv.verify()
+        self.picture = picture
+        before = set(self.bm.faces)
+        if segments:
+            make = lambda bm: bmesh.ops.create_circle(bm, cap_ends=True, segments=segments, radius=0.5)
+        else:
+            make = lambda bm: bmesh.ops.create_grid(bm, x_segments=1, y_segments=1, size=0.5)
+        m = Matrix.Translation(center) @ euler(rot) @ Matrix.Diagonal(Vector((size[0], size[1], 1)).to_4d())
+        # The picture place comes from the face's own flat coordinates (-0.5..0.5), before it moves.
+        self._add(make, m, (1, 1, 1, 1), bone, "Picture", False)
+        inverse = m.inverted()
+        u0, v0, u1, v1 = region
+        for f in set(self.bm.faces) - before:
+            for loop in f.loops:
+                local = inverse @ loop.vert.co
+                loop[self.uv].uv = (u0 + (local.x + 0.5) * (u1 - u0), v0 + (local.y + 0.5) * (v1 - v0))
+
     def build(self, name):
         mesh = bpy.data.meshes.new(name)
         self.bm.to_mesh(mesh)
@@ -93,14 +117,52 @@ class Parts:
             bsdf = mat.node_tree.nodes.get("Principled BSDF")
             bsdf.inputs["Base Color"].default_value = (1, 1, 1, 1)
             bsdf.inputs["Roughness"].default_value = 1.0
-            # The vertex colours feed the base colour, so the exporter keeps them.
-            attr = mat.node_tree.nodes.new("ShaderNodeVertexColor")
-            attr.layer_name = "Col"
-            mat.node_tree.links.new(attr.outputs["Color"], bsdf.inputs["Base Color"])
+            if mat_name == "Picture":
+                tex = mat.node_tree.nodes.new("ShaderNodeTexImage")
+                tex.image = self.picture.image(name)
+                mat.node_tree.links.new(tex.outputs["Color"], bsdf.inputs["Base Color"])
+            else:
+                # The vertex colours feed the base colour, so the exporter keeps them.
+                attr = mat.node_tree.nodes.new("ShaderNodeVertexColor")
+                attr.layer_name = "Col"
+                mat.node_tree.links.new(attr.outputs["Color"], bsdf.inputs["Base Color"])
             mesh.materials.append(mat)
         for g in self.groups:
             obj.vertex_groups.new(name=g)
         return obj
+
+
+class Picture:
+    """A small picture drawn from flat shapes, in coordinates 0..1 across with y up; embedded in
+    the .glb as PNG. Kept tiny (the web build downloads every model)."""
+
+    def __init__(self, size=64, background="#ffffff"):
+        self.size = size
+        self.px = [hex_color(background)] * (size * size)
+
+    def _fill(self, inside, color):
+        col = hex_color(color) if isinstance(color, str) else color
+        n = self.size
+        for y in range(n):
+            for x in range(n):
+                if inside((x + 0.5) / n, (y + 0.5) / n):
+                    self.px[y * n + x] = col
+
+    def rect(self, x0, y0, x1, y1, color):
+        self._fill(lambda x, y: x0 <= x < x1 and y0 <= y < y1, color)
+
+    def disc(self, cx, cy, r, color, squash=1.0):
+        self._fill(lambda x, y: (x - cx) ** 2 + ((y - cy) / squash) ** 2 <= r * r, color)
+
+    def ring(self, cx, cy, r0, r1, color):
+        self._fill(lambda x, y: r0 * r0 <= (x - cx) ** 2 + (y - cy) ** 2 <= r1 * r1, color)
+
+    def image(self, name):
+        img = bpy.data.images.new(name + "Picture", self.size, self.size, alpha=False)
+        img.pixels = [c for p in self.px for c in p]  # rows from the bottom, as Blender keeps them
+        img.file_format = "PNG"
+        img.pack()
+        return img
 
 
 def euler(rot):
@@ -167,7 +229,7 @@ def export(path, animations=True):
     bpy.context.scene.render.fps = 24
     bpy.ops.export_scene.gltf(
         filepath=path, export_format="GLB", export_colors=True, export_normals=True,
-        export_texcoords=False, export_tangents=False, export_materials="EXPORT",
+        export_texcoords=True, export_tangents=False, export_materials="EXPORT", export_image_format="AUTO",
         export_apply=True, export_animations=animations, export_skins=True,
         export_nla_strips=True, export_force_sampling=False, export_optimize_animation_size=True,
         export_yup=True, export_lights=False, export_cameras=False)

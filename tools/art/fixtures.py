@@ -87,6 +87,10 @@ class Game:
         self.p.cylinder(self._at(c), radius, height, color, material=material, segments=segments, top=top,
                         rot=(0, 90, 0) if across else (0, 0, 0))
 
+    def label(self, c, size, picture, facing_z):
+        # A picture on a side facing the game's +z (facing_z 1) or -z (-1), upright.
+        self.p.label(self._at(c), size, (0, 0, 1, 1), picture, rot=(90, 0, 0) if facing_z > 0 else (90, 0, 180))
+
     def save(self, out, name):
         self.p.build(name)
         art.export(os.path.join(out, name + ".glb"), animations=False)
@@ -271,7 +275,26 @@ def package_box(out):
     g.box((0.45 - t / 2, 0.3, 0), (t, 0.6, 0.7 - 2 * t), "#b88d5f")
     g.box((0, 0.3, -0.35), (0.16, 0.6, 0.01), "#e8d3a9")              # tape
     g.box((0, 0.3, 0.35), (0.16, 0.6, 0.01), "#e8d3a9")
+    label = shipping_label()
+    g.label((0.25, 0.32, -0.356), (0.3, 0.36), label, -1)
+    g.label((-0.25, 0.32, 0.356), (0.3, 0.36), label, 1)
     g.save(out, "package_box")
+
+
+def shipping_label():
+    # The shop's sticker: a bar code, an address block and the arrows that say which way is up.
+    pic = art.Picture(64, "#c49a6c")
+    pic.rect(0.06, 0.04, 0.94, 0.96, "#fafafa")
+    for i, w in enumerate((2, 1, 3, 1, 2, 2, 1, 3, 1, 2, 1, 2)):
+        x = 0.14 + i * 0.06
+        pic.rect(x, 0.1, x + w * 0.014, 0.32, "#212121")
+    for y in (0.42, 0.5, 0.58):
+        pic.rect(0.14, y, 0.7, y + 0.04, "#616161")
+    for x in (0.3, 0.62):
+        pic.rect(x - 0.025, 0.68, x + 0.025, 0.84, "#d32f2f")       # arrow shafts
+        for k in range(6):
+            pic.rect(x - 0.09 + k * 0.015, 0.8 + k * 0.02, x + 0.09 - k * 0.015, 0.82 + k * 0.02, "#d32f2f")
+    return pic
 
 
 def package_lid(out):

@@ -1,6 +1,7 @@
 # The goods of the three stores, the coin and the banknote: small low-poly
 # models in vertex colours, centred where the game's objects are (the middle of each good), in
-# the sizes of the looks they replace. No skeleton: they move with their objects.
+# the sizes of the looks they replace. No skeleton: they move with their objects. The packed goods
+# (milk, juice, flour) carry a printed label and the pizza its topping as a small picture.
 import math
 import os
 import sys
@@ -54,18 +55,52 @@ def egg(p):
     p.sphere((0, 0, 0), (0.27, 0.27, 0.36), "#fbfbf4", segments=8, rings=6)
 
 
+FRONT = (90, 0, 0)     # a label facing -y, the goods' front
+BACK = (90, 0, 180)    # and +y
+
+
+def flour_label():
+    pic = art.Picture(64, "#f3ede0")
+    pic.rect(0, 0, 1, 0.1, "#8d6e63")
+    pic.rect(0, 0.9, 1, 1, "#8d6e63")
+    pic.rect(0.49, 0.16, 0.53, 0.8, "#a1887f")                       # the ear's stalk
+    for i in range(5):
+        y = 0.34 + i * 0.1
+        pic.disc(0.42, y, 0.07, "#d4a72c", squash=0.7)
+        pic.disc(0.6, y + 0.04, 0.07, "#d4a72c", squash=0.7)
+    pic.disc(0.51, 0.84, 0.06, "#d4a72c")
+    return pic
+
+
 def flour(p):
     p.box((0, 0, -0.06), (0.8, 0.5, 0.56), "#f3ede0")
     p.sphere((0, 0, 0.22), (0.36, 0.22, 0.12), "#f3ede0", segments=8, rings=4)
     p.cylinder((0, 0, 0.3), 0.08, 0.06, "#a1887f", segments=6)
-    p.box((0, -0.255, -0.06), (0.4, 0.02, 0.26), "#c69c6d")
+    label = flour_label()
+    p.label((0, -0.252, -0.06), (0.46, 0.46), (0, 0, 1, 1), label, rot=FRONT)
+    p.label((0, 0.252, -0.06), (0.46, 0.46), (0, 0, 1, 1), label, rot=BACK)
+
+
+def juice_label():
+    pic = art.Picture(64, "#ff9800")
+    pic.rect(0, 0.78, 1, 0.9, "#fff3e0")                             # the name band
+    for x in (0.14, 0.3, 0.46, 0.62, 0.78):
+        pic.rect(x, 0.81, x + 0.1, 0.87, "#e65100")
+    pic.disc(0.5, 0.42, 0.27, "#fff3e0")
+    pic.disc(0.5, 0.42, 0.23, "#fb8c00")
+    pic.disc(0.43, 0.49, 0.06, "#ffb74d")                            # the fruit's shine
+    pic.disc(0.6, 0.68, 0.08, "#7cb342", squash=0.5)                 # its leaf
+    pic.rect(0, 0, 1, 0.08, "#8bc34a")
+    return pic
 
 
 def juice(p):
     p.box((0, 0, -0.08), (0.52, 0.52, 0.86), "#ff9800")
     p.box((0, 0, 0.42), (0.52, 0.04, 0.2), "#fff3e0")
-    p.box((0, -0.265, -0.08), (0.3, 0.02, 0.3), "#8bc34a")
     p.cylinder((0.12, 0, 0.46), 0.05, 0.1, "#fafafa", segments=6)
+    label = juice_label()
+    p.label((0, -0.262, -0.08), (0.5, 0.8), (0, 0, 1, 1), label, rot=FRONT)
+    p.label((0, 0.262, -0.08), (0.5, 0.8), (0, 0, 1, 1), label, rot=BACK)
 
 
 def latte(p):
@@ -74,10 +109,25 @@ def latte(p):
     p.cylinder((0, 0, 0.05), 0.315, 0.14, "#6d4c41", segments=8)
 
 
+def milk_label():
+    pic = art.Picture(64, "#dcebff")
+    pic.rect(0, 0.8, 1, 1, "#1e88e5")                                 # the name band
+    for x in (0.16, 0.34, 0.52, 0.7):
+        pic.rect(x, 0.86, x + 0.12, 0.94, "#ffffff")
+    pic.rect(0, 0, 1, 0.2, "#7cb342")                                 # a meadow
+    pic.disc(0.5, 0.43, 0.2, "#1e88e5")                               # a drop of milk
+    pic.disc(0.5, 0.43, 0.16, "#ffffff")
+    pic.disc(0.5, 0.6, 0.09, "#ffffff", squash=1.8)
+    pic.disc(0.44, 0.47, 0.04, "#dcebff")
+    return pic
+
+
 def milk(p):
     p.box((0, 0, -0.1), (0.62, 0.62, 0.8), "#dcebff")
     p.box((0, 0, 0.38), (0.62, 0.05, 0.2), "#1e88e5")
-    p.box((0, -0.315, -0.05), (0.4, 0.02, 0.25), "#1e88e5")
+    label = milk_label()
+    p.label((0, -0.312, -0.1), (0.6, 0.78), (0, 0, 1, 1), label, rot=FRONT)
+    p.label((0, 0.312, -0.1), (0.6, 0.78), (0, 0, 1, 1), label, rot=BACK)
 
 
 def orange(p):
@@ -92,16 +142,28 @@ def orangejuice(p):
     p.cylinder((0, 0, -0.1), 0.285, 0.3, "#fff3e0", segments=8)
 
 
+def pizza_top():
+    # Sauce, cheese, pepperoni and basil inside the crust's rim, seen from above.
+    pic = art.Picture(64, "#e9a23b")
+    pic.disc(0.5, 0.5, 0.45, "#d84315")
+    for i in range(9):
+        a = math.radians(i * 40 + 10)
+        pic.disc(0.5 + 0.25 * math.cos(a), 0.5 + 0.25 * math.sin(a), 0.09, "#fff59d")
+    pic.disc(0.5, 0.5, 0.1, "#fff59d")
+    for i in range(7):
+        a = math.radians(i * 360 / 7)
+        r = 0.3 if i else 0
+        pic.disc(0.5 + r * math.cos(a), 0.5 + r * math.sin(a), 0.07, "#b71c1c")
+    for i in range(4):
+        a = math.radians(i * 90 + 45)
+        pic.disc(0.5 + 0.17 * math.cos(a), 0.5 + 0.17 * math.sin(a), 0.035, "#388e3c", squash=0.6)
+    return pic
+
+
 def pizza(p):
     p.cylinder((0, 0, 0), 0.62, 0.14, "#e9a23b", segments=8)
     p.cylinder((0, 0, 0.07), 0.54, 0.03, "#d84315", segments=8)
-    for i in range(7):
-        a = math.radians(i * 360 / 7)
-        r = 0.32 if i else 0
-        p.cylinder((r * math.cos(a), r * math.sin(a), 0.095), 0.08, 0.02, "#b71c1c", segments=6)
-    for i in range(5):
-        a = math.radians(i * 72 + 36)
-        p.box((0.2 * math.cos(a), 0.2 * math.sin(a), 0.09), (0.08, 0.05, 0.02), "#fff59d", rot=(0, 0, i * 40))
+    p.label((0, 0, 0.0855), (1.12, 1.12), (0, 0, 1, 1), pizza_top(), segments=16)
 
 
 def smoothie(p):

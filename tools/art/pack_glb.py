@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Makes an exported .glb smaller without changing what it shows: vertex colours and joint
 weights become normalised bytes (both allowed by glTF 2.0 itself, no extension), accessors with
-the same contents (the key times of many channels) become one, numbers in the JSON keep six
-digits, and the binary chunk is laid out again with only what the accessors use.
+the same contents (the key times of many channels) become one, texture coordinates go where no
+picture is read, numbers in the JSON keep six
+digits, and the binary chunk is laid out again with only what the accessors and the embedded
+pictures use.
 Usage: pack_glb.py FILE.glb..."""
 import json
 import struct
@@ -47,6 +49,26 @@ def short(node):
 
 def pack(path):
     doc, blob = read(path)
+    # Texture coordinates only where a material reads a picture (one mesh's parts all get them).
+    materials = doc.get("materials", [])
+    for mesh in doc.get("meshes", []):
+        for prim in mesh["primitives"]:
+            pictured = "material" in prim and "baseColorTexture" in materials[prim["material"]].get(
+                "pbrMetallicRoughness", {})
+            if not pictured:
+                prim["attributes"].pop("TEXCOORD_0", None)
+    used = set()
+    for mesh in doc.get("meshes", []):
+        for prim in mesh["primitives"]:
+            used.update(prim["attributes"].values())
+            if "indices" in prim:
+                used.add(prim["indices"])
+    for skin in doc.get("skins", []):
+        if "inverseBindMatrices" in skin:
+            used.add(skin["inverseBindMatrices"])
+    for anim in doc.get("animations", []):
+        for sampler in anim["samplers"]:
+            used.update((sampler["input"], sampler["output"]))
     to_bytes = set()
     for mesh in doc.get("meshes", []):
         for prim in mesh["primitives"]:
@@ -59,6 +81,8 @@ def pack(path):
     same = {}
     remap = {}
     for index, acc in enumerate(doc["accessors"]):
+        if index not in used:
+            continue
         rows = values(doc, blob, acc)
         if index in to_bytes and acc["componentType"] == FLOAT:
             rows = [tuple(max(0, min(255, round(v * 255))) for v in row) for row in rows]
@@ -87,6 +111,18 @@ def pack(path):
         same[key] = remap[index] = len(accessors)
         accessors.append(acc)
     doc["accessors"] = accessors
+    # Embedded pictures keep their bytes, each in a view of its own.
+    for image in doc.get("images", []):
+        if "bufferView" not in image:
+            continue
+        old = doc["bufferViews"][image["bufferView"]]
+        start = old.get("byteOffset", 0)
+        body = blob[start:start + old["byteLength"]]
+        while len(out) % 4:
+            out.append(0)
+        image["bufferView"] = len(views)
+        views.append({"buffer": 0, "byteOffset": len(out), "byteLength": len(body)})
+        out += body
     for mesh in doc.get("meshes", []):
         for prim in mesh["primitives"]:
             prim["attributes"] = {k: remap[v] for k, v in prim["attributes"].items()}

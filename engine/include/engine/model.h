@@ -28,14 +28,24 @@ struct ModelVertex {
   glm::u8vec4 joints{0};     ///< indices into Model::joints
   glm::vec4 weights{1, 0, 0, 0};
   float tint = 0;            ///< 1: the vertex takes the colour of the object that shows it
+  glm::vec2 uv{0.0f};        ///< where it reads the model's picture (0,0 its top-left)
+  float textured = 0;        ///< 1: its colour is also multiplied by the picture
 };
 
 /// A material as drawn: its base colour; a name starting "Tint" marks the parts that take the
-/// showing object's colour (a shirt that differs between customers).
+/// showing object's colour (a shirt that differs between customers); a textured material's parts
+/// are also coloured by the model's picture.
 struct ModelMaterial {
   std::string name;
   glm::vec4 baseColor{1.0f};
   bool tint = false;
+  bool textured = false;
+};
+
+/// A picture decoded from the file: RGBA, rows from the top.
+struct ModelImage {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgba;
 };
 
 struct ModelNode {
@@ -78,6 +88,8 @@ struct Model {
   std::vector<int> nodeOrder;          ///< every node after its parent
   std::vector<ModelJoint> joints;
   std::vector<ModelClip> clips;
+  /// The base-colour picture its textured materials share (one a model); empty when none is.
+  ModelImage texture;
   glm::vec3 boundsMin{0.0f}, boundsMax{0.0f};  ///< of the vertices at rest
 
   /// The clip of that name, or -1.
@@ -89,6 +101,8 @@ struct Model {
 inline constexpr std::size_t kMaxModelFileBytes = 16u << 20;
 inline constexpr std::size_t kMaxModelVertices = 1u << 18;
 inline constexpr std::size_t kMaxModelJoints = 128;
+/// A model's picture is a small label or palette: past this side it is a mistake in the art.
+inline constexpr int kMaxModelImageSide = 1024;
 
 /// Reads a .glb file. On failure returns false and sets `error` to a message that names the
 /// file and what is wrong with it.

@@ -1,7 +1,7 @@
 #pragma once
 // The glTF reader as this engine builds it, the same in every file that includes it: reading
-// only from memory (a model's buffers live inside its .glb) and decoding no images (models are
-// coloured by vertex).
+// only from memory (a model's buffers live inside its .glb) and decoding no images itself (the
+// model loader decodes a model's picture once it has checked where its bytes lie).
 #define TINYGLTF_NO_STB_IMAGE
 #define TINYGLTF_NO_STB_IMAGE_WRITE
 #define TINYGLTF_NO_EXTERNAL_IMAGE

@@ -4,6 +4,7 @@
 #include <engine/model.h>
 
 #include "assets/gltf_reader.h"
+#include "assets/png_decode.h"
 
 #include <algorithm>
 #include <cmath>
@@ -181,14 +182,46 @@ std::vector<glm::mat4> RestWorld(const Model& model) {
   return world;
 }
 
+// The picture image `index` holds, after checking that its bytes lie inside their buffer.
+void ReadImage(const tg::Model& m, int index, ModelImage& out) {
+  const std::string where = "image " + std::to_string(index);
+  const tg::Image& image = m.images[std::size_t(index)];
+  if (image.bufferView < 0) Fail(where + ": not embedded in the file");
+  if (std::size_t(image.bufferView) >= m.bufferViews.size())
+    Fail(where + ": buffer view " + std::to_string(image.bufferView) + " does not exist");
+  const tg::BufferView& view = m.bufferViews[std::size_t(image.bufferView)];
+  if (view.buffer < 0 || std::size_t(view.buffer) >= m.buffers.size()) Fail(where + ": its buffer does not exist");
+  const std::vector<unsigned char>& data = m.buffers[std::size_t(view.buffer)].data;
+  if (view.byteOffset > data.size() || view.byteLength > data.size() - view.byteOffset)
+    Fail(where + ": its buffer view runs past the end of its buffer");
+  std::string why;
+  if (!DecodePng(std::span(data.data() + view.byteOffset, view.byteLength), kMaxModelImageSide, out.width, out.height,
+                 out.rgba, &why))
+    Fail(where + " " + why);
+}
+
 void ReadMaterials(const tg::Model& m, Model& out) {
+  int picture = -1;  // the one image the textured materials share
   for (const tg::Material& mat : m.materials) {
     ModelMaterial& material = out.materials.emplace_back();
     material.name = mat.name;
     const auto& f = mat.pbrMetallicRoughness.baseColorFactor;
     if (f.size() == 4) material.baseColor = {f[0], f[1], f[2], f[3]};
     material.tint = mat.name.rfind("Tint", 0) == 0;
+    const tg::TextureInfo& info = mat.pbrMetallicRoughness.baseColorTexture;
+    if (info.index < 0) continue;
+    const std::string where = "material '" + mat.name + "'";
+    if (std::size_t(info.index) >= m.textures.size())
+      Fail(where + ": texture " + std::to_string(info.index) + " does not exist");
+    if (info.texCoord != 0) Fail(where + ": reads texture coordinates " + std::to_string(info.texCoord) + "; only set 0 is read");
+    const int source = m.textures[std::size_t(info.index)].source;
+    if (source < 0 || std::size_t(source) >= m.images.size())
+      Fail(where + ": image " + std::to_string(source) + " does not exist");
+    if (picture >= 0 && source != picture) Fail(where + ": a second picture; a model's materials share one");
+    picture = source;
+    material.textured = true;
   }
+  if (picture >= 0) ReadImage(m, picture, out.texture);
 }
 
 int AddJoint(Model& out, int node, const glm::mat4& inverseBind) {
@@ -252,6 +285,15 @@ void ReadPrimitive(const tg::Model& m, const tg::Primitive& p, const std::string
     if (std::size_t(p.material) >= out.materials.size()) Fail(where + ": material " + std::to_string(p.material) + " does not exist");
     material = out.materials[std::size_t(p.material)];
   }
+  Read uvs;
+  if (material.textured) {
+    if (attr("TEXCOORD_0") < 0) Fail(where + ": a textured material without texture coordinates");
+    same(uvs = ReadAccessor(m, attr("TEXCOORD_0"), (where + " texture coordinates").c_str(), {TINYGLTF_TYPE_VEC2}),
+         "texture coordinate");
+    const tg::Accessor& a = m.accessors[std::size_t(attr("TEXCOORD_0"))];
+    if (a.componentType != TINYGLTF_COMPONENT_TYPE_FLOAT && !a.normalized)
+      Fail(where + ": texture coordinates must be floats or normalised integers");
+  }
   const std::uint32_t first = std::uint32_t(out.vertices.size());
   const glm::mat3 rigidNormal = glm::transpose(glm::inverse(glm::mat3(rigid)));
   for (std::size_t i = 0; i < count; ++i) {
@@ -265,6 +307,10 @@ void ReadPrimitive(const tg::Model& m, const tg::Primitive& p, const std::string
     }
     v.color *= material.baseColor;
     v.tint = material.tint ? 1.0f : 0.0f;
+    if (uvs.count) {
+      v.uv = {uvs.values[i * 2], uvs.values[i * 2 + 1]};
+      v.textured = 1;
+    }
     if (skinned) {
       v.position = position;
       v.normal = normal;
@@ -435,6 +481,11 @@ bool LoadModelBytes(std::span<const std::uint8_t> bytes, std::string_view name, 
   if (bytes.size() > kMaxModelFileBytes) return failed("larger than " + std::to_string(kMaxModelFileBytes) + " bytes");
   if (bytes.size() < 20 || std::memcmp(bytes.data(), "glTF", 4) != 0) return failed("not a binary glTF file (.glb)");
   tg::TinyGLTF reader;
+  // The reader hands pictures over before their buffer views are checked: they are decoded here,
+  // after the checks, so its step only keeps the image's place.
+  reader.SetImageLoader([](tg::Image*, const int, std::string*, std::string*, int, int, const unsigned char*, int,
+                           void*) { return true; },
+                        nullptr);
   tg::Model parsed;
   std::string err, warn;
   bool ok = false;
