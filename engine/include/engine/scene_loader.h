@@ -21,6 +21,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/scene_source.h"
+#include "engine/scene_tree.h"
 
 namespace eng {
 
@@ -34,8 +35,9 @@ class JsonSceneSource : public SceneSource {
   GameObject* BuildTemplate(const std::string& templateName, Engine& engine, std::string* error) const override;
 
   /// A check over a freshly built scene (unique serial numbers, value ranges...); a failure aborts the load
-  /// and keeps the running scene. It sees the new scene's roots, not yet joined to the engine.
-  using SceneCheck = std::function<bool(Engine&, const std::vector<GameObject*>& roots, std::string* error)>;
+  /// and keeps the running scene. It sees the new scene's tree, not yet joined to the engine, indexed
+  /// once for all the checks.
+  using SceneCheck = std::function<bool(Engine&, const SceneTree& scene, std::string* error)>;
   void AddSceneCheck(SceneCheck check) { checks_.push_back(std::move(check)); }
 
   /// Reads the build list (data/build.json: {"scenes": [...]}).

@@ -273,15 +273,17 @@ bool JsonSceneSource::Build(const SceneData& data, Engine& engine, std::vector<G
         ok = false;
         break;
       }
-  if (ok)
+  if (ok && !checks_.empty()) {
+    const SceneTree tree(ctx.roots);
     for (auto& check : checks_) {
       std::string e;
-      if (!check(engine, ctx.roots, &e)) {
+      if (!check(engine, tree, &e)) {
         ctx.error = scene.file + ": " + e;
         ok = false;
         break;
       }
     }
+  }
   if (!ok) {
     *error = ctx.error;
     // Detached objects never joined: free them quietly.
