@@ -112,11 +112,16 @@ bool CheckRevealOrder(eng::Engine&, const eng::SceneTree& scene, std::string* er
   auto add = [&](const eng::GameObject& go) {
     if (waits.emplace(&go, std::vector<const eng::GameObject*>{}).second) order.push_back(&go);
   };
+  // Root by root, each root's points section by section.
+  const auto points1 = scene.AllByRoot<BuyPointT<Section1>>();
+  const auto points2A = scene.AllByRoot<BuyPointT<Section2A>>();
+  const auto points2B = scene.AllByRoot<BuyPointT<Section2B>>();
+  const auto points3 = scene.AllByRoot<BuyPointT<Section3>>();
   for (std::size_t root = 0; root < scene.Roots().size(); ++root) {
-    for (auto* p : scene.AllUnder<BuyPointT<Section1>>(root)) add(p->gameObject());
-    for (auto* p : scene.AllUnder<BuyPointT<Section2A>>(root)) add(p->gameObject());
-    for (auto* p : scene.AllUnder<BuyPointT<Section2B>>(root)) add(p->gameObject());
-    for (auto* p : scene.AllUnder<BuyPointT<Section3>>(root)) add(p->gameObject());
+    for (auto* p : points1[root]) add(p->gameObject());
+    for (auto* p : points2A[root]) add(p->gameObject());
+    for (auto* p : points2B[root]) add(p->gameObject());
+    for (auto* p : points3[root]) add(p->gameObject());
   }
   std::set<const eng::GameObject*> ruled;  // tiles that have a rule
   for (RevealAfter* reveal : scene.All<RevealAfter>()) {

@@ -32,18 +32,23 @@ class SceneTree {
   /// of its components.
   template <class F>
   std::vector<Component*> Where(F&& isKind) const {
-    return WhereIn(isKind, 0, components_.size());
+    return At(Places(isKind));
   }
   /// Every component that is a T, in tree order, inactive objects included.
   template <class T>
   std::vector<T*> All() const {
-    return Cast<T>(WhereIn(IsA<T>, 0, components_.size()));
+    return Cast<T>(At(Places(IsA<T>)));
   }
-  /// The same under the root at `rootIndex` of Roots() only.
+  /// The same split by root: one list for each of Roots(), in their order.
   template <class T>
-  std::vector<T*> AllUnder(std::size_t rootIndex) const {
-    if (rootIndex >= roots_.size()) return {};
-    return Cast<T>(WhereIn(IsA<T>, rootStart_[rootIndex], rootStart_[rootIndex + 1]));
+  std::vector<std::vector<T*>> AllByRoot() const {
+    std::vector<std::vector<T*>> out(roots_.size());
+    std::size_t root = 0;
+    for (std::uint32_t place : Places(IsA<T>)) {
+      while (place >= rootStart_[root + 1]) ++root;
+      out[root].push_back(dynamic_cast<std::remove_const_t<T>*>(components_[place]));
+    }
+    return out;
   }
   template <class T>
   bool Any() const {
@@ -72,19 +77,17 @@ class SceneTree {
     for (Component* c : found) out.push_back(dynamic_cast<std::remove_const_t<T>*>(c));
     return out;
   }
-  // The components at places [from, to) whose class passes `isKind`, in tree order.
+  // The places in components_ of the components whose class passes `isKind`, rising.
   template <class F>
-  std::vector<Component*> WhereIn(F&& isKind, std::size_t from, std::size_t to) const {
+  std::vector<std::uint32_t> Places(F&& isKind) const {
     std::vector<std::uint32_t> picked;
-    for (const Group& g : groups_) {
-      if (!isKind(static_cast<const Component&>(*components_[g.members.front()]))) continue;
-      auto first = std::lower_bound(g.members.begin(), g.members.end(), from);
-      auto last = std::lower_bound(first, g.members.end(), to);
-      picked.insert(picked.end(), first, last);
-    }
-    return InTreeOrder(picked);
+    for (const Group& g : groups_)
+      if (isKind(static_cast<const Component&>(*components_[g.members.front()])))
+        picked.insert(picked.end(), g.members.begin(), g.members.end());
+    std::sort(picked.begin(), picked.end());
+    return picked;
   }
-  std::vector<Component*> InTreeOrder(std::vector<std::uint32_t>& places) const;
+  std::vector<Component*> At(const std::vector<std::uint32_t>& places) const;
 
   std::vector<GameObject*> roots_;
   std::vector<GameObject*> objects_;

@@ -36,8 +36,7 @@ void SceneTree::Index() {
   rootStart_.push_back(components_.size());
 }
 
-std::vector<Component*> SceneTree::InTreeOrder(std::vector<std::uint32_t>& places) const {
-  std::sort(places.begin(), places.end());
+std::vector<Component*> SceneTree::At(const std::vector<std::uint32_t>& places) const {
   std::vector<Component*> out;
   out.reserve(places.size());
   for (std::uint32_t p : places) out.push_back(components_[p]);
