@@ -186,6 +186,29 @@ TEST(CoreSceneFile, BrokenFilesNameTheFileObjectPathAndField) {
   }
 }
 
+TEST(CoreSceneFile, AReferenceThatFailsNamesItsOwnFieldWhenOthersResolvedBeforeIt) {
+  const std::pair<const char*, const char*> cases[] = {
+      // Fields are read in key order: partner and the first spot resolve, the second spot does not.
+      {R"({"objects": [{"name": "a", "components": [{"type": "Probe", "partner": "#a", "spots": ["#a", "#nowhere"],
+                                                     "target": "#a"}]}]})",
+       "Bad.json: /a/Probe.spots: no object at '#nowhere'"},
+      {R"({"objects": [{"name": "a", "components": [{"type": "Probe", "target": "#a"}]},
+                       {"name": "b", "children": [{"name": "c", "components": [{"type": "Probe", "target": "#a",
+                                                                                "partner": "#b"}]}]}]})",
+       "Bad.json: /b/c/Probe.partner: object '#b' has no component of the field's type"},
+  };
+  for (const auto& [scene, message] : cases) {
+    SCOPED_TRACE(message);
+    ScratchData data;
+    data.Write("scenes/Bad.json", scene);
+    SceneTestContext c;
+    c.UseData(data.path());
+    std::string error;
+    EXPECT_FALSE(c.engine().LoadSceneImmediate("Bad", &error));
+    EXPECT_EQ(error, message);
+  }
+}
+
 TEST(CoreSceneFile, SceneNamesThatLeaveTheSceneFolderAreRefused) {
   SceneTestContext c;
   c.UseFixtureData();
