@@ -88,6 +88,31 @@ TEST(CoreSceneFile, InstantiatedTemplateWakesInsideTheCall) {
   EXPECT_TRUE(log.ContainsFragment(eng::LogLevel::Error, "no_such"));
 }
 
+TEST(CoreSceneFile, TemplateCopiesShareNothingAndASceneLoadedAgainBuildsTheSame) {
+  SceneTestContext c;
+  c.UseFixtureData();
+  eng::Engine& e = c.engine();
+  for (int load = 0; load < 2; ++load) {
+    SCOPED_TRACE(load);
+    ASSERT_TRUE(e.LoadSceneImmediate("Main"));
+    eng::GameObject* big = e.Find("bigCrate");
+    ASSERT_NE(big, nullptr);
+    EXPECT_EQ(big->GetComponent<Probe>()->count, 9);
+    EXPECT_EQ(big->Components().size(), 2u);
+    EXPECT_EQ(big->GetComponent<Probe>()->target.get(), Child(big, "lid"));
+    // The scene's tuning of its copy reaches no other copy, and copies change apart.
+    eng::GameObject* a = e.Instantiate("crate", {1, 0, 0}, {1, 0, 0, 0});
+    eng::GameObject* b = e.Instantiate("crate", {2, 0, 0}, {1, 0, 0, 0});
+    ASSERT_TRUE(a && b);
+    a->GetComponent<Probe>()->count = 50;
+    Child(a, "lid")->name = "taken";
+    EXPECT_EQ(b->GetComponent<Probe>()->count, 1);
+    EXPECT_EQ(b->GetComponent<Probe>()->target.get(), Child(b, "lid"));
+    EXPECT_NE(Child(a, "taken"), Child(b, "lid"));
+    c.Frames(1);
+  }
+}
+
 TEST(CoreSceneFile, BrokenFilesNameTheFileObjectPathAndField) {
   struct Case {
     const char* what;
