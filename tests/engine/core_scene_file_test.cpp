@@ -308,6 +308,37 @@ TEST(CoreSceneFile, AsyncLoadHeldBackWaitsAtNinetyPercentUntilAllowed) {
   EXPECT_NE(c.engine().Find("second_only"), nullptr);
 }
 
+TEST(CoreSceneFile, ABackgroundReadAlsoReadsEveryTemplateTheSceneNames) {
+  ScratchData data;
+  data.Write("scenes/Good.json", R"({"objects": [{"name": "good"}]})");
+  data.Write("scenes/Shop.json", R"({"objects": [{"name": "stand", "template": "outer",
+                                                  "components": [{"type": "Probe", "prefab": "template:spare"}]}]})");
+  data.Write("templates/outer.json", R"({"name": "outer", "components": [{"type": "Probe"}],
+                                         "children": [{"name": "box", "template": "inner"}]})");
+  data.Write("templates/inner.json", R"({"name": "inner", "components": [{"type": "Probe", "target": "#inner"}]})");
+  data.Write("templates/spare.json", R"({"name": "spare"})");
+  SceneTestContext c;
+  c.UseData(data.path());
+  ASSERT_TRUE(c.engine().LoadSceneImmediate("Good"));
+  auto op = c.engine().LoadSceneAsync("Shop");
+  op->allowSceneActivation = false;
+  for (int i = 0; i < 500 && op->progress < 0.9f; ++i) {
+    c.Frames(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_FLOAT_EQ(op->progress, 0.9f);
+  // Whatever the loop needs to build the scene was read with it: no template file is opened now.
+  for (const char* t : {"outer", "inner", "spare"}) std::filesystem::remove(data.path() / "templates" / (std::string(t) + ".json"));
+  op->allowSceneActivation = true;
+  c.Frames(1);
+  EXPECT_EQ(c.engine().LastLoadError(), "");
+  ASSERT_EQ(c.engine().ActiveSceneName(), "Shop");
+  eng::GameObject* box = Child(c.engine().Find("stand"), "box");
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->GetComponent<Probe>()->target.get(), box);
+  EXPECT_NE(c.engine().Instantiate("spare", {}, {1, 0, 0, 0}), nullptr);
+}
+
 TEST(CoreSceneFile, AsyncLoadOfAMissingSceneReportsAndKeepsTheScene) {
   SceneTestContext c;
   c.UseFixtureData();

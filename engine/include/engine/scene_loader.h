@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <nlohmann/json.hpp>
 
 #include "engine/scene_source.h"
@@ -52,11 +53,15 @@ class JsonSceneSource : public SceneSource {
   GameObject* BuildTemplateTree(const std::string& name, Engine& engine, const std::vector<std::string>& outer,
                                 std::vector<GameObject*>& made, std::string* error) const;
   const nlohmann::json* TemplateJson(const std::string& name, std::string* error) const;
+  /// Reads the templates a scene names, and those they name, into the cache once per scene: a
+  /// scene read in the background is then built without parsing any.
+  void ReadTemplatesOf(const std::string& sceneName, const nlohmann::json& doc) const;
 
   std::filesystem::path dataDir_;
   std::vector<SceneCheck> checks_;
   mutable std::mutex templateMutex_;
-  mutable std::map<std::string, std::shared_ptr<nlohmann::json>> templates_;
+  mutable std::map<std::string, std::shared_ptr<nlohmann::json>> templates_;  // parsed once, kept: data files do not change while running
+  mutable std::set<std::string> templatesReadFor_;  // scenes whose templates are in the cache
 };
 
 }  // namespace eng

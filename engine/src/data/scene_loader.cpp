@@ -119,13 +119,50 @@ std::shared_ptr<const SceneData> JsonSceneSource::Read(const std::string& sceneN
     *error = scene->file + ": expected {\"objects\": [...]}";
     return nullptr;
   }
+  ReadTemplatesOf(sceneName, scene->doc);
   return scene;
 }
 
+namespace {
+/// Every template a tree names: its copies ("template": "NAME") and its template fields ("template:NAME").
+void CollectTemplateNames(const nlohmann::json& j, std::set<std::string>& out) {
+  if (j.is_object()) {
+    for (auto it = j.begin(); it != j.end(); ++it) {
+      if (it.key() == "template" && it->is_string()) out.insert(it->get<std::string>());
+      else CollectTemplateNames(*it, out);
+    }
+  } else if (j.is_array()) {
+    for (const auto& v : j) CollectTemplateNames(v, out);
+  } else if (j.is_string()) {
+    static constexpr std::string_view kPrefix = "template:";
+    if (const auto& text = j.get_ref<const std::string&>(); text.rfind(kPrefix, 0) == 0)
+      out.insert(text.substr(kPrefix.size()));
+  }
+}
+}  // namespace
+
+void JsonSceneSource::ReadTemplatesOf(const std::string& sceneName, const nlohmann::json& doc) const {
+  {
+    std::lock_guard lock(templateMutex_);
+    if (!templatesReadFor_.insert(sceneName).second) return;
+  }
+  std::set<std::string> named, seen;
+  CollectTemplateNames(doc, named);
+  while (!named.empty()) {
+    const std::string name = *named.begin();
+    named.erase(named.begin());
+    if (!seen.insert(name).second) continue;
+    std::string ignored;  // a template that does not read is reported where the scene uses it
+    if (const nlohmann::json* t = TemplateJson(name, &ignored)) CollectTemplateNames(*t, named);
+  }
+}
+
 const nlohmann::json* JsonSceneSource::TemplateJson(const std::string& name, std::string* error) const {
-  std::lock_guard lock(templateMutex_);
-  auto it = templates_.find(name);
-  if (it != templates_.end()) return it->second.get();
+  {
+    std::lock_guard lock(templateMutex_);
+    if (auto it = templates_.find(name); it != templates_.end()) return it->second.get();
+  }
+  // Read without the lock: a scene read in the background must not hold up the loop's copies.
   if (name.empty() || name.find_first_of("/\\") != std::string::npos || name.find("..") != std::string::npos) {
     *error = "'" + name + "' is not a template name";
     return nullptr;
@@ -136,8 +173,8 @@ const nlohmann::json* JsonSceneSource::TemplateJson(const std::string& name, std
     *error = name + ".json: expected one object with a name";
     return nullptr;
   }
-  templates_[name] = doc;
-  return doc.get();
+  std::lock_guard lock(templateMutex_);
+  return templates_.try_emplace(name, std::move(doc)).first->second.get();  // the first read kept
 }
 
 bool JsonSceneSource::BuildObject(const nlohmann::json& j, const std::string& parentPath, Context& ctx,
