@@ -3,8 +3,10 @@
 
 #include <engine/engine.h>
 #include <engine/navigation.h>
+#include <engine/scene_loader.h>
 
 #include "bench_game.h"
+#include "register.h"
 #include "runtime/game_runtime.h"
 
 namespace {
@@ -92,5 +94,23 @@ BENCHMARK_CAPTURE(BM_SceneLoad, Game, "Game", false)->Unit(benchmark::kMilliseco
 BENCHMARK_CAPTURE(BM_SceneLoad, Store_2, "Store_2", false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SceneLoad, Store_3, "Store_3", false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SceneLoad, Store_2_baked, "Store_2", true)->Unit(benchmark::kMillisecond);
+
+// The same load the first time a store is visited in a run: its templates not yet read.
+void BM_SceneLoadFirstVisit(benchmark::State& state, const char* scene) {
+  auto rt = bench::StartGame(state, scene);
+  if (!rt) return;
+  eng::Engine& engine = rt->engine();
+  for (auto _ : state) {
+    auto source = std::make_unique<eng::JsonSceneSource>(app::DefaultDataDir());
+    game::AddSceneChecks(*source);
+    engine.SetSceneSource(std::move(source));
+    engine.LoadScene(scene);
+    rt->Frame(app::GameRuntime::kFrameSeconds);
+  }
+  state.SetLabel(scene);
+}
+BENCHMARK_CAPTURE(BM_SceneLoadFirstVisit, Game, "Game")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SceneLoadFirstVisit, Store_2, "Store_2")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SceneLoadFirstVisit, Store_3, "Store_3")->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -100,27 +100,18 @@ template class CashierT<Section3>;
 
 // ---- the scene check -----------------------------------------------------------------------------
 
-namespace {
-bool CheckCashierTree(const eng::GameObject& go, const std::string& path, std::string* error) {
-  for (const auto& c : go.Components()) {
-    const std::string where = path + "/" + c->TypeName() + ": ";
-    const bool cashier = dynamic_cast<const CashierT<Section1>*>(c.get()) || dynamic_cast<const CashierT<Section2A>*>(c.get()) ||
-                         dynamic_cast<const CashierT<Section2B>*>(c.get()) || dynamic_cast<const CashierT<Section3>*>(c.get());
-    if (cashier) {
-      if (go.tag != tags::kPlayer)
-        return *error = where + "a cashier's object must be tagged \"Player\" to serve at its desk (it is \"" + go.tag + "\")", false;
-      if (!go.GetComponent<eng::NavMeshAgent>()) return *error = where + "a cashier needs a NavMeshAgent on its object", false;
-    }
+bool CheckCashiers(eng::Engine&, const eng::SceneTree& scene, std::string* error) {
+  const auto isCashier = [](const eng::Component& c) {
+    return dynamic_cast<const CashierT<Section1>*>(&c) || dynamic_cast<const CashierT<Section2A>*>(&c) ||
+           dynamic_cast<const CashierT<Section2B>*>(&c) || dynamic_cast<const CashierT<Section3>*>(&c);
+  };
+  for (const eng::Component* c : scene.Where(isCashier)) {
+    const eng::GameObject& go = c->gameObject();
+    const auto where = [&] { return scene.PathOf(go) + "/" + c->TypeName() + ": "; };
+    if (go.tag != tags::kPlayer)
+      return *error = where() + "a cashier's object must be tagged \"Player\" to serve at its desk (it is \"" + go.tag + "\")", false;
+    if (!go.GetComponent<eng::NavMeshAgent>()) return *error = where() + "a cashier needs a NavMeshAgent on its object", false;
   }
-  for (const eng::Transform* child : go.transform().Children())
-    if (!CheckCashierTree(child->gameObject(), path + "/" + child->gameObject().name, error)) return false;
-  return true;
-}
-}  // namespace
-
-bool CheckCashiers(eng::Engine&, const std::vector<eng::GameObject*>& roots, std::string* error) {
-  for (const eng::GameObject* root : roots)
-    if (root && !CheckCashierTree(*root, "/" + root->name, error)) return false;
   return true;
 }
 

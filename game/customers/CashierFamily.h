@@ -5,6 +5,7 @@
 #include <engine/engine.h>
 #include <engine/navigation.h>
 #include <engine/registry.h>
+#include <engine/scene_tree.h>
 
 #include <string>
 #include <vector>
@@ -46,7 +47,7 @@ void RegisterCashiers(eng::ComponentRegistry& registry);
 
 /// Load-time check of a scene's cashiers: each is tagged "Player" (or it would never count as the
 /// desk's server) and walks with a NavMeshAgent.
-bool CheckCashiers(eng::Engine& engine, const std::vector<eng::GameObject*>& roots, std::string* error);
+bool CheckCashiers(eng::Engine& engine, const eng::SceneTree& scene, std::string* error);
 
 // ---- the four sections' cashiers -----------------------------------------------------------------
 

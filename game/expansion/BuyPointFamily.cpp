@@ -188,47 +188,36 @@ template class BuyPointT<Section3>;
 
 namespace {
 
-std::string PathOf(const eng::GameObject& go) {
-  std::string path = "/" + go.name;
-  for (const eng::Transform* t = go.transform().Parent(); t; t = t->Parent()) path = "/" + t->gameObject().name + path;
-  return path;
-}
-
 template <class S>
-bool CheckSection(const std::vector<eng::GameObject*>& roots, std::map<int, std::string>& seen, bool& any,
+bool CheckSection(const eng::SceneTree& scene, std::map<int, const eng::Component*>& seen, bool& any,
                   std::string* error) {
-  bool haveSpawner = false;
-  for (eng::GameObject* root : roots)
-    if (root && !root->template GetComponentsInChildren<CustomerSpawnerT<S>>(true).empty()) haveSpawner = true;
-  for (eng::GameObject* root : roots) {
-    if (!root) continue;
-    for (BuyPointT<S>* point : root->template GetComponentsInChildren<BuyPointT<S>>(true)) {
-      any = true;
-      const std::string path = PathOf(point->gameObject()) + "/" + point->TypeName();
-      if (point->purchaseAmount <= 0 || point->purchaseAmount % kSpendStep != 0)
-        return *error = path + ": price " + std::to_string(point->purchaseAmount) +
-                        " is not a positive multiple of 5; the point could never open", false;
-      auto [it, fresh] = seen.emplace(point->srNo, path);
-      if (!fresh)
-        return *error = path + ": srNo " + std::to_string(point->srNo) + " is used by " + it->second + " too", false;
-      if (!haveSpawner)
-        return *error = path + ": the scene has no customer spawner of this point's section", false;
-    }
+  const bool haveSpawner = scene.Any<CustomerSpawnerT<S>>();
+  // Paths are spelt out only for the message of a point found wanting.
+  const auto pathOf = [&](const eng::Component& c) { return scene.PathOf(c.gameObject()) + "/" + c.TypeName(); };
+  for (BuyPointT<S>* point : scene.All<BuyPointT<S>>()) {
+    any = true;
+    if (point->purchaseAmount <= 0 || point->purchaseAmount % kSpendStep != 0)
+      return *error = pathOf(*point) + ": price " + std::to_string(point->purchaseAmount) +
+                      " is not a positive multiple of 5; the point could never open", false;
+    auto [it, fresh] = seen.emplace(point->srNo, point);
+    if (!fresh)
+      return *error = pathOf(*point) + ": srNo " + std::to_string(point->srNo) + " is used by " + pathOf(*it->second) +
+                      " too", false;
+    if (!haveSpawner)
+      return *error = pathOf(*point) + ": the scene has no customer spawner of this point's section", false;
   }
   return true;
 }
 
 }  // namespace
 
-bool CheckBuyPoints(eng::Engine&, const std::vector<eng::GameObject*>& roots, std::string* error) {
-  std::map<int, std::string> seen;
+bool CheckBuyPoints(eng::Engine&, const eng::SceneTree& scene, std::string* error) {
+  std::map<int, const eng::Component*> seen;
   bool any = false;
-  if (!CheckSection<Section1>(roots, seen, any, error) || !CheckSection<Section2A>(roots, seen, any, error) ||
-      !CheckSection<Section2B>(roots, seen, any, error) || !CheckSection<Section3>(roots, seen, any, error))
+  if (!CheckSection<Section1>(scene, seen, any, error) || !CheckSection<Section2A>(scene, seen, any, error) ||
+      !CheckSection<Section2B>(scene, seen, any, error) || !CheckSection<Section3>(scene, seen, any, error))
     return false;
-  if (!any) return true;
-  for (eng::GameObject* root : roots)
-    if (root && !root->template GetComponentsInChildren<MoneyAnimation>(true).empty()) return true;
+  if (!any || scene.Any<MoneyAnimation>()) return true;
   return *error = "the scene has unlock points but no MoneyAnimation for their coin flights", false;
 }
 

@@ -115,7 +115,7 @@ class BuyPointT : public eng::Component {
 /// Scene check: every unlock point's price is a positive multiple of 5 and serial numbers are
 /// unique in the scene; a scene with points also holds a MoneyAnimation and a customer spawner
 /// of each point's section. Errors name the point (or the scene's first root).
-bool CheckBuyPoints(eng::Engine& engine, const std::vector<eng::GameObject*>& roots, std::string* error);
+bool CheckBuyPoints(eng::Engine& engine, const eng::SceneTree& scene, std::string* error);
 
 /// One unlock point as a scene file describes it (for the check over all store scenes).
 struct BuyPointEntry {

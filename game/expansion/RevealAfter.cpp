@@ -105,41 +105,42 @@ bool RecentlyRevealed(eng::Engine& engine, TileAttention* out) {
 
 // ---- scene check ---------------------------------------------------------------------------------
 
-bool CheckRevealOrder(eng::Engine&, const std::vector<eng::GameObject*>& roots, std::string* error) {
+bool CheckRevealOrder(eng::Engine&, const eng::SceneTree& scene, std::string* error) {
   // Every tile of the scene with what it waits for: unlock points and whatever else carries a reveal.
   std::map<const eng::GameObject*, std::vector<const eng::GameObject*>> waits;
   std::vector<const eng::GameObject*> order;  // scene order, for errors that name the first tile
   auto add = [&](const eng::GameObject& go) {
     if (waits.emplace(&go, std::vector<const eng::GameObject*>{}).second) order.push_back(&go);
   };
-  for (eng::GameObject* root : roots) {
-    if (!root) continue;
-    for (auto* p : root->GetComponentsInChildren<BuyPointT<Section1>>(true)) add(p->gameObject());
-    for (auto* p : root->GetComponentsInChildren<BuyPointT<Section2A>>(true)) add(p->gameObject());
-    for (auto* p : root->GetComponentsInChildren<BuyPointT<Section2B>>(true)) add(p->gameObject());
-    for (auto* p : root->GetComponentsInChildren<BuyPointT<Section3>>(true)) add(p->gameObject());
+  // Root by root, each root's points section by section.
+  const auto points1 = scene.AllByRoot<BuyPointT<Section1>>();
+  const auto points2A = scene.AllByRoot<BuyPointT<Section2A>>();
+  const auto points2B = scene.AllByRoot<BuyPointT<Section2B>>();
+  const auto points3 = scene.AllByRoot<BuyPointT<Section3>>();
+  for (std::size_t root = 0; root < scene.Roots().size(); ++root) {
+    for (auto* p : points1[root]) add(p->gameObject());
+    for (auto* p : points2A[root]) add(p->gameObject());
+    for (auto* p : points2B[root]) add(p->gameObject());
+    for (auto* p : points3[root]) add(p->gameObject());
   }
-  std::map<const eng::GameObject*, std::string> ruled;  // tile -> the rule that hides it
-  for (eng::GameObject* root : roots) {
-    if (!root) continue;
-    for (RevealAfter* reveal : root->GetComponentsInChildren<RevealAfter>(true)) {
-      const std::string path = PathOf(reveal->gameObject()) + "/RevealAfter";
-      const eng::GameObject* go = reveal->tile.get();
-      if (!go) return *error = path + ".tile: names no object", false;
-      const std::string at = path + " (" + go->name + ")";
-      if (!go->ActiveSelf())
-        return *error = at + ": the tile is switched off in the scene file; the rule decides when it shows", false;
-      if (auto [it, fresh] = ruled.emplace(go, path); !fresh)
-        return *error = at + ": the tile already has a rule", false;
-      add(*go);
-      for (std::size_t i = 0; i < reveal->after.size(); ++i) {
-        const eng::GameObject* need = reveal->after[i].get();
-        const std::string cond = at + ".after[" + std::to_string(i) + "]";
-        if (!need) return *error = cond + ": names no object", false;
-        if (need == go) return *error = cond + ": the tile waits for itself", false;
-        if (BoughtKeyOf(*need).empty()) return *error = cond + ": " + need->name + " is not an unlock tile", false;
-        waits[go].push_back(need);
-      }
+  std::set<const eng::GameObject*> ruled;  // tiles that have a rule
+  for (RevealAfter* reveal : scene.All<RevealAfter>()) {
+    // The rule's path is spelt out only for a message.
+    const auto path = [&] { return scene.PathOf(reveal->gameObject()) + "/RevealAfter"; };
+    const eng::GameObject* go = reveal->tile.get();
+    if (!go) return *error = path() + ".tile: names no object", false;
+    const auto at = [&] { return path() + " (" + go->name + ")"; };
+    if (!go->ActiveSelf())
+      return *error = at() + ": the tile is switched off in the scene file; the rule decides when it shows", false;
+    if (!ruled.insert(go).second) return *error = at() + ": the tile already has a rule", false;
+    add(*go);
+    for (std::size_t i = 0; i < reveal->after.size(); ++i) {
+      const eng::GameObject* need = reveal->after[i].get();
+      const auto cond = [&] { return at() + ".after[" + std::to_string(i) + "]"; };
+      if (!need) return *error = cond() + ": names no object", false;
+      if (need == go) return *error = cond() + ": the tile waits for itself", false;
+      if (int srNo = 0; !UnlockSerialOf(*need, &srNo)) return *error = cond() + ": " + need->name + " is not an unlock tile", false;
+      waits[go].push_back(need);
     }
   }
   // A fresh save buys every tile as it shows: whatever never shows waits, through its conditions,
@@ -161,7 +162,7 @@ bool CheckRevealOrder(eng::Engine&, const std::vector<eng::GameObject*>& roots, 
     std::string missing;
     for (const eng::GameObject* t : waits[tile])
       if (!bought.count(t)) missing += (missing.empty() ? "" : ", ") + t->name;
-    return *error = PathOf(*tile) + ": never shows from a fresh save: it waits for " + missing +
+    return *error = scene.PathOf(*tile) + ": never shows from a fresh save: it waits for " + missing +
                     ", which comes after it", false;
   }
   return true;

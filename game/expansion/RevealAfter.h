@@ -10,6 +10,7 @@
 // what its player had.
 #include <engine/engine.h>
 #include <engine/registry.h>
+#include <engine/scene_tree.h>
 
 #include <glm/glm.hpp>
 
@@ -60,7 +61,7 @@ bool UnlockSerialOf(const eng::GameObject& go, int* srNo);
 /// active in the file (the rule decides), every condition names an unlock tile other than the
 /// tile itself, and buying every tile as it shows, from a fresh save, reaches every tile (no tile
 /// waits for one that comes after it).
-bool CheckRevealOrder(eng::Engine& engine, const std::vector<eng::GameObject*>& roots, std::string* error);
+bool CheckRevealOrder(eng::Engine& engine, const eng::SceneTree& scene, std::string* error);
 
 void RegisterRevealAfter(eng::ComponentRegistry& registry);
 

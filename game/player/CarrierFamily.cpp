@@ -164,27 +164,24 @@ bool CarrierAnchor(const eng::Component& c, const eng::GameObject*& anchor) {
          check(dynamic_cast<const PlayerManagerT<Section2B>*>(&c)) || check(dynamic_cast<const PlayerManagerT<Section3>*>(&c));
 }
 
-bool CheckObject(const eng::GameObject& go, const std::string& path, std::string* error) {
-  for (const auto& c : go.Components()) {
+}  // namespace
+
+bool CheckCarryAnchors(eng::Engine&, const eng::SceneTree& scene, std::string* error) {
+  const auto isCarrier = [](const eng::Component& c) {
     const eng::GameObject* anchor = nullptr;
-    if (!CarrierAnchor(*c, anchor)) continue;
+    return CarrierAnchor(c, anchor);
+  };
+  for (const eng::Component* c : scene.Where(isCarrier)) {
+    const eng::GameObject* anchor = nullptr;
+    CarrierAnchor(*c, anchor);
+    const eng::GameObject& go = c->gameObject();
     const eng::Transform* second = go.transform().GetChild(1);
     if (!anchor || !second || &second->gameObject() != anchor) {
-      *error = path + ": " + (c->TypeName().empty() ? std::string("carrier") : c->TypeName()) +
+      *error = scene.PathOf(go) + ": " + (c->TypeName().empty() ? std::string("carrier") : c->TypeName()) +
                ".foodCollectPos must be the object's child at index 1 (the carry anchor items fly to)";
       return false;
     }
   }
-  for (const eng::Transform* child : go.transform().Children())
-    if (!CheckObject(child->gameObject(), path + "/" + child->gameObject().name, error)) return false;
-  return true;
-}
-
-}  // namespace
-
-bool CheckCarryAnchors(eng::Engine&, const std::vector<eng::GameObject*>& roots, std::string* error) {
-  for (const eng::GameObject* root : roots)
-    if (root && !CheckObject(*root, "/" + root->name, error)) return false;
   return true;
 }
 

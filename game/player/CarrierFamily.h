@@ -8,6 +8,7 @@
 #include <engine/engine.h>
 #include <engine/physics.h>
 #include <engine/registry.h>
+#include <engine/scene_tree.h>
 
 #include <string>
 #include <vector>
@@ -81,6 +82,6 @@ void RegisterCarriers(eng::ComponentRegistry& registry);
 
 /// Scene check: every carrier's foodCollectPos is set and is its object's child at index 1, where
 /// items look for the anchor when they are picked up.
-bool CheckCarryAnchors(eng::Engine& engine, const std::vector<eng::GameObject*>& roots, std::string* error);
+bool CheckCarryAnchors(eng::Engine& engine, const eng::SceneTree& scene, std::string* error);
 
 }  // namespace game

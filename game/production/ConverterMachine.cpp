@@ -169,28 +169,29 @@ bool CheckMachine(eng::Engine& engine, const M& machine, const std::string& wher
   return true;
 }
 
-bool CheckTree(eng::Engine& engine, const eng::GameObject& go, const std::string& path, std::string* error) {
-  for (const auto& c : go.Components()) {
-    const std::string where = path + "/" + c->TypeName();
-    bool ok = true;
-    if (auto* a = dynamic_cast<const ConverterMachineT<Section1, Section1, 1>*>(c.get())) ok = CheckMachine(engine, *a, where, error);
-    else if (auto* b = dynamic_cast<const ConverterMachineT<Section2A, Section2A, 1>*>(c.get())) ok = CheckMachine(engine, *b, where, error);
-    else if (auto* d = dynamic_cast<const ConverterMachineT<Section2B, Section2B, 2>*>(c.get())) ok = CheckMachine(engine, *d, where, error);
-    else if (auto* e = dynamic_cast<const ConverterMachineT<Section2A, Section2B, 2>*>(c.get())) ok = CheckMachine(engine, *e, where, error);
-    else if (auto* f = dynamic_cast<const ConverterMachineT<Section3, Section3, 1>*>(c.get())) ok = CheckMachine(engine, *f, where, error);
-    else if (auto* g = dynamic_cast<const ConverterMachineT<Section3, Section3, 2>*>(c.get())) ok = CheckMachine(engine, *g, where, error);
-    if (!ok) return false;
-  }
-  for (const eng::Transform* child : go.transform().Children())
-    if (!CheckTree(engine, child->gameObject(), path + "/" + child->gameObject().name, error)) return false;
-  return true;
+/// The machine `c` is, of whichever sections, through `f(machine)`; false when it is none.
+template <class F>
+bool WithMachine(const eng::Component& c, F&& f) {
+  if (auto* a = dynamic_cast<const ConverterMachineT<Section1, Section1, 1>*>(&c)) return f(*a), true;
+  if (auto* b = dynamic_cast<const ConverterMachineT<Section2A, Section2A, 1>*>(&c)) return f(*b), true;
+  if (auto* d = dynamic_cast<const ConverterMachineT<Section2B, Section2B, 2>*>(&c)) return f(*d), true;
+  if (auto* e = dynamic_cast<const ConverterMachineT<Section2A, Section2B, 2>*>(&c)) return f(*e), true;
+  if (auto* g = dynamic_cast<const ConverterMachineT<Section3, Section3, 1>*>(&c)) return f(*g), true;
+  if (auto* h = dynamic_cast<const ConverterMachineT<Section3, Section3, 2>*>(&c)) return f(*h), true;
+  return false;
 }
 
 }  // namespace
 
-bool CheckMachines(eng::Engine& engine, const std::vector<eng::GameObject*>& roots, std::string* error) {
-  for (const eng::GameObject* root : roots)
-    if (root && !CheckTree(engine, *root, "/" + root->name, error)) return false;
+bool CheckMachines(eng::Engine& engine, const eng::SceneTree& scene, std::string* error) {
+  const auto isMachine = [](const eng::Component& c) { return WithMachine(c, [](const auto&) {}); };
+  for (const eng::Component* c : scene.Where(isMachine)) {
+    bool ok = true;
+    WithMachine(*c, [&](const auto& machine) {
+      ok = CheckMachine(engine, machine, scene.PathOf(c->gameObject()) + "/" + c->TypeName(), error);
+    });
+    if (!ok) return false;
+  }
   return true;
 }
 

@@ -16,6 +16,7 @@
 #include <engine/animator.h>
 #include <engine/engine.h>
 #include <engine/registry.h>
+#include <engine/scene_tree.h>
 
 #include <string>
 #include <vector>
@@ -83,7 +84,7 @@ void RegisterMachines(eng::ComponentRegistry& registry);
 /// Load check over a scene's machines: input shelves and output points set; no input shelf (or
 /// anything under it) wears a customers' shelf tag, so shoppers, their spawners and helpers never
 /// count, visit or take from it; every output point makes items marked notSpawnAuto.
-bool CheckMachines(eng::Engine& engine, const std::vector<eng::GameObject*>& roots, std::string* error);
+bool CheckMachines(eng::Engine& engine, const eng::SceneTree& scene, std::string* error);
 
 }  // namespace game
 

@@ -184,27 +184,17 @@ void Farmer::Feed(FoodPlaceManager_Store1& shelf) {
   if (PlayerManager_Store1* carrier = _PlayerManager.get()) carrier->StockShelf(shelf, {.sound = "PlaceFood"});
 }
 
-namespace {
-bool NamedStandPos(const eng::GameObject& go) {
-  if (go.name == "StandPos") return true;
-  for (const eng::Transform* child : go.transform().Children())
-    if (NamedStandPos(child->gameObject())) return true;
-  return false;
-}
-}  // namespace
-
-bool CheckFarmers(eng::Engine&, const std::vector<eng::GameObject*>& roots, std::string* error) {
-  bool stand = false;
-  for (const eng::GameObject* root : roots) stand = stand || (root && NamedStandPos(*root));
-  for (eng::GameObject* root : roots) {
-    if (!root) continue;
-    for (Farmer* farmer : root->template GetComponentsInChildren<Farmer>(true)) {
-      const eng::GameObject& go = farmer->gameObject();
-      if (!go.GetComponent<eng::NavMeshAgent>() || !go.GetComponent<PlayerManager_Store1>())
-        return *error = "farmer '" + go.name + "' needs a NavMeshAgent and a PlayerManager_Store1 on its object", false;
-      if (go.tag != tags::kPlayer) return *error = "farmer '" + go.name + "' must be tagged \"Player\" for items to take it", false;
-      if (!stand) return *error = "the scene has a farmer but no object named StandPos", false;
-    }
+bool CheckFarmers(eng::Engine&, const eng::SceneTree& scene, std::string* error) {
+  const std::vector<Farmer*> farmers = scene.All<Farmer>();
+  if (farmers.empty()) return true;
+  const auto& objects = scene.Objects();
+  const bool stand = std::any_of(objects.begin(), objects.end(), [](const eng::GameObject* go) { return go->name == "StandPos"; });
+  for (Farmer* farmer : farmers) {
+    const eng::GameObject& go = farmer->gameObject();
+    if (!go.GetComponent<eng::NavMeshAgent>() || !go.GetComponent<PlayerManager_Store1>())
+      return *error = "farmer '" + go.name + "' needs a NavMeshAgent and a PlayerManager_Store1 on its object", false;
+    if (go.tag != tags::kPlayer) return *error = "farmer '" + go.name + "' must be tagged \"Player\" for items to take it", false;
+    if (!stand) return *error = "the scene has a farmer but no object named StandPos", false;
   }
   return true;
 }

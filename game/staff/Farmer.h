@@ -13,6 +13,7 @@
 #include <engine/navigation.h>
 #include <engine/random.h>
 #include <engine/registry.h>
+#include <engine/scene_tree.h>
 
 #include <string>
 #include <vector>
@@ -82,6 +83,6 @@ void RegisterFarmer(eng::ComponentRegistry& registry);
 
 /// Scene check: a farmer has its navigation agent and carrier on its own object, is tagged
 /// "Player", and the scene holds an object named "StandPos".
-bool CheckFarmers(eng::Engine& engine, const std::vector<eng::GameObject*>& roots, std::string* error);
+bool CheckFarmers(eng::Engine& engine, const eng::SceneTree& scene, std::string* error);
 
 }  // namespace game

@@ -424,24 +424,21 @@ void RegisterHelpers(eng::ComponentRegistry& r) {
       .Op("CloseWindow", &HelperBuy_UpgradePoint::CloseWindow);
 }
 
-bool CheckHiringDesks(eng::Engine&, const std::vector<eng::GameObject*>& roots, std::string* error) {
+bool CheckHiringDesks(eng::Engine&, const eng::SceneTree& scene, std::string* error) {
   std::map<int, std::string> seen;
-  for (eng::GameObject* root : roots) {
-    if (!root) continue;
-    for (auto* point : root->GetComponentsInChildren<HelperBuy_UpgradePoint>(true)) {
-      const std::string name = point->gameObject().name;
-      HelperSpawner* s = point->Spawner();
-      if (!s) return *error = "hiring desk '" + name + "' has no window with a HelperSpawner", false;
-      if (!s->helperBuybtn || !s->helperCapacityBtn || !s->helperSpeedBtn)
-        return *error = "hiring desk '" + name + "' lacks one of its three buttons", false;
-      if (!s->helperPrefab || !s->helperSpawnPoint)
-        return *error = "hiring desk '" + name + "' has no helperPrefab or helperSpawnPoint", false;
-      if (s->moneyIncreaseVal <= 0) return *error = "hiring desk '" + name + "' has no positive moneyIncreaseVal", false;
-      auto [it, fresh] = seen.emplace(s->srNo, name);
-      if (!fresh)
-        return *error = "hiring desks '" + it->second + "' and '" + name + "' share srNo " + std::to_string(s->srNo),
-               false;
-    }
+  for (auto* point : scene.All<HelperBuy_UpgradePoint>()) {
+    const std::string name = point->gameObject().name;
+    HelperSpawner* s = point->Spawner();
+    if (!s) return *error = "hiring desk '" + name + "' has no window with a HelperSpawner", false;
+    if (!s->helperBuybtn || !s->helperCapacityBtn || !s->helperSpeedBtn)
+      return *error = "hiring desk '" + name + "' lacks one of its three buttons", false;
+    if (!s->helperPrefab || !s->helperSpawnPoint)
+      return *error = "hiring desk '" + name + "' has no helperPrefab or helperSpawnPoint", false;
+    if (s->moneyIncreaseVal <= 0) return *error = "hiring desk '" + name + "' has no positive moneyIncreaseVal", false;
+    auto [it, fresh] = seen.emplace(s->srNo, name);
+    if (!fresh)
+      return *error = "hiring desks '" + it->second + "' and '" + name + "' share srNo " + std::to_string(s->srNo),
+             false;
   }
   return true;
 }

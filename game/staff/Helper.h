@@ -13,6 +13,7 @@
 #include <engine/hud.h>
 #include <engine/navigation.h>
 #include <engine/registry.h>
+#include <engine/scene_tree.h>
 
 #include <string>
 #include <vector>
@@ -143,6 +144,6 @@ void RegisterHelpers(eng::ComponentRegistry& registry);
 
 /// Scene check: every hiring desk has a window with a HelperSpawner, its three buttons, a helper
 /// template, a spawn point, and a srNo no other desk uses.
-bool CheckHiringDesks(eng::Engine& engine, const std::vector<eng::GameObject*>& roots, std::string* error);
+bool CheckHiringDesks(eng::Engine& engine, const eng::SceneTree& scene, std::string* error);
 
 }  // namespace game

@@ -88,6 +88,31 @@ TEST(CoreSceneFile, InstantiatedTemplateWakesInsideTheCall) {
   EXPECT_TRUE(log.ContainsFragment(eng::LogLevel::Error, "no_such"));
 }
 
+TEST(CoreSceneFile, TemplateCopiesShareNothingAndASceneLoadedAgainBuildsTheSame) {
+  SceneTestContext c;
+  c.UseFixtureData();
+  eng::Engine& e = c.engine();
+  for (int load = 0; load < 2; ++load) {
+    SCOPED_TRACE(load);
+    ASSERT_TRUE(e.LoadSceneImmediate("Main"));
+    eng::GameObject* big = e.Find("bigCrate");
+    ASSERT_NE(big, nullptr);
+    EXPECT_EQ(big->GetComponent<Probe>()->count, 9);
+    EXPECT_EQ(big->Components().size(), 2u);
+    EXPECT_EQ(big->GetComponent<Probe>()->target.get(), Child(big, "lid"));
+    // The scene's tuning of its copy reaches no other copy, and copies change apart.
+    eng::GameObject* a = e.Instantiate("crate", {1, 0, 0}, {1, 0, 0, 0});
+    eng::GameObject* b = e.Instantiate("crate", {2, 0, 0}, {1, 0, 0, 0});
+    ASSERT_TRUE(a && b);
+    a->GetComponent<Probe>()->count = 50;
+    Child(a, "lid")->name = "taken";
+    EXPECT_EQ(b->GetComponent<Probe>()->count, 1);
+    EXPECT_EQ(b->GetComponent<Probe>()->target.get(), Child(b, "lid"));
+    EXPECT_NE(Child(a, "taken"), Child(b, "lid"));
+    c.Frames(1);
+  }
+}
+
 TEST(CoreSceneFile, BrokenFilesNameTheFileObjectPathAndField) {
   struct Case {
     const char* what;
@@ -186,6 +211,29 @@ TEST(CoreSceneFile, BrokenFilesNameTheFileObjectPathAndField) {
   }
 }
 
+TEST(CoreSceneFile, AReferenceThatFailsNamesItsOwnFieldWhenOthersResolvedBeforeIt) {
+  const std::pair<const char*, const char*> cases[] = {
+      // Fields are read in key order: partner and the first spot resolve, the second spot does not.
+      {R"({"objects": [{"name": "a", "components": [{"type": "Probe", "partner": "#a", "spots": ["#a", "#nowhere"],
+                                                     "target": "#a"}]}]})",
+       "Bad.json: /a/Probe.spots: no object at '#nowhere'"},
+      {R"({"objects": [{"name": "a", "components": [{"type": "Probe", "target": "#a"}]},
+                       {"name": "b", "children": [{"name": "c", "components": [{"type": "Probe", "target": "#a",
+                                                                                "partner": "#b"}]}]}]})",
+       "Bad.json: /b/c/Probe.partner: object '#b' has no component of the field's type"},
+  };
+  for (const auto& [scene, message] : cases) {
+    SCOPED_TRACE(message);
+    ScratchData data;
+    data.Write("scenes/Bad.json", scene);
+    SceneTestContext c;
+    c.UseData(data.path());
+    std::string error;
+    EXPECT_FALSE(c.engine().LoadSceneImmediate("Bad", &error));
+    EXPECT_EQ(error, message);
+  }
+}
+
 TEST(CoreSceneFile, SceneNamesThatLeaveTheSceneFolderAreRefused) {
   SceneTestContext c;
   c.UseFixtureData();
@@ -258,6 +306,37 @@ TEST(CoreSceneFile, AsyncLoadHeldBackWaitsAtNinetyPercentUntilAllowed) {
   EXPECT_FLOAT_EQ(op->progress, 1.0f);
   EXPECT_EQ(c.engine().ActiveSceneName(), "Second");
   EXPECT_NE(c.engine().Find("second_only"), nullptr);
+}
+
+TEST(CoreSceneFile, ABackgroundReadAlsoReadsEveryTemplateTheSceneNames) {
+  ScratchData data;
+  data.Write("scenes/Good.json", R"({"objects": [{"name": "good"}]})");
+  data.Write("scenes/Shop.json", R"({"objects": [{"name": "stand", "template": "outer",
+                                                  "components": [{"type": "Probe", "prefab": "template:spare"}]}]})");
+  data.Write("templates/outer.json", R"({"name": "outer", "components": [{"type": "Probe"}],
+                                         "children": [{"name": "box", "template": "inner"}]})");
+  data.Write("templates/inner.json", R"({"name": "inner", "components": [{"type": "Probe", "target": "#inner"}]})");
+  data.Write("templates/spare.json", R"({"name": "spare"})");
+  SceneTestContext c;
+  c.UseData(data.path());
+  ASSERT_TRUE(c.engine().LoadSceneImmediate("Good"));
+  auto op = c.engine().LoadSceneAsync("Shop");
+  op->allowSceneActivation = false;
+  for (int i = 0; i < 500 && op->progress < 0.9f; ++i) {
+    c.Frames(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_FLOAT_EQ(op->progress, 0.9f);
+  // Whatever the loop needs to build the scene was read with it: no template file is opened now.
+  for (const char* t : {"outer", "inner", "spare"}) std::filesystem::remove(data.path() / "templates" / (std::string(t) + ".json"));
+  op->allowSceneActivation = true;
+  c.Frames(1);
+  EXPECT_EQ(c.engine().LastLoadError(), "");
+  ASSERT_EQ(c.engine().ActiveSceneName(), "Shop");
+  eng::GameObject* box = Child(c.engine().Find("stand"), "box");
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->GetComponent<Probe>()->target.get(), box);
+  EXPECT_NE(c.engine().Instantiate("spare", {}, {1, 0, 0, 0}), nullptr);
 }
 
 TEST(CoreSceneFile, AsyncLoadOfAMissingSceneReportsAndKeepsTheScene) {

@@ -45,6 +45,39 @@ TEST(JsonRead, EveryKindOfBadTextIsAnErrorNotAThrow) {
   EXPECT_TRUE(eng::ParseJson(R"({"n": 1e308, "m": -4.9e-324})", out, &error)) << error;
 }
 
+TEST(JsonRead, TreesAreTheLibrarysAndAKeyGivenTwiceIsNamed) {
+  // Every kind of value, nested both ways, reads as the library's own parser reads it.
+  const std::string text = R"({"name": "shelf", "n": -3, "big": 18446744073709551615, "f": 2.5e-3, "on": true,
+      "off": false, "none": null, "s": "a\"b\u00e9", "list": [1, [2, {"k": [], "m": {}}], {"deep": [null]}],
+      "empty": {}, "z": [[], [[]]]})";
+  json out;
+  std::string error;
+  ASSERT_TRUE(eng::ParseJson(text, out, &error)) << error;
+  EXPECT_EQ(out, json::parse(text));
+  EXPECT_TRUE(out["big"].is_number_unsigned());
+  EXPECT_TRUE(out["n"].is_number_integer());
+  ASSERT_TRUE(eng::ParseJson("[7]", out, &error)) << error;
+  EXPECT_EQ(out, json::parse("[7]"));
+  ASSERT_TRUE(eng::ParseJson("\"top\"", out, &error)) << error;
+  EXPECT_EQ(out, "top");
+
+  const std::pair<const char*, const char*> twice[] = {
+      {R"({"a": 1, "a": 2})", R"(the key "a" is given twice in one object)"},
+      {R"({"x": {"b": 1, "c": [{"b": 0}], "b": 2}})", R"(the key "b" is given twice in one object)"},
+      // The first object to close with a repeat is named, and in it the first key in order.
+      {R"({"z": 1, "z": 2, "y": {"q": 1, "r": 0, "r": 1, "q": 2}})", R"(the key "q" is given twice in one object)"},
+      // Bad text after the repeat is reported as bad text.
+      {R"({"a": 1, "a": 2, )", "not valid JSON"},
+  };
+  for (const auto& [bad, message] : twice) {
+    SCOPED_TRACE(bad);
+    out = 5;
+    EXPECT_FALSE(eng::ParseJson(bad, out, &error));
+    EXPECT_THAT(error, HasSubstr(message));
+    EXPECT_TRUE(out.is_null());
+  }
+}
+
 TEST(JsonRead, FileErrorsNameTheFile) {
   const auto dir = std::filesystem::temp_directory_path() / ("json-read-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir / "folder.json");

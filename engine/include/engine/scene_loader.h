@@ -18,9 +18,11 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <nlohmann/json.hpp>
 
 #include "engine/scene_source.h"
+#include "engine/scene_tree.h"
 
 namespace eng {
 
@@ -34,8 +36,9 @@ class JsonSceneSource : public SceneSource {
   GameObject* BuildTemplate(const std::string& templateName, Engine& engine, std::string* error) const override;
 
   /// A check over a freshly built scene (unique serial numbers, value ranges...); a failure aborts the load
-  /// and keeps the running scene. It sees the new scene's roots, not yet joined to the engine.
-  using SceneCheck = std::function<bool(Engine&, const std::vector<GameObject*>& roots, std::string* error)>;
+  /// and keeps the running scene. It sees the new scene's tree, not yet joined to the engine, indexed
+  /// once for all the checks.
+  using SceneCheck = std::function<bool(Engine&, const SceneTree& scene, std::string* error)>;
   void AddSceneCheck(SceneCheck check) { checks_.push_back(std::move(check)); }
 
   /// Reads the build list (data/build.json: {"scenes": [...]}).
@@ -50,11 +53,15 @@ class JsonSceneSource : public SceneSource {
   GameObject* BuildTemplateTree(const std::string& name, Engine& engine, const std::vector<std::string>& outer,
                                 std::vector<GameObject*>& made, std::string* error) const;
   const nlohmann::json* TemplateJson(const std::string& name, std::string* error) const;
+  /// Reads the templates a scene names, and those they name, into the cache once per scene: a
+  /// scene read in the background is then built without parsing any.
+  void ReadTemplatesOf(const std::string& sceneName, const nlohmann::json& doc) const;
 
   std::filesystem::path dataDir_;
   std::vector<SceneCheck> checks_;
   mutable std::mutex templateMutex_;
-  mutable std::map<std::string, std::shared_ptr<nlohmann::json>> templates_;
+  mutable std::map<std::string, std::shared_ptr<nlohmann::json>> templates_;  // parsed once, kept: data files do not change while running
+  mutable std::set<std::string> templatesReadFor_;  // scenes whose templates are in the cache
 };
 
 }  // namespace eng

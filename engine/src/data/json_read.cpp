@@ -39,16 +39,51 @@ int NestingDepth(std::string_view text, int limit) {
 
 std::string Range(double lo, double hi) { return fmt::format("from {} to {}", lo, hi); }
 std::string Range(std::int64_t lo, std::int64_t hi) { return fmt::format("from {} to {}", lo, hi); }
-}  // namespace
 
-bool ParseJson(std::string_view text, nlohmann::json& out, std::string* error) {
-  if (NestingDepth(text, kMaxJsonDepth) > kMaxJsonDepth) {
-    out = nullptr;
-    *error = "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
-    return false;
+// Builds the tree as the library's own parser does and stops at the first key an object already
+// holds, so the common text with no key twice is read in one pass without keeping its keys.
+class TreeWithoutRepeats {
+ public:
+  using Json = nlohmann::json;
+  explicit TreeWithoutRepeats(Json& root) : root_(root) {}
+
+  bool null() { return Put(nullptr); }
+  bool boolean(bool v) { return Put(v); }
+  bool number_integer(Json::number_integer_t v) { return Put(v); }
+  bool number_unsigned(Json::number_unsigned_t v) { return Put(v); }
+  bool number_float(Json::number_float_t v, const Json::string_t&) { return Put(v); }
+  bool string(Json::string_t& v) { return Put(v); }
+  bool binary(Json::binary_t& v) { return Put(Json::binary(v)); }
+  bool start_object(std::size_t) { return open_.push_back(Put(Json::value_t::object)), true; }
+  bool key(Json::string_t& k) {
+    auto [it, fresh] = open_.back()->get_ref<Json::object_t&>().try_emplace(k);
+    slot_ = &it->second;
+    return fresh;  // false stops the parse
   }
-  // A key given twice in one object is refused: the library would keep the last silently, so
-  // {"cmd":"step","cmd":"quit"} would quit.
+  bool end_object() { return open_.pop_back(), true; }
+  bool start_array(std::size_t) { return open_.push_back(Put(Json::value_t::array)), true; }
+  bool end_array() { return open_.pop_back(), true; }
+  template <class Exception>
+  bool parse_error(std::size_t, const std::string&, const Exception& e) {
+    throw e;  // what the library's own parser throws
+  }
+
+ private:
+  template <class V>
+  Json* Put(V&& v) {
+    if (open_.empty()) return &(root_ = Json(std::forward<V>(v)));
+    Json& parent = *open_.back();
+    if (parent.is_array()) return &parent.get_ref<Json::array_t&>().emplace_back(std::forward<V>(v));
+    *slot_ = Json(std::forward<V>(v));
+    return slot_;
+  }
+  Json& root_;
+  std::vector<Json*> open_;  // the objects and arrays being filled, innermost last
+  Json* slot_ = nullptr;     // where the value after the last key goes
+};
+
+// The parse that keeps every key, to name the one given twice exactly as always.
+bool ParseNamingRepeatedKey(std::string_view text, nlohmann::json& out, std::string* error) {
   // The keys of the open objects, innermost last; each object's are checked when it closes.
   std::vector<std::string> keys;
   std::vector<std::size_t> firstKey;
@@ -92,6 +127,30 @@ bool ParseJson(std::string_view text, nlohmann::json& out, std::string* error) {
   }
   out = nullptr;
   return false;
+}
+
+}  // namespace
+
+bool ParseJson(std::string_view text, nlohmann::json& out, std::string* error) {
+  if (NestingDepth(text, kMaxJsonDepth) > kMaxJsonDepth) {
+    out = nullptr;
+    *error = "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
+    return false;
+  }
+  // A key given twice in one object is refused: the library would keep the last silently, so
+  // {"cmd":"step","cmd":"quit"} would quit. A text that has one is read again by the parse
+  // that names it.
+  try {
+    nlohmann::json tree;
+    TreeWithoutRepeats builder(tree);
+    if (nlohmann::json::sax_parse(text.begin(), text.end(), &builder)) {
+      out = std::move(tree);
+      return true;
+    }
+  } catch (const std::exception&) {
+    // Bad text: the parse below reports it in the library's words.
+  }
+  return ParseNamingRepeatedKey(text, out, error);
 }
 
 std::string DumpJson(const nlohmann::json& j) {
