@@ -69,10 +69,12 @@ struct ClipState {
 };
 
 // Whether a model fits the skeleton it follows, worked out (and any error logged) once a pair:
-// the joint it rides, or -1 when it is skinned to the whole skeleton.
+// the joint it rides, or -1 when it is skinned to the whole skeleton, and that joint's place at
+// rest in the leader's space, where the rider's origin is pinned.
 struct Fit {
   bool ok = false;
   int joint = -1;
+  glm::vec3 rest{0.0f};
 };
 
 // Kept in the engine's services: meshes made from the engine's models, each character's clips.
@@ -166,7 +168,8 @@ Fit FitOf(ModelLookState& state, const eng::Model& follower, const eng::Model& l
   if (!fresh) return fit;
   if (!joint.empty()) {
     for (std::size_t j = 0; j < leader.joints.size(); ++j)
-      if (leader.nodes[std::size_t(leader.joints[j].node)].name == joint) fit = {true, int(j)};
+      if (leader.nodes[std::size_t(leader.joints[j].node)].name == joint)
+        fit = {true, int(j), glm::vec3(glm::inverse(leader.joints[j].inverseBind)[3])};
     if (!fit.ok)
       eng::Log::Error(follower.file + ": cannot ride joint \"" + joint + "\" of " + leader.file + ", which has " +
                       JointNames(leader) + "; drawn with its primitive look");
@@ -202,7 +205,8 @@ bool EmitFollower(eng::Engine& engine, ModelLookState& state, const eng::Model& 
     thread_local std::vector<glm::mat4> joints;
     joints.clear();
     eng::JointMatrices(*lead, pose, joints);
-    item.model = leadPlace * joints[std::size_t(fit.joint)] * own;
+    // The rider is modelled round the joint's rest point, so bodies of other heights wear it too.
+    item.model = leadPlace * joints[std::size_t(fit.joint)] * glm::translate(glm::mat4(1.0f), fit.rest) * own;
     return true;
   }
   item.model = leadPlace * own;

@@ -4,7 +4,7 @@
 // animator's parameters pick ("Run" walks, "Carry" holds the arms out; "Play" plays a clip of
 // that name once), the change from one clip to the next blended over kBlendSeconds. A visual
 // with `poseFrom` wears that model's pose instead: skinned to the same skeleton, or riding one
-// of its joints.
+// of its joints with its own origin pinned to that joint's rest point.
 #include <engine/engine.h>
 #include <engine/model.h>
 #include <engine/visual.h>

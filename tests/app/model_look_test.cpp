@@ -213,8 +213,9 @@ TEST(ModelFallback, ADamagedOrMissingFileIsNamedAndTheObjectKeepsItsPrimitiveLoo
 
 // ---- the shopkeeper's clothes ------------------------------------------------------------------
 
-// The files the customise panel's items wear, by index (index 0 of each: nothing over the body).
-const char* const kOutfitFiles[] = {"", "models/outfit_apron.glb", "models/outfit_chef.glb", "models/outfit_suit.glb",
+// The files the customise panel's items wear, by index (outfit 0: the store's white apron; hat 0:
+// none).
+const char* const kOutfitFiles[] = {"models/outfit_store_apron.glb", "models/outfit_apron.glb", "models/outfit_chef.glb", "models/outfit_suit.glb",
                                     "models/outfit_sporty.glb"};
 const char* const kHatFiles[] = {"", "models/hat_cap.glb", "models/hat_tophat.glb", "models/hat_beanie.glb",
                                  "models/hat_crown.glb"};
@@ -303,8 +304,10 @@ TEST(ShopkeeperClothes, TheOutfitMovesOnTheBodysJointsAndTheHatRidesTheHead) {
     f.outfitJoints = JointsOf(list, *outfit);
     const glm::vec3 centre = (hat->mesh->boundsMin + hat->mesh->boundsMax) * 0.5f;
     f.hatInBody = glm::vec3(glm::inverse(b->model) * hat->model * glm::vec4(centre, 1));
-    // On the head: the head joint's matrix carries the hat from where it sits at rest.
-    EXPECT_LT(glm::length(f.hatInBody - glm::vec3(f.bodyJoints[head] * glm::vec4(centre, 1))), 1e-4f);
+    // On the head: the hat file's origin is the head joint's rest point (1.48 m up the body),
+    // and the head joint's matrix carries it from there.
+    EXPECT_LT(glm::length(f.hatInBody - glm::vec3(f.bodyJoints[head] * glm::vec4(centre + glm::vec3(0, 1.48f, 0), 1))),
+              1e-3f);
     return f;
   };
   // Three frames a quarter and a half of a step cycle apart: whatever the walker's phase, one of
@@ -345,15 +348,59 @@ TEST(ShopkeeperClothes, EachIndexShowsExactlyItsOutfitAndItsHatInEveryStore) {
       EXPECT_EQ(engine.prefs().GetInt("HatsIndex", -1), hat);
       const fe::RenderList list = ListOf(engine, *scene.player);
       ASSERT_NE(ItemOf(list, engine, "models/shopkeeper.glb"), nullptr);
-      for (int other = 1; other < 5; ++other) {
+      for (int other = 0; other < 5; ++other) {
         EXPECT_EQ(ItemOf(list, engine, kOutfitFiles[other]) != nullptr, other == outfit) << kOutfitFiles[other];
-        EXPECT_EQ(ItemOf(list, engine, kHatFiles[other]) != nullptr, other == hat) << kHatFiles[other];
+        if (other > 0) {
+          EXPECT_EQ(ItemOf(list, engine, kHatFiles[other]) != nullptr, other == hat) << kHatFiles[other];
+        }
       }
-      EXPECT_EQ(list.models.size(), 1u + (outfit > 0) + (hat > 0));
+      EXPECT_EQ(list.models.size(), 2u + (hat > 0)) << "the body, its outfit (the white apron too) and the hat";
       EXPECT_EQ(hatObject->ActiveSelf(), hat > 0) << "no hat: the holder hides";
       // The models stand in for the primitives: none of the clothes' boxes is drawn beside them.
       EXPECT_EQ(list.items.size(), 0u) << "only the figure's fallback head could be there, and the model hides it";
     }
+  }
+}
+
+// Whether the ray from `from` along +z (forward) meets a triangle of `model` at rest.
+bool CoveredInFront(const eng::Model& model, glm::vec3 from) {
+  const glm::vec3 dir(0, 0, 1);
+  for (std::size_t i = 0; i + 2 < model.indices.size(); i += 3) {
+    const glm::vec3 a = model.vertices[model.indices[i]].position, b = model.vertices[model.indices[i + 1]].position,
+                    c = model.vertices[model.indices[i + 2]].position;
+    const glm::vec3 e1 = b - a, e2 = c - a, p = glm::cross(dir, e2);
+    const float det = glm::dot(e1, p);
+    if (std::abs(det) < 1e-9f) continue;
+    const glm::vec3 s = from - a;
+    const float u = glm::dot(s, p) / det;
+    const glm::vec3 q = glm::cross(s, e1);
+    const float v = glm::dot(dir, q) / det;
+    if (u < 0 || v < 0 || u + v > 1) continue;
+    if (glm::dot(e2, q) / det > 0) return true;
+  }
+  return false;
+}
+
+TEST(ShopkeeperClothes, TheJacketsCoverTheFrontOfThePlainBodysTorso) {
+  // Nothing the body wears on its chest or hips may stand out through a round jacket: seen from
+  // in front, every vertex of its torso's front half is behind the jacket.
+  eng::Model body;
+  std::string error;
+  ASSERT_TRUE(eng::LoadModelFile(kData / "models/shopkeeper.glb", body, &error)) << error;
+  for (const char* jacket : {"outfit_chef", "outfit_suit", "outfit_sporty"}) {
+    SCOPED_TRACE(jacket);
+    eng::Model outfit;
+    ASSERT_TRUE(eng::LoadModelFile(kData / "models" / (std::string(jacket) + ".glb"), outfit, &error)) << error;
+    EXPECT_LT(outfit.indices.size() / 3, 700u) << "a low-poly jacket";
+    int torso = 0, bare = 0;
+    for (const eng::ModelVertex& v : body.vertices) {
+      const std::string& joint = body.nodes[std::size_t(body.joints[v.joints[0]].node)].name;
+      if ((joint != "Spine" && joint != "Hips") || v.position.z <= 0) continue;
+      ++torso;
+      bare += !CoveredInFront(outfit, v.position);
+    }
+    EXPECT_GT(torso, 20);
+    EXPECT_EQ(bare, 0) << "torso vertices in front of the jacket";
   }
 }
 

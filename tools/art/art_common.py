@@ -82,6 +82,56 @@ class Parts:
                                                    radius2=r2, depth=height),
                   m, color, bone, material, smooth)
 
+    def front_patch(self, shell, corners, color, bone=None, material="Base", lift=(0.004, 0.014), steps=(1, 3)):
+        """A thin piece laid on the front of an ellipsoid `shell` (cx, cy, cz, rx, ry, rz), so it
+        follows the curve instead of standing off it as a flat box would: `corners` are four
+        (x, z) points in order round the piece (bottom-left, bottom-right, top-right, top-left,
+        as seen from the front; two may meet for a triangle), filled bilinearly in `steps`
+        (across, up) quads. Its face stands lift[1] over the surface, its edges go down to
+        lift[0], so it shows a little thickness from the side."""
+        cx, cy, cz, rx, ry, rz = shell
+        nx, nz = steps
+
+        def at(s, t, d):
+            (x0, z0), (x1, z1), (x2, z2), (x3, z3) = corners
+            x = (1 - t) * ((1 - s) * x0 + s * x1) + t * ((1 - s) * x3 + s * x2)
+            z = (1 - t) * ((1 - s) * z0 + s * z1) + t * ((1 - s) * z3 + s * z2)
+            # The point in front of (x, z) on the shell grown by d all round.
+            ax, az = rx + d, rz + d
+            inside = max(1 - ((x - cx) / ax) ** 2 - ((z - cz) / az) ** 2, 0.0)
+            return Vector((x, cy - (ry + d) * math.sqrt(inside), z))
+
+        def make(bm):
+            made = {}
+
+            def vert(co):  # corners that meet share one vertex
+                key = tuple(round(c, 6) for c in co)
+                if key not in made:
+                    made[key] = bm.verts.new(co)
+                return made[key]
+
+            face = [[vert(at(i / nx, j / nz, lift[1])) for i in range(nx + 1)] for j in range(nz + 1)]
+            back = [[vert(at(i / nx, j / nz, lift[0])) for i in range(nx + 1)] for j in range(nz + 1)]
+            faces = []
+
+            def quad(a, b, c, d):
+                unique = list(dict.fromkeys((a, b, c, d)))
+                if len(unique) >= 3:
+                    faces.append(bm.faces.new(unique))
+
+            for j in range(nz):
+                for i in range(nx):
+                    quad(face[j][i], face[j][i + 1], face[j + 1][i + 1], face[j + 1][i])
+                    quad(back[j][i], back[j + 1][i], back[j + 1][i + 1], back[j][i + 1])
+            rim = ([(0, i) for i in range(nx)] + [(j, nx) for j in range(nz)] +
+                   [(nz, i) for i in range(nx, 0, -1)] + [(j, 0) for j in range(nz, 0, -1)])
+            for k, (j, i) in enumerate(rim):
+                j2, i2 = rim[(k + 1) % len(rim)]
+                quad(face[j][i], face[j2][i2], back[j2][i2], back[j][i])
+            bmesh.ops.recalc_face_normals(bm, faces=faces)  # outwards, the sides too
+
+        self._add(make, Matrix.Identity(4), color, bone, material, False)
+
     def label(self, center, size, region, picture, rot=(0, 0, 0), segments=0, bone=None):
         """A flat face showing `region` (u0, v0, u1, v1 of `picture`, v up) across `size` (width,
         height): a rectangle, or a disc of `segments` sides filling the region's circle. It faces
@@ -103,6 +153,10 @@ class Parts:
             for loop in f.loops:
                 local = inverse @ loop.vert.co
                 loop[self.uv].uv = (u0 + (local.x + 0.5) * (u1 - u0), v0 + (local.y + 0.5) * (v1 - v0))
+
+    def move(self, offset):
+        """Moves everything made so far by `offset`."""
+        bmesh.ops.translate(self.bm, vec=Vector(offset), verts=list(self.bm.verts))
 
     def build(self, name):
         mesh = bpy.data.meshes.new(name)

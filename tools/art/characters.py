@@ -1,7 +1,8 @@
 # The people: one rigged low-poly body (hips, spine, head, two arms, two legs) in variants, each
 # with the actions Idle, Walk, CarryIdle and CarryWalk. The shirt is the "TintShirt" material:
 # the game colours it (outfits, customers' random shirts). Stands on the ground at the origin,
-# about 2 m tall with hair, facing forward.
+# about 2 m tall with hair, facing forward. The shopkeeper has nothing over its shirt: its aprons
+# and jackets are outfits (outfits.py).
 import os
 import sys
 
@@ -11,7 +12,7 @@ import art_common as art  # noqa: E402
 SKIN = ["#f1c27d", "#e0ac69", "#c68642", "#8d5524", "#ffdbac"]
 
 VARIANTS = {
-    "shopkeeper": dict(skin=SKIN[0], hair="#5d4037", legs="#37474f", shoes="#212121", style="short", apron="#fafafa"),
+    "shopkeeper": dict(skin=SKIN[0], hair="#5d4037", legs="#37474f", shoes="#212121", style="short"),
     "helper": dict(skin=SKIN[1], hair="#3e2723", legs="#455a64", shoes="#263238", style="cap", cap="#fb8c00"),
     "farmer": dict(skin=SKIN[2], hair="#6d4c41", legs="#1565c0", shoes="#4e342e", style="short", overalls=True,
                    beard="#6d4c41"),
@@ -44,8 +45,6 @@ def body(v):
     # Torso: a round shirt over a trouser band.
     p.sphere((0, 0, z(1.08)), (0.33 * w, 0.23 * w, 0.4 * h), shirt, "Spine", "TintShirt", segments=8, rings=6)
     p.cylinder((0, 0, z(0.74)), 0.27 * w, 0.16, v["legs"], "Hips", segments=8)
-    if v.get("apron"):
-        p.box((0, -0.2 * w, z(0.92)), (0.44 * w, 0.06, 0.6 * h), v["apron"], "Spine")
     if v.get("overalls"):
         p.box((0, -0.2 * w, z(1.0)), (0.4 * w, 0.06, 0.46 * h), v["legs"], "Spine")
         for side in (-1, 1):

@@ -1,9 +1,11 @@
-# What the shopkeeper wears over its body: four outfits skinned to the shopkeeper's own skeleton
-# (the same bones in the same order, so the game poses them with the body's joints) and four hats
-# as small rigid meshes. Everything is modelled where it sits on the shopkeeper at rest, in the
-# body's own space: the game draws an outfit with the body's pose and a hat on the head joint.
-# The body under an outfit takes the outfit's colour in the game (its "TintShirt"), so the
-# overlays add what the plain body lacks: a jacket, an apron, lapels and a tie, stripes.
+# What the shopkeeper wears over its body: five outfits skinned to the shopkeeper's own skeleton
+# (the same bones in the same order, so the game poses them with the body's joints), the store's
+# white apron the first of them, and four hats as small rigid meshes. Everything is modelled
+# where it sits on the shopkeeper at rest, in the body's own space; a hat is then moved so that
+# the head joint's rest point is its origin: the game pins that origin to the head joint of
+# whichever body wears it, so a customer's taller or shorter body wears the same hat. The body
+# under an outfit takes the outfit's colour in the game (its "TintShirt"), so the overlays add
+# what the plain body lacks: an apron, a jacket, lapels and a tie, stripes.
 import os
 import sys
 
@@ -13,27 +15,52 @@ import characters  # noqa: E402
 
 
 
-# The jacket shape the outfits share: an oval shell round the chest, a flat front over the body's
-# own apron (which would show through the shell's curve), a skirt round the hips, and sleeves
-# over the body's. Details sit on the front at FRONT.
-SHELL = dict(cz=1.05, rx=0.355, ry=0.265, rz=0.44)
-FRONT = -0.30
+# The jacket shape the outfits share: an oval shell round the chest, a skirt round the hips, and
+# sleeves over the body's. The shell holds the whole torso (the body has nothing on its front
+# any more), so the jackets are round all the way; what sits on their front is laid on the
+# shell's curve (Parts.front_patch) or on the skirt's, and the buttons stand on it.
+SHELL = (0, 0, 1.05, 0.355, 0.265, 0.44)
+# The skirt's front, as an upright oval cylinder: its lower (wider) rim, which the top barely
+# leaves; an ellipsoid this tall is that cylinder over the skirt's height.
+SKIRT = (0, 0, 0.785, 0.35, 0.28, 40.0)
+SKIRT_TOP = 0.95  # where the shell's front takes over from the skirt's
+
+
+def on_front(surface, x, z, lift=0.0):
+    """The point on the front of `surface` (as front_patch takes it) at x, z, `lift` off it."""
+    cx, cy, cz, rx, ry, rz = surface
+    inside = max(1 - ((x - cx) / (rx + lift)) ** 2 - ((z - cz) / (rz + lift)) ** 2, 0.0)
+    return (x, cy - (ry + lift) * inside ** 0.5, z)
 
 
 def jacket(p, color):
-    s = SHELL
-    p.sphere((0, 0, s["cz"]), (s["rx"], s["ry"], s["rz"]), color, "Spine", segments=10, rings=7)
-    p.box((0, FRONT + 0.05, 0.94), (0.5, 0.1, 0.68), color, "Spine")
-    p.cylinder((0, 0, 0.785), 0.35, 0.33, color, "Hips", segments=10, top=0.335, squash=(1, 0.8))
+    p.sphere(SHELL[:3], SHELL[3:], color, "Spine", segments=12, rings=8)
+    p.cylinder((0, 0, 0.785), 0.35, 0.33, color, "Hips", segments=12, top=0.335, squash=(1, 0.8))
     for side, bone in ((1, "ArmL"), (-1, "ArmR")):
         p.cylinder((side * 0.43, 0, 1.23), 0.118, 0.38, color, bone, segments=6, top=0.122)
+
+
+def button(p, surface, x, z, color):
+    p.sphere(on_front(surface, x, z, 0.008), (0.026, 0.018, 0.026), color, "Spine", segments=6, rings=4)
+
+
+def mirrored(corners):
+    return [(-x, z) for x, z in corners]
+
+
+def store_apron():
+    """The store's own white apron, worn by default: where the body once had it built in."""
+    p = art.Parts()
+    p.box((0, -0.2, 0.92), (0.44, 0.06, 0.6), "#fafafa", "Spine")
+    return p
 
 
 def apron():
     p = art.Parts()
     cream, trim = "#f9e79f", "#d4ac0d"
+    p.box((0, -0.2, 0.92), (0.44, 0.06, 0.6), cream, "Spine")               # its body, against the shirt
     p.box((0, -0.255, 0.82), (0.54, 0.06, 0.42), cream, "Spine")            # skirt
-    p.box((0, -0.25, 1.12), (0.47, 0.06, 0.28), cream, "Spine", rot=(-10, 0, 0))  # bib, over the body's own
+    p.box((0, -0.25, 1.12), (0.47, 0.06, 0.28), cream, "Spine", rot=(-10, 0, 0))  # bib
     p.box((0, -0.29, 0.86), (0.22, 0.02, 0.11), trim, "Spine")              # pocket
     p.cylinder((0, 0, 1.0), 0.335, 0.04, cream, "Spine", segments=10, squash=(1, 0.72))  # waist tie
     for side in (-1, 1):
@@ -45,11 +72,16 @@ def apron():
 
 def chef():
     p = art.Parts()
-    white, red, button = "#fdfefe", "#c0392b", "#566573"
+    white, red, button_grey, fold = "#fdfefe", "#c0392b", "#566573", "#eaeded"
     jacket(p, white)
-    for side in (-1, 1):  # double-breasted: two rows of buttons
-        for z in (0.95, 1.07, 1.19):
-            p.sphere((side * 0.085, FRONT, z), (0.026, 0.02, 0.026), button, "Spine", segments=6, rings=4)
+    # Double-breasted: the front laps over from one side, on the shell and down the skirt.
+    p.front_patch(SHELL, [(0.17, SKIRT_TOP), (0.2, SKIRT_TOP), (0.14, 1.38), (0.1, 1.38)], fold, "Spine",
+                  lift=(0.0, 0.006), steps=(1, 4))
+    p.front_patch(SKIRT, [(0.17, 0.63), (0.2, 0.63), (0.2, SKIRT_TOP), (0.17, SKIRT_TOP)], fold, "Hips",
+                  lift=(0.0, 0.006), steps=(1, 1))
+    for side in (-1, 1):  # two rows of buttons
+        for z in (1.0, 1.12, 1.24):
+            button(p, SHELL, side * 0.085, z, button_grey)
     p.cylinder((0, 0, 1.43), 0.15, 0.07, red, "Spine", segments=10)          # neckerchief
     p.cylinder((0, -0.2, 1.33), 0.07, 0.14, red, "Spine", segments=6, top=0.0, rot=(180, 0, 0))  # its knot
     for side, bone in ((1, "ArmL"), (-1, "ArmR")):
@@ -61,13 +93,19 @@ def suit():
     p = art.Parts()
     cloth, lapel, shirt, tie = "#1c2833", "#17202a", "#fdfefe", "#c0392b"
     jacket(p, cloth)
-    # The shirt and the lapels: thick panels half inside the shell, so only their fronts show.
-    p.box((0, FRONT + 0.017, 1.27), (0.16, 0.06, 0.26), shirt, "Spine")
-    for side in (-1, 1):
-        p.box((side * 0.1, FRONT + 0.002, 1.25), (0.07, 0.05, 0.26), lapel, "Spine", rot=(0, side * 20, 0))
-    p.box((0, FRONT - 0.033, 1.22), (0.065, 0.03, 0.28), tie, "Spine")
-    p.box((0, FRONT - 0.033, 1.37), (0.09, 0.04, 0.06), tie, "Spine")   # the knot
-    p.sphere((0, FRONT - 0.008, 0.98), (0.028, 0.02, 0.028), "#7b7d7d", "Spine", segments=6, rings=4)
+    # The shirt in the jacket's V, the lapels along its edges, the tie over the shirt.
+    p.front_patch(SHELL, [(0, 1.02), (0, 1.02), (0.13, 1.42), (-0.13, 1.42)], shirt, "Spine",
+                  lift=(0.0, 0.004), steps=(2, 4))
+    right_lapel = [(0.0, 1.0), (0.045, 1.0), (0.22, 1.33), (0.13, 1.42)]
+    for corners in (right_lapel, mirrored(right_lapel)):
+        p.front_patch(SHELL, corners, lapel, "Spine", lift=(0.0, 0.012), steps=(1, 4))
+    p.front_patch(SHELL, [(-0.03, 1.06), (0.03, 1.06), (0.022, 1.35), (-0.022, 1.35)], tie, "Spine",
+                  lift=(0.004, 0.014), steps=(1, 4))
+    p.front_patch(SHELL, [(0, 1.01), (0, 1.01), (0.03, 1.06), (-0.03, 1.06)], tie, "Spine",
+                  lift=(0.004, 0.014), steps=(1, 1))                                   # its tip
+    p.front_patch(SHELL, [(-0.04, 1.35), (0.04, 1.35), (0.045, 1.41), (-0.045, 1.41)], tie, "Spine",
+                  lift=(0.004, 0.024), steps=(1, 1))                                   # the knot
+    button(p, SHELL, 0, 0.97, "#7b7d7d")
     for side, bone in ((1, "ArmL"), (-1, "ArmR")):
         p.cylinder((side * 0.43, 0, 1.03), 0.11, 0.03, shirt, bone, segments=6)  # shirt cuffs
     return p
@@ -77,11 +115,14 @@ def sporty():
     p = art.Parts()
     top, stripe, zip_ = "#e67e22", "#fdfefe", "#34495e"
     jacket(p, top)
-    p.cylinder((0, 0, 1.16), 0.37, 0.08, stripe, "Spine", segments=12, squash=(1, 0.9))  # chest band
-    p.box((0, FRONT - 0.004, 1.16), (0.51, 0.02, 0.08), stripe, "Spine")  # and across the flat front
+    p.cylinder((0, 0, 1.16), 0.36, 0.08, stripe, "Spine", segments=12, squash=(1, 0.745))  # chest band
     p.cylinder((0, 0, 1.42), 0.16, 0.08, stripe, "Spine", segments=10)                       # collar
     p.cylinder((0, 0, 0.64), 0.355, 0.05, stripe, "Hips", segments=10, squash=(1, 0.86))    # waistband
-    p.box((0, FRONT - 0.013, 0.96), (0.025, 0.03, 0.68), zip_, "Spine")
+    # The zip down the middle, over the band: on the shell, then down the skirt.
+    p.front_patch(SHELL, [(-0.013, SKIRT_TOP), (0.013, SKIRT_TOP), (0.013, 1.4), (-0.013, 1.4)], zip_, "Spine",
+                  lift=(0.0, 0.016), steps=(1, 6))
+    p.front_patch(SKIRT, [(-0.013, 0.66), (0.013, 0.66), (0.013, SKIRT_TOP), (-0.013, SKIRT_TOP)], zip_, "Hips",
+                  lift=(0.0, 0.008), steps=(1, 1))
     for side, bone in ((1, "ArmL"), (-1, "ArmR")):
         p.box((side * 0.43, -0.11, 1.23), (0.05, 0.03, 0.36), stripe, bone)  # a stripe down each sleeve
     return p
@@ -132,7 +173,7 @@ def crown():
     return p
 
 
-OUTFITS = {"outfit_apron": apron, "outfit_chef": chef, "outfit_suit": suit, "outfit_sporty": sporty}
+OUTFITS = {"outfit_store_apron": store_apron, "outfit_apron": apron, "outfit_chef": chef, "outfit_suit": suit, "outfit_sporty": sporty}
 HATS = {"hat_cap": cap, "hat_tophat": top_hat, "hat_beanie": beanie, "hat_crown": crown}
 
 
@@ -144,9 +185,12 @@ def main():
         obj = make().build(name)
         art.skin_to(obj, arm)
         art.export(os.path.join(out, name + ".glb"), animations=False)
+    head = next(head for bone, head, _tail, _parent in characters.BONES if bone == "Head")
     for name, make in HATS.items():
         art.reset()
-        make().build(name)
+        hat = make()
+        hat.move((-head[0], -head[1], -head[2]))
+        hat.build(name)
         art.export(os.path.join(out, name + ".glb"), animations=False)
 
 

@@ -48,8 +48,9 @@ class Visual : public Component {
   /// skeleton, which must have the same joints in the same order; or riding one of its joints.
   /// While that model is not drawn, or the skeletons do not fit, this visual keeps its primitive look.
   Ref<Visual> poseFrom;
-  /// The joint of `poseFrom`'s skeleton this model rides rigidly ("Head": a hat, modelled where
-  /// it sits on the other model at rest); empty: skinned to the same skeleton.
+  /// The joint of `poseFrom`'s skeleton this model rides rigidly ("Head": a hat, modelled with
+  /// its origin where it meets the joint's rest point, in the other model's axes, so bodies of
+  /// other sizes with that joint wear it too); empty: skinned to the same skeleton.
   std::string poseJoint;
 };
 
