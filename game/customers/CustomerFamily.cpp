@@ -71,9 +71,10 @@ bool HatLookOf(const std::string& hatName, HatLook& out) {
     HatLook look;
   };
   static const Row kHats[] = {
-      {"cap", {eng::Visual::Shape::Cylinder, {0.62f, 0.14f, 0.62f}, {0.85f, 0.2f, 0.2f, 1}}},
-      {"tophat", {eng::Visual::Shape::Cylinder, {0.45f, 0.6f, 0.45f}, {0.1f, 0.1f, 0.12f, 1}}},
-      {"beanie", {eng::Visual::Shape::Sphere, {0.56f, 0.36f, 0.56f}, {0.2f, 0.4f, 0.85f, 1}}},
+      // The shopkeeper's own hat models: they fit any body with a "Head" joint.
+      {"cap", {eng::Visual::Shape::Cylinder, {0.62f, 0.14f, 0.62f}, {0.85f, 0.2f, 0.2f, 1}, "models/hat_cap.glb"}},
+      {"tophat", {eng::Visual::Shape::Cylinder, {0.45f, 0.6f, 0.45f}, {0.1f, 0.1f, 0.12f, 1}, "models/hat_tophat.glb"}},
+      {"beanie", {eng::Visual::Shape::Sphere, {0.56f, 0.36f, 0.56f}, {0.2f, 0.4f, 0.85f, 1}, "models/hat_beanie.glb"}},
   };
   for (const Row& row : kHats)
     if (hatName == row.name) {
@@ -119,6 +120,7 @@ void CustomerT<S>::Start() {
         hat->size = look.size;
         hat->offset = {0, look.size.y / 2, 0};  // the hat object marks the top of the head
         hat->color = look.color;
+        hat->model = look.model;  // drawn on the body's head when both load, else the shape above
       } else {
         eng::Log::Warning("Unknown customer hat '" + name + "': the customer keeps its template's hat.");
       }

@@ -24,11 +24,13 @@ inline constexpr double kShelfSearchRetrySeconds = 2.0;
 /// How long a customer that got no place in the crowd waits at the door before it tries again, s.
 inline constexpr double kCrowdRetrySeconds = 1.0;
 
-/// A hat drawn for a customer: the primitive put on its `hat` Visual.
+/// A hat drawn for a customer: the model put on its `hat` Visual (riding the head of the body
+/// drawn), and the primitive it shows while that model is not drawn.
 struct HatLook {
   eng::Visual::Shape shape;
   glm::vec3 size;
   glm::vec4 color;
+  const char* model;
 };
 /// The look of a hat name from GameManager.customerHats ("cap", "tophat", "beanie"); false when unknown.
 bool HatLookOf(const std::string& hatName, HatLook& out);
@@ -57,7 +59,7 @@ class CustomerT : public eng::Component {
   eng::Ref<eng::GameObject> exitTransform;  ///< set by the spawner
   eng::TemplateRef moneyPrefab;
   eng::Ref<eng::GameObject> trolly;
-  eng::Ref<eng::Visual> hat;                ///< receives a random hat shape
+  eng::Ref<eng::Visual> hat;                ///< receives a random hat: its model and its shape
   eng::Ref<eng::Visual> skin;               ///< receives a random colour and body
   std::vector<std::string> bodyModels;      ///< the bodies a customer is drawn in, one at random
   eng::Ref<eng::NavMeshAgent> agent;

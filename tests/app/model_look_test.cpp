@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <unistd.h>
 
@@ -166,6 +167,7 @@ TEST(ModelFallback, ADamagedOrMissingFileIsNamedAndTheObjectKeepsItsPrimitiveLoo
   std::ofstream(data.dir / "models/customer_a.glb", std::ios::binary | std::ios::trunc) << "glTF, but cut short";
   fs::remove(data.dir / "models/apple.glb");
   fs::remove(data.dir / "models/trolley.glb");
+  for (const char* hat : {"hat_cap.glb", "hat_tophat.glb", "hat_beanie.glb"}) fs::remove(data.dir / "models" / hat);
   Options options;
   options.headless = true;
   options.seed = 1;
@@ -201,13 +203,16 @@ TEST(ModelFallback, ADamagedOrMissingFileIsNamedAndTheObjectKeepsItsPrimitiveLoo
     EXPECT_EQ(list.models.size(), loads ? 1u : 0u);
     const glm::vec3 head = customer->transform().Find("Head")->Position();
     const glm::vec3 handle = customer->transform().Find("Trolly")->Find("Handle")->Position();
-    bool headDrawn = false, handleDrawn = false;
+    const glm::vec3 hat = customer->transform().Find("Hat")->Position();
+    bool headDrawn = false, handleDrawn = false, hatDrawn = false;
     for (const fe::DrawItem& item : list.items) {  // breathing moves it a little
       headDrawn |= item.shape == fe::Primitive::Sphere && glm::length(glm::vec3(item.model[3]) - head) < 0.1f;
       handleDrawn |= item.shape == fe::Primitive::Box && glm::length(glm::vec3(item.model[3]) - handle) < 0.01f;
+      hatDrawn |= glm::length(glm::vec3(item.model[3]) - hat) < 0.4f;
     }
     EXPECT_EQ(headDrawn, !loads);
     EXPECT_TRUE(handleDrawn) << "the trolley's model is missing: its handle is drawn as the basket's is";
+    EXPECT_TRUE(hatDrawn) << "the hat models are missing: the hat's shape is drawn, on either body";
   }
 }
 
@@ -508,6 +513,75 @@ TEST(CustomerBodies, EachSectionsCustomersComeInSeveralBodiesTheSameInEveryRunOf
     for (const std::string& body : seen) EXPECT_TRUE(all.count(body)) << body;
   }
   EXPECT_EQ(CustomerBodies(7), first) << "the bodies come from the seeded generator";
+}
+
+TEST(CustomerHats, EachCustomersHatModelSitsOnTheHeadOfItsOwnBody) {
+  // The bodies differ in height: one hat file sits as low on the tallest head as on the
+  // shortest (measured from the nose), over the seeded draw of bodies and hats.
+  Options options;
+  options.headless = true;
+  options.seed = 7;
+  options.dataDir = kData;
+  std::string error;
+  auto runtime = GameRuntime::Create(options, &error);
+  ASSERT_NE(runtime, nullptr) << error;
+  eng::Engine& engine = runtime->engine();
+  engine.LoadScene("Game");  // its GameManager lists the customers' hats
+  runtime->Frame(GameRuntime::kFrameSeconds);
+  eng::ModelLibrary& library = engine.services().Get<eng::ModelLibrary>();
+  const std::set<std::string> hatFiles = {"models/hat_cap.glb", "models/hat_tophat.glb", "models/hat_beanie.glb"};
+  std::map<std::string, std::pair<float, float>> depth;  // per hat: the least and most found
+  std::map<std::string, std::set<std::string>> bodiesOf;
+  for (const char* templ : {"customer_store1", "customer_store2", "customer_part2", "customer_part3"}) {
+    std::vector<eng::GameObject*> made;
+    for (int i = 0; i < 12; ++i) made.push_back(engine.Instantiate(templ, glm::vec3(40 + 2 * i, 0, 40), glm::quat(1, 0, 0, 0)));
+    runtime->Frame(GameRuntime::kFrameSeconds);
+    for (eng::GameObject* customer : made) {
+      ASSERT_NE(customer, nullptr) << templ;
+      const std::string bodyFile = customer->transform().Find("Body")->gameObject().GetComponent<eng::Visual>()->model;
+      eng::Transform* hatObject = customer->transform().Find("Hat");
+      const std::string hatFile = hatObject->gameObject().GetComponent<eng::Visual>()->model;
+      SCOPED_TRACE(std::string(templ) + ": " + bodyFile + " in " + hatFile);
+      ASSERT_TRUE(hatFiles.count(hatFile));
+      const auto body = library.Get(bodyFile);
+      ASSERT_NE(body, nullptr);
+      std::size_t head = body->joints.size();
+      for (std::size_t j = 0; j < body->joints.size(); ++j)
+        if (body->nodes[std::size_t(body->joints[j].node)].name == "Head") head = j;
+      ASSERT_LT(head, body->joints.size());
+      const fe::RenderList list = ListOf(engine, *customer);
+      const fe::ModelItem* b = ItemOf(list, engine, bodyFile);
+      const fe::ModelItem* hat = ItemOf(list, engine, hatFile);
+      ASSERT_TRUE(b && hat) << "the body and the hat are drawn as models";
+      for (const fe::DrawItem& item : list.items)
+        EXPECT_GT(glm::length(glm::vec3(item.model[3]) - hatObject->Position()), 0.5f) << "the hat's primitive is drawn too";
+      // The hat's lowest point against the top of the head it is on, both in the body's space.
+      const glm::vec3 centre = (hat->mesh->boundsMin + hat->mesh->boundsMax) * 0.5f;
+      const glm::vec4 hatBottom(centre.x, hat->mesh->boundsMin.y, centre.z, 1);
+      // Both at the body's rest, where the nose stands: the head's own sway takes them alike.
+      const glm::mat4 headAtRest = glm::inverse(JointsOf(list, *b)[head]) * glm::inverse(b->model) * hat->model;
+      const float bottom = (headAtRest * hatBottom).y;
+      // The tip of the nose marks the head alike in every body (hair, a bun or a bald crown differ).
+      glm::vec3 nose(0, 0, -1);
+      for (const eng::ModelVertex& v : body->vertices)
+        if (v.position.y > 1.3f && v.position.z > nose.z) nose = v.position;
+      const float d = bottom - nose.y;
+      EXPECT_GT(d, 0.0f) << "the hat sinks over the eyes";
+      EXPECT_LT(d, 0.3f) << "the hat floats over the head";
+      auto [it, fresh] = depth.try_emplace(hatFile, d, d);
+      it->second = {std::min(it->second.first, d), std::max(it->second.second, d)};
+      bodiesOf[hatFile].insert(bodyFile);
+      engine.Destroy(customer);
+    }
+  }
+  std::size_t mostBodies = 0;
+  for (const auto& [file, range] : depth) {
+    SCOPED_TRACE(file);
+    mostBodies = std::max(mostBodies, bodiesOf[file].size());
+    EXPECT_LT(range.second - range.first, 0.01f) << "the hat sits deeper on some heads than on others";
+  }
+  EXPECT_GE(depth.size(), 3u) << "every hat is drawn";
+  EXPECT_GE(mostBodies, 3u) << "a hat seen on bodies of more than one height";
 }
 
 class ModelPictures : public app_test::SharedWindowSuite<ModelPictures> {

@@ -883,6 +883,10 @@ TEST(CustomerHats, EachHatNameHasItsOwnShapeAndUnknownNamesAreRefused) {
   ASSERT_TRUE(HatLookOf("beanie", beanie));
   EXPECT_GT(tophat.size.y, cap.size.y);
   EXPECT_NE(beanie.shape, cap.shape);
+  // Each wears the shopkeeper's hat model of its kind.
+  EXPECT_STREQ(cap.model, "models/hat_cap.glb");
+  EXPECT_STREQ(tophat.model, "models/hat_tophat.glb");
+  EXPECT_STREQ(beanie.model, "models/hat_beanie.glb");
   EXPECT_FALSE(HatLookOf("Cap", other)) << "names are matched exactly";
   EXPECT_FALSE(HatLookOf("sombrero", other));
 }
