@@ -3,9 +3,10 @@
 // has one; a damaged or missing model file is reported by name and its object keeps its
 // primitive look (a trolley's handle too, which hides beside the trolley's model); and on screen a walking
 // customer and a carrying shopkeeper are drawn posed by the GPU (the picture changes with the
-// clip's time and with the carry). The shopkeeper's outfits move on the body's joints and its
-// hat rides the head joint; an outfit or hat whose skeleton does not fit is reported and keeps
-// its primitive look. SHOPGAME_CLOSEUP_DIR=DIR keeps the close-ups as PNGs.
+// clip's time and with the carry). The shopkeeper's outfits (its white apron the first) move on
+// the body's joints, the jackets hide its torso, and its hat rides the head joint; customers'
+// hats ride their own bodies' heads; an outfit or hat whose skeleton does not fit is reported
+// and keeps its primitive look. SHOPGAME_CLOSEUP_DIR=DIR keeps the close-ups as PNGs.
 #include <engine/animator.h>
 #include <engine/engine.h>
 #include <engine/log.h>
@@ -220,8 +221,8 @@ TEST(ModelFallback, ADamagedOrMissingFileIsNamedAndTheObjectKeepsItsPrimitiveLoo
 
 // The files the customise panel's items wear, by index (outfit 0: the store's white apron; hat 0:
 // none).
-const char* const kOutfitFiles[] = {"models/outfit_store_apron.glb", "models/outfit_apron.glb", "models/outfit_chef.glb", "models/outfit_suit.glb",
-                                    "models/outfit_sporty.glb"};
+const char* const kOutfitFiles[] = {"models/outfit_store_apron.glb", "models/outfit_apron.glb", "models/outfit_chef.glb",
+                                    "models/outfit_suit.glb", "models/outfit_sporty.glb"};
 const char* const kHatFiles[] = {"", "models/hat_cap.glb", "models/hat_tophat.glb", "models/hat_beanie.glb",
                                  "models/hat_crown.glb"};
 
