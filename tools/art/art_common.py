@@ -89,17 +89,13 @@ class Parts:
         as seen from the front; two may meet for a triangle), filled bilinearly in `steps`
         (across, up) quads. Its face stands lift[1] over the surface, its edges go down to
         lift[0], so it shows a little thickness from the side."""
-        cx, cy, cz, rx, ry, rz = shell
         nx, nz = steps
 
         def at(s, t, d):
             (x0, z0), (x1, z1), (x2, z2), (x3, z3) = corners
             x = (1 - t) * ((1 - s) * x0 + s * x1) + t * ((1 - s) * x3 + s * x2)
             z = (1 - t) * ((1 - s) * z0 + s * z1) + t * ((1 - s) * z3 + s * z2)
-            # The point in front of (x, z) on the shell grown by d all round.
-            ax, az = rx + d, rz + d
-            inside = max(1 - ((x - cx) / ax) ** 2 - ((z - cz) / az) ** 2, 0.0)
-            return Vector((x, cy - (ry + d) * math.sqrt(inside), z))
+            return Vector(on_front(shell, x, z, d))
 
         def make(bm):
             made = {}
@@ -217,6 +213,14 @@ class Picture:
         img.file_format = "PNG"
         img.pack()
         return img
+
+
+def on_front(shell, x, z, lift=0.0):
+    """The point in front of (x, z) on the ellipsoid `shell` (cx, cy, cz, rx, ry, rz) grown by
+    `lift` all round; the front is -y."""
+    cx, cy, cz, rx, ry, rz = shell
+    inside = max(1 - ((x - cx) / (rx + lift)) ** 2 - ((z - cz) / (rz + lift)) ** 2, 0.0)
+    return (x, cy - (ry + lift) * math.sqrt(inside), z)
 
 
 def euler(rot):

@@ -26,13 +26,6 @@ SKIRT = (0, 0, 0.785, 0.35, 0.28, 40.0)
 SKIRT_TOP = 0.95  # where the shell's front takes over from the skirt's
 
 
-def on_front(surface, x, z, lift=0.0):
-    """The point on the front of `surface` (as front_patch takes it) at x, z, `lift` off it."""
-    cx, cy, cz, rx, ry, rz = surface
-    inside = max(1 - ((x - cx) / (rx + lift)) ** 2 - ((z - cz) / (rz + lift)) ** 2, 0.0)
-    return (x, cy - (ry + lift) * inside ** 0.5, z)
-
-
 def jacket(p, color):
     p.sphere(SHELL[:3], SHELL[3:], color, "Spine", segments=12, rings=8)
     p.cylinder((0, 0, 0.785), 0.35, 0.33, color, "Hips", segments=12, top=0.335, squash=(1, 0.8))
@@ -41,7 +34,7 @@ def jacket(p, color):
 
 
 def button(p, surface, x, z, color):
-    p.sphere(on_front(surface, x, z, 0.008), (0.026, 0.018, 0.026), color, "Spine", segments=6, rings=4)
+    p.sphere(art.on_front(surface, x, z, 0.008), (0.026, 0.018, 0.026), color, "Spine", segments=6, rings=4)
 
 
 def mirrored(corners):
