@@ -118,7 +118,9 @@ const eng::ModelPose& Pose(ModelLookState& state, const eng::Model& model, const
   }
   if (cs.clip == -2) {
     cs.clip = clip;
-    cs.start = now - float(reinterpret_cast<std::uintptr_t>(anim) % 97) * 0.01f;  // walkers out of step
+    // Walkers out of step, by the animator's object slot: the same in every run of a seed (an
+    // address would give each run's pictures a different stride).
+    cs.start = now - float(anim->Id().slot % 97) * 0.01f;
   } else if (clip != cs.clip) {
     cs.from = cs.clip;
     cs.fromStart = cs.start;
