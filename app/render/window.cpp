@@ -150,6 +150,7 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
   auto setUp = [self, fontDir, vsync = options.vsync](std::string* why) {
     if (SDL_GL_MakeCurrent(self->window_, self->context_) != 0) {
       *why = std::string("cannot use the OpenGL context: ") + SDL_GetError();
+      SDL_TLSCleanup();  // the thread ends here: SDL frees its per-thread state only when asked
       return false;
     }
     if (SDL_GL_SetSwapInterval(vsync ? 1 : 0) != 0 && vsync) {
@@ -160,6 +161,7 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
     if (!self->renderer_) {
       *why = "renderer set-up failed: " + rendererError;
       SDL_GL_MakeCurrent(self->window_, nullptr);
+      SDL_TLSCleanup();
       return false;
     }
     return true;
@@ -177,6 +179,8 @@ Window::~Window() {
     render_.Stop([this] {
       renderer_.reset();
       SDL_GL_MakeCurrent(window_, nullptr);
+      // The render thread is ours, not SDL's, so SDL does not free its per-thread state itself.
+      SDL_TLSCleanup();
     });
     SDL_GL_DeleteContext(context_);
     gWindowOpen = false;
