@@ -7,6 +7,7 @@
 // stretched over the window before the labels and HUD go on at full size: a software
 // rasteriser spends nearly all of a frame shading pixels, and text stays crisp.
 
+#include "render/hud_layer.h"
 #include "render/model_pass.h"
 #include "render/render_list.h"
 #include "render/text_cache.h"
@@ -32,6 +33,8 @@ struct RenderStats {
   uint64_t textUploads = 0;     ///< label textures made since start
   glm::ivec2 sceneSize{0};      ///< pixels the scene was drawn at (the drawable's or fewer)
   bool shadowsFromLastFrame = false;  ///< the eye's pass read the shadow map made last frame
+  bool hudFromLayer = false;    ///< the HUD came from its kept picture (HudDamage), not drawn afresh
+  PixelBox hudRedrawn;          ///< the pixels of that picture redrawn this frame
 };
 
 class GlRenderer {
@@ -96,9 +99,18 @@ class GlRenderer {
                    const glm::mat4& readMatrix);
   /// The scene target at `size`, (re)made when the size changes; false if it cannot be made.
   bool SceneTarget(glm::ivec2 size);
-  void DrawLabel(const std::string& text, glm::vec2 origin, glm::vec2 box, glm::vec4 color,
-                 float fontPx, int align, Face face, glm::vec2 screen);
-  void DrawPanel(const HudRect& rect, glm::vec2 screen);
+  // The 2D layers: world labels, placed labels and the HUD as quads, then drawn.
+  void GatherOverlays(const RenderList& list, const glm::mat4& viewProjection, glm::ivec2 size);
+  void AddPanel(const HudRect& rect, std::vector<OverlayQuad>& out) const;
+  void AddLabel(const std::string& text, glm::vec2 anchor, glm::vec2 box, glm::vec4 color, float fontPx,
+                int align, Face face, std::vector<OverlayQuad>& out);
+  /// Draws `quads` blended into the bound framebuffer; with `within`, only those meeting it.
+  void DrawQuads(const std::vector<OverlayQuad>& quads, glm::vec2 screen, const PixelBox* within = nullptr);
+  bool LabelsMeetHud(glm::ivec2 size) const;
+  /// The HUD picture at `size`, (re)made when the size changes; false if it cannot be made.
+  bool HudLayerTarget(glm::ivec2 size);
+  /// Brings the HUD picture up to this frame's HUD; false when there is none to use.
+  bool UpdateHudLayer(glm::ivec2 size);
 
   unsigned sceneProgram_ = 0, shadowProgram_ = 0, panelProgram_ = 0, textProgram_ = 0;
   struct ShadowMap {
@@ -138,6 +150,18 @@ class GlRenderer {
     int rect = -1, screen = -1, color = -1, texture = -1;
   } textUniforms_;
   int upscaleTexture_ = -1;
+  unsigned compositeProgram_ = 0;
+  struct {
+    int scene = -1, hud = -1;
+  } compositeUniforms_;
+  struct {
+    unsigned fbo = 0, color = 0;
+    glm::ivec2 size{0};
+    bool failed = false;  // could not be made: the HUD is drawn every frame
+    HudDamage damage;
+  } hudLayer_;
+  std::vector<OverlayQuad> underQuads_;  // this frame's world and placed labels
+  std::vector<OverlayQuad> hudQuads_;    // this frame's HUD
   std::vector<Instance> instances_;
   /// This frame's instances by bucket (mesh, then opaque or blended): each bucket's from `start`
   /// in `instances_`, `count` of them, the shadow casters first and, of those, the ones only

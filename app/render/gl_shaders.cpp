@@ -168,6 +168,19 @@ void main() {
 }
 )";
 
+// The same with the HUD's picture over it, pixel for pixel: its colours are already times their
+// cover (see GlRenderer::UpdateHudLayer), so this is the HUD blended over the scene.
+constexpr const char* kUpscaleWithHudFs = R"(#version 330 core
+in vec2 vUv;
+uniform sampler2D uScene;
+uniform sampler2D uHud;
+out vec4 fragColor;
+void main() {
+  vec4 hud = texelFetch(uHud, ivec2(gl_FragCoord.xy), 0);
+  fragColor = texture(uScene, vUv) * (1.0 - hud.a) + hud;
+}
+)";
+
 constexpr const char* kHudVs = R"(#version 330 core
 layout(location = 0) in vec2 aCorner;
 uniform vec4 uRect;
@@ -281,6 +294,8 @@ unsigned LinkProgram(ShaderProgram program, std::string* error) {
       return Link(kHudVs, kTextFs, error);
     case ShaderProgram::Upscale:
       return Link(kUpscaleVs, kUpscaleFs, error);
+    case ShaderProgram::UpscaleWithHud:
+      return Link(kUpscaleVs, kUpscaleWithHudFs, error);
   }
   if (error) *error = "unknown shader program";
   return 0;
