@@ -111,11 +111,12 @@ bool GlRenderer::Init(const std::string& fontDir, std::string* error) {
   panelProgram_ = shadowProgram_ ? LinkProgram(ShaderProgram::Panel, error) : 0;
   textProgram_ = panelProgram_ ? LinkProgram(ShaderProgram::Text, error) : 0;
   upscaleProgram_ = textProgram_ ? LinkProgram(ShaderProgram::Upscale, error) : 0;
-  compositeProgram_ = upscaleProgram_ ? LinkProgram(ShaderProgram::UpscaleWithHud, error) : 0;
-  if (!compositeProgram_) return false;
+  layerProgram_ = upscaleProgram_ ? LinkProgram(ShaderProgram::HudLayer, error) : 0;
+  if (!layerProgram_) return false;
   upscaleTexture_ = glGetUniformLocation(upscaleProgram_, "uScene");
-  compositeUniforms_.scene = glGetUniformLocation(compositeProgram_, "uScene");
-  compositeUniforms_.hud = glGetUniformLocation(compositeProgram_, "uHud");
+  layerUniforms_.rect = glGetUniformLocation(layerProgram_, "uRect");
+  layerUniforms_.screen = glGetUniformLocation(layerProgram_, "uScreen");
+  layerUniforms_.texture = glGetUniformLocation(layerProgram_, "uLayer");
   sceneUniforms_.viewProjection = glGetUniformLocation(sceneProgram_, "uViewProjection");
   sceneUniforms_.toLight = glGetUniformLocation(sceneProgram_, "uToLight");
   sceneUniforms_.lightViewProjection = glGetUniformLocation(sceneProgram_, "uLightViewProjection");
@@ -256,7 +257,7 @@ GlRenderer::~GlRenderer() {
   glDeleteProgram(panelProgram_);
   glDeleteProgram(textProgram_);
   glDeleteProgram(upscaleProgram_);
-  glDeleteProgram(compositeProgram_);
+  glDeleteProgram(layerProgram_);
   if (hudLayer_.fbo) glDeleteFramebuffers(1, &hudLayer_.fbo);
   if (hudLayer_.color) glDeleteTextures(1, &hudLayer_.color);
   if (sceneTarget_.fbo) glDeleteFramebuffers(1, &sceneTarget_.fbo);
@@ -301,22 +302,19 @@ void GlRenderer::Draw(const RenderList& list, glm::ivec2 size, float sceneScale)
   const glm::mat4 viewProjection = ViewProjection(list.camera, size);
   sceneScale = std::isfinite(sceneScale) ? std::clamp(sceneScale, 0.1f, 1.0f) : 1.0f;
   const glm::ivec2 sceneSize = glm::max(glm::ivec2(glm::round(glm::vec2(size) * sceneScale)), glm::ivec2(1));
-  const glm::vec2 screen(size);
-  bool hudDrawn = false;
-  if (sceneSize != size && SceneTarget(sceneSize)) {
-    DrawScene(list, viewProjection, sceneSize, sceneTarget_.fbo);
-    GatherOverlays(list, viewProjection, size);
-    // The kept HUD goes on in the stretch of the scene, so it lies under whatever is drawn
-    // after: only when no label meets it, as labels belong under the HUD.
-    hudDrawn = !LabelsMeetHud(size) && UpdateHudLayer(size);
+  const bool reduced = sceneSize != size && SceneTarget(sceneSize);
+  DrawScene(list, viewProjection, reduced ? sceneSize : size, reduced ? sceneTarget_.fbo : 0);
+  stats_.sceneSize = reduced ? sceneSize : size;
+  GatherOverlays(list, viewProjection, size);
+  const bool kept = UpdateHudLayer(size);
+
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, size.x, size.y);
+  glDisable(GL_DEPTH_TEST);
+  if (reduced) {
     // Every pixel is written: nothing of the default framebuffer needs clearing or loading.
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, size.x, size.y);
-    glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
-    glUseProgram(hudDrawn ? compositeProgram_ : upscaleProgram_);
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, hudDrawn ? hudLayer_.color : 0);
+    glUseProgram(upscaleProgram_);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, sceneTarget_.color);
     // A whole number of window pixels per scene pixel repeats each one (sharp, and cheaper to
@@ -325,24 +323,22 @@ void GlRenderer::Draw(const RenderList& list, glm::ivec2 size, float sceneScale)
     const GLint filter = whole ? GL_NEAREST : GL_LINEAR;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-    glUniform1i(hudDrawn ? compositeUniforms_.scene : upscaleTexture_, 0);
-    if (hudDrawn) glUniform1i(compositeUniforms_.hud, 1);
+    glUniform1i(upscaleTexture_, 0);
     glBindVertexArray(quadVao_);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     glDepthMask(GL_TRUE);
     ++stats_.drawCalls;
-    stats_.sceneSize = sceneSize;
-  } else {
-    DrawScene(list, viewProjection, size, 0);
-    GatherOverlays(list, viewProjection, size);
-    stats_.sceneSize = size;
   }
 
-  // Labels, then the HUD over them unless it came with the scene: no depth, alpha blended.
-  glDisable(GL_DEPTH_TEST);
+  // Labels, then the HUD over them: no depth, alpha blended.
+  const glm::vec2 screen(size);
   DrawQuads(underQuads_, screen);
-  if (!hudDrawn) DrawQuads(hudQuads_, screen);
-  stats_.hudFromLayer = hudDrawn;
+  if (kept) {
+    DrawHudLayer(size);
+  } else {
+    DrawQuads(hudQuads_, screen);
+  }
+  stats_.hudFromLayer = kept;
   stats_.cachedTexts = text_->EntryCount();
   stats_.textUploads = text_->UploadCount();
 }
@@ -394,11 +390,43 @@ void GlRenderer::GatherOverlays(const RenderList& list, const glm::mat4& viewPro
     for (const OverlayQuad& q : *quads) stats_.textsDrawn += q.texture != 0;
 }
 
-bool GlRenderer::LabelsMeetHud(glm::ivec2 size) const {
-  for (const OverlayQuad& label : underQuads_)
-    for (const OverlayQuad& hud : hudQuads_)
-      if (QuadsMeet(label, hud, size)) return true;
-  return false;
+// The kept picture goes on only where the HUD is, in boxes that do not overlap (a pixel the
+// picture covered twice would take its HUD twice).
+void GlRenderer::DrawHudLayer(glm::ivec2 size) {
+  layerBoxes_.clear();
+  for (const OverlayQuad& q : hudQuads_) {
+    PixelBox box = QuadPixels(q, size);
+    if (box.Empty()) continue;
+    // Swallow every box this one meets, again until it meets none.
+    for (bool grew = true; grew;) {
+      grew = false;
+      for (size_t i = 0; i < layerBoxes_.size(); ++i) {
+        if (!BoxesMeet(box, layerBoxes_[i])) continue;
+        box = Union(box, layerBoxes_[i]);
+        layerBoxes_[i] = layerBoxes_.back();
+        layerBoxes_.pop_back();
+        grew = true;
+        break;
+      }
+    }
+    layerBoxes_.push_back(box);
+  }
+  if (layerBoxes_.empty()) return;
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);  // the picture's colours are already times their cover
+  glUseProgram(layerProgram_);
+  glUniform2f(layerUniforms_.screen, float(size.x), float(size.y));
+  glUniform1i(layerUniforms_.texture, 0);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, hudLayer_.color);
+  glBindVertexArray(quadVao_);
+  for (const PixelBox& b : layerBoxes_) {
+    glUniform4f(layerUniforms_.rect, float(b.x0), float(b.y0), float(b.x1 - b.x0), float(b.y1 - b.y0));
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    ++stats_.drawCalls;
+  }
+  glBindVertexArray(0);
+  glDisable(GL_BLEND);
 }
 
 bool GlRenderer::HudLayerTarget(glm::ivec2 size) {
@@ -434,8 +462,8 @@ bool GlRenderer::UpdateHudLayer(glm::ivec2 size) {
   const PixelBox box = hudLayer_.damage.Update(hudQuads_, size);
   stats_.hudRedrawn = box;
   if (box.Empty()) return true;
-  // The picture holds the HUD over nothing, its colours already times their cover: the blend
-  // below leaves colour × alpha in rgb and the cover in alpha, so the stretch only adds it.
+  // The picture holds the HUD over nothing: the usual blend leaves colour × cover in rgb and the
+  // cover in alpha, which DrawHudLayer then lays over the window as the HUD itself would blend.
   glBindFramebuffer(GL_FRAMEBUFFER, hudLayer_.fbo);
   glViewport(0, 0, size.x, size.y);
   glEnable(GL_SCISSOR_TEST);
@@ -453,6 +481,7 @@ bool GlRenderer::UpdateHudLayer(glm::ivec2 size) {
 // the eye's pass and, when maps are reused, next frame's map.
 void GlRenderer::DrawScene(const RenderList& list, const glm::mat4& viewProjection,
                            glm::ivec2 size, unsigned target) {
+  DrawNextShadowMap();  // last frame's casters and instances are still there
   const Sun sun = SunOf(list, size);
   BucketItems(list, viewProjection, sun, size);
   models_.Prepare(list, viewProjection, sun.shadows ? &sun.viewProjection : nullptr);
@@ -481,14 +510,11 @@ void GlRenderer::DrawScene(const RenderList& list, const glm::mat4& viewProjecti
 
   lastShadow_.valid = false;
   if (sun.shadows && reuseShadows_) {
-    // Next frame's map, into the one this frame did not read.
+    // Next frame's map, into the one this frame did not read, from this frame's casters: drawn
+    // once the frame is shown (DrawNextShadowMap), or else as the next frame starts.
     const CameraView& camera = list.camera;
-    lastShadow_ = {true, 1 - readMap, sun.viewProjection, size, sun.toLight, camera.position,
+    lastShadow_ = {true, true, 1 - readMap, sun.viewProjection, size, sun.toLight, camera.position,
                    camera.rotation, camera.fovYDegrees};
-    DrawShadowMap(lastShadow_.map, sun.viewProjection);
-    // What follows (the labels and HUD, or the stretch of the scene) goes where the scene went.
-    glBindFramebuffer(GL_FRAMEBUFFER, target);
-    glViewport(0, 0, size.x, size.y);
   }
   glDisable(GL_CULL_FACE);
   glFrontFace(GL_CCW);
@@ -628,6 +654,25 @@ void GlRenderer::DrawShadowMap(int map, const glm::mat4& lightViewProjection) {
   stats_.drawCalls += modelShadows.drawCalls;
   stats_.shadowTriangles += modelShadows.triangles;
   glDisable(GL_POLYGON_OFFSET_FILL);
+}
+
+void GlRenderer::DrawNextShadowMap() {
+  if (!lastShadow_.pending) return;
+  lastShadow_.pending = false;
+  glBindVertexArray(meshVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glDepthMask(GL_TRUE);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  DrawShadowMap(lastShadow_.map, lastShadow_.matrix);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_DEPTH_TEST);
+  glBindVertexArray(0);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  // Start the rasteriser on it now: otherwise it waits for the next frame's first pass.
+  glFlush();
 }
 
 int GlRenderer::ShadowMapToRead(const CameraView& camera, const Sun& sun, glm::ivec2 size,

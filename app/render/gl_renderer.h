@@ -52,6 +52,10 @@ class GlRenderer {
   /// camera moves little, so a software rasteriser fills the picture while this frame's map
   /// is set up. Off by default: shadows then always come from the frame's own items.
   void SetReuseShadows(bool on) { reuseShadows_ = on; }
+  /// With reused shadows: draws the map the next frame reads, from the casters of the frame just
+  /// drawn, so that a software rasteriser fills it while the game waits for its next frame
+  /// rather than within one. Call after presenting; Draw does it first when it was not called.
+  void DrawNextShadowMap();
   /// Reads the back buffer as tightly packed RGB rows, bottom row first.
   bool ReadBackBuffer(glm::ivec2 size, std::vector<uint8_t>& rgb);
   /// Counters of the last frame.
@@ -106,7 +110,8 @@ class GlRenderer {
                 int align, Face face, std::vector<OverlayQuad>& out);
   /// Draws `quads` blended into the bound framebuffer; with `within`, only those meeting it.
   void DrawQuads(const std::vector<OverlayQuad>& quads, glm::vec2 screen, const PixelBox* within = nullptr);
-  bool LabelsMeetHud(glm::ivec2 size) const;
+  /// Lays the kept HUD picture over the bound framebuffer where this frame's HUD is.
+  void DrawHudLayer(glm::ivec2 size);
   /// The HUD picture at `size`, (re)made when the size changes; false if it cannot be made.
   bool HudLayerTarget(glm::ivec2 size);
   /// Brings the HUD picture up to this frame's HUD; false when there is none to use.
@@ -119,7 +124,8 @@ class GlRenderer {
   ShadowMap shadowMaps_[2];
   bool reuseShadows_ = false;
   struct {
-    bool valid = false;  // `map` holds the casters of the last frame, drawn for reuse
+    bool valid = false;    // `map` holds the casters of the last frame, drawn for reuse
+    bool pending = false;  // ... once DrawNextShadowMap has drawn it
     int map = 0;
     glm::mat4 matrix{1.0f};
     glm::ivec2 size{0};
@@ -150,10 +156,10 @@ class GlRenderer {
     int rect = -1, screen = -1, color = -1, texture = -1;
   } textUniforms_;
   int upscaleTexture_ = -1;
-  unsigned compositeProgram_ = 0;
+  unsigned layerProgram_ = 0;
   struct {
-    int scene = -1, hud = -1;
-  } compositeUniforms_;
+    int rect = -1, screen = -1, texture = -1;
+  } layerUniforms_;
   struct {
     unsigned fbo = 0, color = 0;
     glm::ivec2 size{0};
@@ -162,6 +168,7 @@ class GlRenderer {
   } hudLayer_;
   std::vector<OverlayQuad> underQuads_;  // this frame's world and placed labels
   std::vector<OverlayQuad> hudQuads_;    // this frame's HUD
+  std::vector<PixelBox> layerBoxes_;     // where the HUD picture goes on
   std::vector<Instance> instances_;
   /// This frame's instances by bucket (mesh, then opaque or blended): each bucket's from `start`
   /// in `instances_`, `count` of them, the shadow casters first and, of those, the ones only

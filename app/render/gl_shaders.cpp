@@ -168,19 +168,6 @@ void main() {
 }
 )";
 
-// The same with the HUD's picture over it, pixel for pixel: its colours are already times their
-// cover (see GlRenderer::UpdateHudLayer), so this is the HUD blended over the scene.
-constexpr const char* kUpscaleWithHudFs = R"(#version 330 core
-in vec2 vUv;
-uniform sampler2D uScene;
-uniform sampler2D uHud;
-out vec4 fragColor;
-void main() {
-  vec4 hud = texelFetch(uHud, ivec2(gl_FragCoord.xy), 0);
-  fragColor = texture(uScene, vUv) * (1.0 - hud.a) + hud;
-}
-)";
-
 constexpr const char* kHudVs = R"(#version 330 core
 layout(location = 0) in vec2 aCorner;
 uniform vec4 uRect;
@@ -209,6 +196,15 @@ void main() {
   float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - uRadius;
   float a = clamp(0.5 - d, 0.0, 1.0) * clamp(uFillWidth - vLocal.x + 0.5, 0.0, 1.0);
   fragColor = vec4(uColor.rgb, uColor.a * a);
+}
+)";
+
+// The kept HUD picture (colours already times their cover), pixel for pixel.
+constexpr const char* kHudLayerFs = R"(#version 330 core
+uniform sampler2D uLayer;
+out vec4 fragColor;
+void main() {
+  fragColor = texelFetch(uLayer, ivec2(gl_FragCoord.xy), 0);
 }
 )";
 
@@ -294,8 +290,8 @@ unsigned LinkProgram(ShaderProgram program, std::string* error) {
       return Link(kHudVs, kTextFs, error);
     case ShaderProgram::Upscale:
       return Link(kUpscaleVs, kUpscaleFs, error);
-    case ShaderProgram::UpscaleWithHud:
-      return Link(kUpscaleVs, kUpscaleWithHudFs, error);
+    case ShaderProgram::HudLayer:
+      return Link(kHudVs, kHudLayerFs, error);
   }
   if (error) *error = "unknown shader program";
   return 0;

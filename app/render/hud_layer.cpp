@@ -6,18 +6,22 @@
 namespace fe {
 namespace {
 
-PixelBox Union(const PixelBox& a, const PixelBox& b) {
-  if (a.Empty()) return b;
-  if (b.Empty()) return a;
-  return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
-}
-
 int Clamped(float v, int hi) {
   if (!std::isfinite(v)) return v > 0 ? hi : 0;
   return int(std::clamp(v, 0.0f, float(hi)));
 }
 
 }  // namespace
+
+PixelBox Union(const PixelBox& a, const PixelBox& b) {
+  if (a.Empty()) return b;
+  if (b.Empty()) return a;
+  return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+
+bool BoxesMeet(const PixelBox& a, const PixelBox& b) {
+  return !a.Empty() && !b.Empty() && a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+}
 
 PixelBox QuadPixels(const OverlayQuad& quad, glm::ivec2 screen) {
   const glm::vec4& r = quad.rect;
@@ -26,8 +30,7 @@ PixelBox QuadPixels(const OverlayQuad& quad, glm::ivec2 screen) {
 }
 
 bool QuadsMeet(const OverlayQuad& a, const OverlayQuad& b, glm::ivec2 screen) {
-  const PixelBox p = QuadPixels(a, screen), q = QuadPixels(b, screen);
-  return !p.Empty() && !q.Empty() && p.x0 < q.x1 && q.x0 < p.x1 && p.y0 < q.y1 && q.y0 < p.y1;
+  return BoxesMeet(QuadPixels(a, screen), QuadPixels(b, screen));
 }
 
 PixelBox HudDamage::Update(const std::vector<OverlayQuad>& quads, glm::ivec2 screen) {

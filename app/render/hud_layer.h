@@ -1,8 +1,8 @@
 #pragma once
 // The HUD kept as a picture of its own between frames. Most frames show the same HUD as the one
-// before: then the window's full-size pass reads the kept picture while it stretches the scene,
-// instead of shading and blending every panel and label again, which costs a software
-// rasteriser more than the stretch. A frame whose HUD differs redraws only the pixels around
+// before: then the picture is laid over the scene where the HUD is, one texel read a pixel,
+// instead of shading and blending every panel and label again: a software rasteriser pays for
+// each overlapping panel, label and rounded edge a pixel at a time. A frame whose HUD differs redraws only the pixels around
 // what changed (a number going up touches its label alone).
 //
 // HudDamage is the bookkeeping: what the picture holds and which pixels a new HUD needs redrawn.
@@ -37,6 +37,10 @@ struct PixelBox {
 /// by a pixel (a panel's soft edge, a label's filtered border), cut to the screen.
 PixelBox QuadPixels(const OverlayQuad& quad, glm::ivec2 screen);
 
+/// True when two boxes share a pixel.
+bool BoxesMeet(const PixelBox& a, const PixelBox& b);
+/// The smallest box holding both.
+PixelBox Union(const PixelBox& a, const PixelBox& b);
 /// True when two quads' pixels may meet.
 bool QuadsMeet(const OverlayQuad& a, const OverlayQuad& b, glm::ivec2 screen);
 
