@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <utility>
 
 namespace fe {
 namespace {
@@ -111,9 +112,14 @@ bool GlRenderer::Init(const std::string& fontDir, std::string* error) {
   panelProgram_ = shadowProgram_ ? LinkProgram(ShaderProgram::Panel, error) : 0;
   textProgram_ = panelProgram_ ? LinkProgram(ShaderProgram::Text, error) : 0;
   upscaleProgram_ = textProgram_ ? LinkProgram(ShaderProgram::Upscale, error) : 0;
-  layerProgram_ = upscaleProgram_ ? LinkProgram(ShaderProgram::HudLayer, error) : 0;
+  compositeProgram_ = upscaleProgram_ ? LinkProgram(ShaderProgram::UpscaleWithHud, error) : 0;
+  layerProgram_ = compositeProgram_ ? LinkProgram(ShaderProgram::HudLayer, error) : 0;
   if (!layerProgram_) return false;
-  upscaleTexture_ = glGetUniformLocation(upscaleProgram_, "uScene");
+  upscaleUniforms_ = {glGetUniformLocation(upscaleProgram_, "uScene"), -1,
+                      glGetUniformLocation(upscaleProgram_, "uScreen")};
+  compositeUniforms_ = {glGetUniformLocation(compositeProgram_, "uScene"),
+                        glGetUniformLocation(compositeProgram_, "uHud"),
+                        glGetUniformLocation(compositeProgram_, "uScreen")};
   layerUniforms_.rect = glGetUniformLocation(layerProgram_, "uRect");
   layerUniforms_.screen = glGetUniformLocation(layerProgram_, "uScreen");
   layerUniforms_.texture = glGetUniformLocation(layerProgram_, "uLayer");
@@ -184,6 +190,14 @@ bool GlRenderer::Init(const std::string& fontDir, std::string* error) {
   glEnableVertexAttribArray(0);
   glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
   glBindVertexArray(0);
+  // The boxes the scene is stretched over, in pixels, two triangles each; refilled every frame.
+  glGenVertexArrays(1, &stretchVao_);
+  glBindVertexArray(stretchVao_);
+  glGenBuffers(1, &stretchVbo_);
+  glBindBuffer(GL_ARRAY_BUFFER, stretchVbo_);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
+  glBindVertexArray(0);
 
   // The sun's shadow map: depth compared in the sampler, filtered over 2×2 texels per tap.
   // Sixteen bits of depth are plenty over the sun's box and halve what each tap reads.
@@ -244,10 +258,10 @@ bool GlRenderer::Init(const std::string& fontDir, std::string* error) {
 
 GlRenderer::~GlRenderer() {
   text_.reset();
-  const GLuint buffers[] = {meshVbo_, meshIbo_, instanceVbo_, quadVbo_};
-  glDeleteBuffers(4, buffers);
-  const GLuint arrays[] = {meshVao_, quadVao_};
-  glDeleteVertexArrays(2, arrays);
+  const GLuint buffers[] = {meshVbo_, meshIbo_, instanceVbo_, quadVbo_, stretchVbo_};
+  glDeleteBuffers(5, buffers);
+  const GLuint arrays[] = {meshVao_, quadVao_, stretchVao_};
+  glDeleteVertexArrays(3, arrays);
   glDeleteProgram(sceneProgram_);
   glDeleteProgram(shadowProgram_);
   for (ShadowMap& map : shadowMaps_) {
@@ -258,6 +272,7 @@ GlRenderer::~GlRenderer() {
   glDeleteProgram(textProgram_);
   glDeleteProgram(upscaleProgram_);
   glDeleteProgram(layerProgram_);
+  glDeleteProgram(compositeProgram_);
   if (hudLayer_.fbo) glDeleteFramebuffers(1, &hudLayer_.fbo);
   if (hudLayer_.color) glDeleteTextures(1, &hudLayer_.color);
   if (sceneTarget_.fbo) glDeleteFramebuffers(1, &sceneTarget_.fbo);
@@ -311,30 +326,26 @@ void GlRenderer::Draw(const RenderList& list, glm::ivec2 size, float sceneScale)
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, size.x, size.y);
   glDisable(GL_DEPTH_TEST);
-  if (reduced) {
-    // Every pixel is written: nothing of the default framebuffer needs clearing or loading.
-    glDepthMask(GL_FALSE);
-    glUseProgram(upscaleProgram_);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, sceneTarget_.color);
-    // A whole number of window pixels per scene pixel repeats each one (sharp, and cheaper to
-    // sample); any other ratio blends neighbours so the pixels do not come out uneven.
-    const bool whole = size.x % sceneSize.x == 0 && size.y % sceneSize.y == 0;
-    const GLint filter = whole ? GL_NEAREST : GL_LINEAR;
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-    glUniform1i(upscaleTexture_, 0);
-    glBindVertexArray(quadVao_);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    glDepthMask(GL_TRUE);
-    ++stats_.drawCalls;
+  // Where the HUD goes, in boxes that do not overlap. Stretching the scene, the boxes that no
+  // label meets take the kept HUD with it; the rest get it laid over after the labels, which
+  // belong under the HUD.
+  hudBoxes_.clear();
+  blendBoxes_.clear();
+  if (kept) {
+    for (const PixelBox& box : MergedBoxes(hudQuads_, size)) {
+      const bool labelled = std::any_of(underQuads_.begin(), underQuads_.end(), [&](const OverlayQuad& q) {
+        return BoxesMeet(QuadPixels(q, size), box);
+      });
+      (reduced && !labelled ? hudBoxes_ : blendBoxes_).push_back(box);
+    }
   }
+  if (reduced) StretchScene(size, sceneSize);
 
   // Labels, then the HUD over them: no depth, alpha blended.
   const glm::vec2 screen(size);
   DrawQuads(underQuads_, screen);
   if (kept) {
-    DrawHudLayer(size);
+    DrawHudLayer(blendBoxes_);
   } else {
     DrawQuads(hudQuads_, screen);
   }
@@ -390,37 +401,64 @@ void GlRenderer::GatherOverlays(const RenderList& list, const glm::mat4& viewPro
     for (const OverlayQuad& q : *quads) stats_.textsDrawn += q.texture != 0;
 }
 
-// The kept picture goes on only where the HUD is, in boxes that do not overlap (a pixel the
-// picture covered twice would take its HUD twice).
-void GlRenderer::DrawHudLayer(glm::ivec2 size) {
-  layerBoxes_.clear();
-  for (const OverlayQuad& q : hudQuads_) {
-    PixelBox box = QuadPixels(q, size);
-    if (box.Empty()) continue;
-    // Swallow every box this one meets, again until it meets none.
-    for (bool grew = true; grew;) {
-      grew = false;
-      for (size_t i = 0; i < layerBoxes_.size(); ++i) {
-        if (!BoxesMeet(box, layerBoxes_[i])) continue;
-        box = Union(box, layerBoxes_[i]);
-        layerBoxes_[i] = layerBoxes_.back();
-        layerBoxes_.pop_back();
-        grew = true;
-        break;
-      }
+void GlRenderer::StretchScene(glm::ivec2 size, glm::ivec2 sceneSize) {
+  // Every pixel is written: nothing of the default framebuffer needs clearing or loading.
+  // Outside the HUD's boxes the scene alone; in them the scene with the HUD over it.
+  const std::vector<PixelBox> bare = Uncovered(hudBoxes_, size);
+  stretchVertices_.clear();
+  for (const std::vector<PixelBox>* boxes : {&bare, &std::as_const(hudBoxes_)}) {
+    for (const PixelBox& b : *boxes) {
+      const float x0 = float(b.x0), y0 = float(b.y0), x1 = float(b.x1), y1 = float(b.y1);
+      stretchVertices_.insert(stretchVertices_.end(), {x0, y0, x1, y0, x0, y1, x0, y1, x1, y0, x1, y1});
     }
-    layerBoxes_.push_back(box);
   }
-  if (layerBoxes_.empty()) return;
+  glBindVertexArray(stretchVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, stretchVbo_);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(stretchVertices_.size() * sizeof(float)), stretchVertices_.data(),
+               GL_STREAM_DRAW);
+  glDepthMask(GL_FALSE);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, hudLayer_.color);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, sceneTarget_.color);
+  // A whole number of window pixels per scene pixel repeats each one (sharp, and cheaper to
+  // sample); any other ratio blends neighbours so the pixels do not come out uneven.
+  const bool whole = size.x % sceneSize.x == 0 && size.y % sceneSize.y == 0;
+  const GLint filter = whole ? GL_NEAREST : GL_LINEAR;
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+  const GLint counts[] = {GLint(bare.size() * 6), GLint(hudBoxes_.size() * 6)};
+  GLint first = 0;
+  for (int part = 0; part < 2; ++part) {
+    if (counts[part] > 0) {
+      const unsigned program = part == 0 ? upscaleProgram_ : compositeProgram_;
+      const auto& uniforms = part == 0 ? upscaleUniforms_ : compositeUniforms_;
+      glUseProgram(program);
+      glUniform1i(uniforms.scene, 0);
+      if (part == 1) glUniform1i(uniforms.hud, 1);
+      glUniform2f(uniforms.screen, float(size.x), float(size.y));
+      glDrawArrays(GL_TRIANGLES, first, counts[part]);
+      ++stats_.drawCalls;
+    }
+    first += counts[part];
+  }
+  glDepthMask(GL_TRUE);
+  glBindVertexArray(0);
+}
+
+// The kept picture laid over the window in `boxes`, which do not overlap (a pixel the picture
+// covered twice would take its HUD twice).
+void GlRenderer::DrawHudLayer(const std::vector<PixelBox>& boxes) {
+  if (boxes.empty()) return;
   glEnable(GL_BLEND);
   glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);  // the picture's colours are already times their cover
   glUseProgram(layerProgram_);
-  glUniform2f(layerUniforms_.screen, float(size.x), float(size.y));
+  glUniform2f(layerUniforms_.screen, float(hudLayer_.size.x), float(hudLayer_.size.y));
   glUniform1i(layerUniforms_.texture, 0);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, hudLayer_.color);
   glBindVertexArray(quadVao_);
-  for (const PixelBox& b : layerBoxes_) {
+  for (const PixelBox& b : boxes) {
     glUniform4f(layerUniforms_.rect, float(b.x0), float(b.y0), float(b.x1 - b.x0), float(b.y1 - b.y0));
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     ++stats_.drawCalls;

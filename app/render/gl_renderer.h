@@ -110,8 +110,10 @@ class GlRenderer {
                 int align, Face face, std::vector<OverlayQuad>& out);
   /// Draws `quads` blended into the bound framebuffer; with `within`, only those meeting it.
   void DrawQuads(const std::vector<OverlayQuad>& quads, glm::vec2 screen, const PixelBox* within = nullptr);
-  /// Lays the kept HUD picture over the bound framebuffer where this frame's HUD is.
-  void DrawHudLayer(glm::ivec2 size);
+  /// Stretches the scene target over the window, with the kept HUD in hudBoxes_.
+  void StretchScene(glm::ivec2 size, glm::ivec2 sceneSize);
+  /// Lays the kept HUD picture over the bound framebuffer in `boxes`.
+  void DrawHudLayer(const std::vector<PixelBox>& boxes);
   /// The HUD picture at `size`, (re)made when the size changes; false if it cannot be made.
   bool HudLayerTarget(glm::ivec2 size);
   /// Brings the HUD picture up to this frame's HUD; false when there is none to use.
@@ -155,7 +157,12 @@ class GlRenderer {
   struct {
     int rect = -1, screen = -1, color = -1, texture = -1;
   } textUniforms_;
-  int upscaleTexture_ = -1;
+  unsigned compositeProgram_ = 0;  // the stretch with the HUD over it
+  struct StretchUniforms {
+    int scene = -1, hud = -1, screen = -1;
+  } upscaleUniforms_, compositeUniforms_;
+  unsigned stretchVao_ = 0, stretchVbo_ = 0;
+  std::vector<float> stretchVertices_;
   unsigned layerProgram_ = 0;
   struct {
     int rect = -1, screen = -1, texture = -1;
@@ -168,7 +175,8 @@ class GlRenderer {
   } hudLayer_;
   std::vector<OverlayQuad> underQuads_;  // this frame's world and placed labels
   std::vector<OverlayQuad> hudQuads_;    // this frame's HUD
-  std::vector<PixelBox> layerBoxes_;     // where the HUD picture goes on
+  std::vector<PixelBox> hudBoxes_;       // where the HUD goes on with the stretch of the scene
+  std::vector<PixelBox> blendBoxes_;     // ... and where it is laid over after the labels
   std::vector<Instance> instances_;
   /// This frame's instances by bucket (mesh, then opaque or blended): each bucket's from `start`
   /// in `instances_`, `count` of them, the shadow casters first and, of those, the ones only

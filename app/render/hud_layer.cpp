@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace fe {
 namespace {
@@ -31,6 +32,69 @@ PixelBox QuadPixels(const OverlayQuad& quad, glm::ivec2 screen) {
 
 bool QuadsMeet(const OverlayQuad& a, const OverlayQuad& b, glm::ivec2 screen) {
   return BoxesMeet(QuadPixels(a, screen), QuadPixels(b, screen));
+}
+
+std::vector<PixelBox> MergedBoxes(const std::vector<OverlayQuad>& quads, glm::ivec2 screen) {
+  std::vector<PixelBox> boxes;
+  for (const OverlayQuad& q : quads) {
+    PixelBox box = QuadPixels(q, screen);
+    if (box.Empty()) continue;
+    // Swallow every box this one meets, again until it meets none.
+    for (bool grew = true; grew;) {
+      grew = false;
+      for (size_t i = 0; i < boxes.size(); ++i) {
+        if (!BoxesMeet(box, boxes[i])) continue;
+        box = Union(box, boxes[i]);
+        boxes[i] = boxes.back();
+        boxes.pop_back();
+        grew = true;
+        break;
+      }
+    }
+    boxes.push_back(box);
+  }
+  return boxes;
+}
+
+std::vector<PixelBox> Uncovered(const std::vector<PixelBox>& boxes, glm::ivec2 screen) {
+  // In bands between the boxes' top and bottom edges, the gaps between the boxes in the band.
+  std::vector<int> edges = {0, screen.y};
+  for (const PixelBox& b : boxes) {
+    if (b.Empty()) continue;
+    edges.push_back(b.y0);
+    edges.push_back(b.y1);
+  }
+  std::sort(edges.begin(), edges.end());
+  edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+  std::vector<PixelBox> out;
+  std::vector<std::pair<int, int>> spans;
+  for (size_t e = 0; e + 1 < edges.size(); ++e) {
+    const int y0 = edges[e], y1 = edges[e + 1];
+    if (y0 < 0 || y1 > screen.y || y0 >= y1) continue;
+    spans.clear();
+    for (const PixelBox& b : boxes)
+      if (!b.Empty() && b.y0 <= y0 && b.y1 >= y1) spans.emplace_back(b.x0, b.x1);
+    std::sort(spans.begin(), spans.end());
+    int x = 0;
+    for (const auto& [x0, x1] : spans) {
+      if (x0 > x) out.push_back({x, y0, x0, y1});
+      x = std::max(x, x1);
+    }
+    if (x < screen.x) out.push_back({x, y0, screen.x, y1});
+  }
+  // A gap under the one above with the same sides grows it instead.
+  std::vector<PixelBox> merged;
+  for (const PixelBox& b : out) {
+    auto above = std::find_if(merged.begin(), merged.end(), [&](const PixelBox& m) {
+      return m.y1 == b.y0 && m.x0 == b.x0 && m.x1 == b.x1;
+    });
+    if (above != merged.end()) {
+      above->y1 = b.y1;
+    } else {
+      merged.push_back(b);
+    }
+  }
+  return merged;
 }
 
 PixelBox HudDamage::Update(const std::vector<OverlayQuad>& quads, glm::ivec2 screen) {

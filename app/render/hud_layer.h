@@ -44,6 +44,14 @@ PixelBox Union(const PixelBox& a, const PixelBox& b);
 /// True when two quads' pixels may meet.
 bool QuadsMeet(const OverlayQuad& a, const OverlayQuad& b, glm::ivec2 screen);
 
+/// The pixels of `quads` as boxes that do not overlap: boxes that meet are merged, so a pixel
+/// the kept picture is laid on is laid on once.
+std::vector<PixelBox> MergedBoxes(const std::vector<OverlayQuad>& quads, glm::ivec2 screen);
+
+/// The rest of the screen: boxes that do not overlap, which with `boxes` (not overlapping one
+/// another) cover every pixel of the screen once.
+std::vector<PixelBox> Uncovered(const std::vector<PixelBox>& boxes, glm::ivec2 screen);
+
 class HudDamage {
  public:
   /// The pixels to redraw so that the kept picture shows `quads` (in drawing order) on a
