@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
+
 #include <string>
 #include <vector>
 
@@ -81,6 +84,46 @@ TEST(HudDamage, ANewScreenSizeOrALostPictureRedrawsItAll) {
   EXPECT_EQ(damage.Update(hud, {1080, 1920}), (PixelBox{0, 0, 1080, 1920}));
   EXPECT_TRUE(damage.Update(hud, {1080, 1920}).Empty());
   EXPECT_TRUE(damage.Update({}, kScreen) == (PixelBox{0, 0, 540, 960})) << "an empty HUD on a new size";
+}
+
+// Every pixel of the screen lies in exactly one box of the HUD's or of the rest.
+TEST(HudBoxes, TheHudsBoxesAndTheRestCoverTheScreenOnce) {
+  struct Case {
+    std::string what;
+    std::vector<OverlayQuad> hud;
+    size_t boxes;  // after merging
+  };
+  const std::vector<Case> cases = {
+      {"no HUD", {}, 0},
+      {"one panel", {Panel(10, 10, 100, 50)}, 1},
+      {"a label on its panel", {Panel(10, 10, 100, 50), Label(20, 20, 7, 1)}, 1},
+      {"side by side, apart", {Panel(10, 10, 100, 50), Panel(300, 10, 100, 50), Panel(10, 800, 520, 100)}, 3},
+      // Two that do not meet until a third joins them: all three become one.
+      {"joined by a third", {Panel(10, 10, 50, 50), Panel(100, 100, 50, 50), Panel(40, 40, 80, 80)}, 1},
+      {"past the edges", {Panel(-20, -20, 60, 60), Panel(500, 900, 100, 100)}, 2},
+      {"the whole screen", {Panel(-5, -5, 600, 1000)}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<PixelBox> hud = MergedBoxes(c.hud, kScreen);
+    EXPECT_EQ(hud.size(), c.boxes);
+    for (const OverlayQuad& q : c.hud) {
+      const PixelBox p = QuadPixels(q, kScreen);
+      EXPECT_TRUE(std::any_of(hud.begin(), hud.end(), [&](const PixelBox& b) {
+        return b.x0 <= p.x0 && b.y0 <= p.y0 && b.x1 >= p.x1 && b.y1 >= p.y1;
+      })) << "each quad lies in a box";
+    }
+    std::vector<PixelBox> all = Uncovered(hud, kScreen);
+    all.insert(all.end(), hud.begin(), hud.end());
+    std::vector<uint8_t> times(size_t(kScreen.x) * size_t(kScreen.y), 0);
+    for (const PixelBox& b : all) {
+      ASSERT_FALSE(b.Empty());
+      ASSERT_TRUE(b.x0 >= 0 && b.y0 >= 0 && b.x1 <= kScreen.x && b.y1 <= kScreen.y);
+      for (int y = b.y0; y < b.y1; ++y)
+        for (int x = b.x0; x < b.x1; ++x) ++times[size_t(y) * size_t(kScreen.x) + size_t(x)];
+    }
+    EXPECT_EQ(std::count(times.begin(), times.end(), 1), std::ptrdiff_t(times.size()));
+  }
 }
 
 }  // namespace
