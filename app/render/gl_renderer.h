@@ -5,7 +5,9 @@
 //
 // The scene may be drawn at a fraction of the drawable's size into a target of its own and
 // stretched over the window before the labels and HUD go on at full size: a software
-// rasteriser spends nearly all of a frame shading pixels, and text stays crisp.
+// rasteriser spends nearly all of a frame shading pixels, and text stays crisp. The HUD is
+// kept as a picture between frames (hud_layer.h) and goes on with that stretch where no label
+// lies under it.
 
 #include "render/hud_layer.h"
 #include "render/model_pass.h"
