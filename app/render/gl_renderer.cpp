@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <utility>
 
 namespace fe {
 namespace {
@@ -111,8 +112,17 @@ bool GlRenderer::Init(const std::string& fontDir, std::string* error) {
   panelProgram_ = shadowProgram_ ? LinkProgram(ShaderProgram::Panel, error) : 0;
   textProgram_ = panelProgram_ ? LinkProgram(ShaderProgram::Text, error) : 0;
   upscaleProgram_ = textProgram_ ? LinkProgram(ShaderProgram::Upscale, error) : 0;
-  if (!upscaleProgram_) return false;
-  upscaleTexture_ = glGetUniformLocation(upscaleProgram_, "uScene");
+  compositeProgram_ = upscaleProgram_ ? LinkProgram(ShaderProgram::UpscaleWithHud, error) : 0;
+  layerProgram_ = compositeProgram_ ? LinkProgram(ShaderProgram::HudLayer, error) : 0;
+  if (!layerProgram_) return false;
+  upscaleUniforms_ = {glGetUniformLocation(upscaleProgram_, "uScene"), -1,
+                      glGetUniformLocation(upscaleProgram_, "uScreen")};
+  compositeUniforms_ = {glGetUniformLocation(compositeProgram_, "uScene"),
+                        glGetUniformLocation(compositeProgram_, "uHud"),
+                        glGetUniformLocation(compositeProgram_, "uScreen")};
+  layerUniforms_.rect = glGetUniformLocation(layerProgram_, "uRect");
+  layerUniforms_.screen = glGetUniformLocation(layerProgram_, "uScreen");
+  layerUniforms_.texture = glGetUniformLocation(layerProgram_, "uLayer");
   sceneUniforms_.viewProjection = glGetUniformLocation(sceneProgram_, "uViewProjection");
   sceneUniforms_.toLight = glGetUniformLocation(sceneProgram_, "uToLight");
   sceneUniforms_.lightViewProjection = glGetUniformLocation(sceneProgram_, "uLightViewProjection");
@@ -180,6 +190,14 @@ bool GlRenderer::Init(const std::string& fontDir, std::string* error) {
   glEnableVertexAttribArray(0);
   glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
   glBindVertexArray(0);
+  // The boxes the scene is stretched over, in pixels, two triangles each; refilled every frame.
+  glGenVertexArrays(1, &stretchVao_);
+  glBindVertexArray(stretchVao_);
+  glGenBuffers(1, &stretchVbo_);
+  glBindBuffer(GL_ARRAY_BUFFER, stretchVbo_);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
+  glBindVertexArray(0);
 
   // The sun's shadow map: depth compared in the sampler, filtered over 2×2 texels per tap.
   // Sixteen bits of depth are plenty over the sun's box and halve what each tap reads.
@@ -240,10 +258,10 @@ bool GlRenderer::Init(const std::string& fontDir, std::string* error) {
 
 GlRenderer::~GlRenderer() {
   text_.reset();
-  const GLuint buffers[] = {meshVbo_, meshIbo_, instanceVbo_, quadVbo_};
-  glDeleteBuffers(4, buffers);
-  const GLuint arrays[] = {meshVao_, quadVao_};
-  glDeleteVertexArrays(2, arrays);
+  const GLuint buffers[] = {meshVbo_, meshIbo_, instanceVbo_, quadVbo_, stretchVbo_};
+  glDeleteBuffers(5, buffers);
+  const GLuint arrays[] = {meshVao_, quadVao_, stretchVao_};
+  glDeleteVertexArrays(3, arrays);
   glDeleteProgram(sceneProgram_);
   glDeleteProgram(shadowProgram_);
   for (ShadowMap& map : shadowMaps_) {
@@ -253,6 +271,10 @@ GlRenderer::~GlRenderer() {
   glDeleteProgram(panelProgram_);
   glDeleteProgram(textProgram_);
   glDeleteProgram(upscaleProgram_);
+  glDeleteProgram(layerProgram_);
+  glDeleteProgram(compositeProgram_);
+  if (hudLayer_.fbo) glDeleteFramebuffers(1, &hudLayer_.fbo);
+  if (hudLayer_.color) glDeleteTextures(1, &hudLayer_.color);
   if (sceneTarget_.fbo) glDeleteFramebuffers(1, &sceneTarget_.fbo);
   if (sceneTarget_.color) glDeleteTextures(1, &sceneTarget_.color);
   if (sceneTarget_.depth) glDeleteRenderbuffers(1, &sceneTarget_.depth);
@@ -295,38 +317,46 @@ void GlRenderer::Draw(const RenderList& list, glm::ivec2 size, float sceneScale)
   const glm::mat4 viewProjection = ViewProjection(list.camera, size);
   sceneScale = std::isfinite(sceneScale) ? std::clamp(sceneScale, 0.1f, 1.0f) : 1.0f;
   const glm::ivec2 sceneSize = glm::max(glm::ivec2(glm::round(glm::vec2(size) * sceneScale)), glm::ivec2(1));
-  if (sceneSize != size && SceneTarget(sceneSize)) {
-    DrawScene(list, viewProjection, sceneSize, sceneTarget_.fbo);
-    // Every pixel is written: nothing of the default framebuffer needs clearing or loading.
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, size.x, size.y);
-    glDisable(GL_DEPTH_TEST);
-    glDepthMask(GL_FALSE);
-    glUseProgram(upscaleProgram_);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, sceneTarget_.color);
-    // A whole number of window pixels per scene pixel repeats each one (sharp, and cheaper to
-    // sample); any other ratio blends neighbours so the pixels do not come out uneven.
-    const bool whole = size.x % sceneSize.x == 0 && size.y % sceneSize.y == 0;
-    const GLint filter = whole ? GL_NEAREST : GL_LINEAR;
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-    glUniform1i(upscaleTexture_, 0);
-    glBindVertexArray(quadVao_);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    glDepthMask(GL_TRUE);
-    ++stats_.drawCalls;
-    stats_.sceneSize = sceneSize;
-  } else {
-    DrawScene(list, viewProjection, size, 0);
-    stats_.sceneSize = size;
-  }
+  const bool reduced = sceneSize != size && SceneTarget(sceneSize);
+  DrawScene(list, viewProjection, reduced ? sceneSize : size, reduced ? sceneTarget_.fbo : 0);
+  stats_.sceneSize = reduced ? sceneSize : size;
+  GatherOverlays(list, viewProjection, size);
+  const bool kept = UpdateHudLayer(size);
 
-  // Labels and HUD: no depth, alpha blended, in pixel space.
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, size.x, size.y);
   glDisable(GL_DEPTH_TEST);
-  glEnable(GL_BLEND);
-  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  glBindVertexArray(quadVao_);
+  // Where the HUD goes, in boxes that do not overlap. Stretching the scene, the boxes that no
+  // label meets take the kept HUD with it; the rest get it laid over after the labels, which
+  // belong under the HUD.
+  hudBoxes_.clear();
+  blendBoxes_.clear();
+  if (kept) {
+    for (const PixelBox& box : MergedBoxes(hudQuads_, size)) {
+      const bool labelled = std::any_of(underQuads_.begin(), underQuads_.end(), [&](const OverlayQuad& q) {
+        return BoxesMeet(QuadPixels(q, size), box);
+      });
+      (reduced && !labelled ? hudBoxes_ : blendBoxes_).push_back(box);
+    }
+  }
+  if (reduced) StretchScene(size, sceneSize);
+
+  // Labels, then the HUD over them: no depth, alpha blended.
+  const glm::vec2 screen(size);
+  DrawQuads(underQuads_, screen);
+  if (kept) {
+    DrawHudLayer(blendBoxes_);
+  } else {
+    DrawQuads(hudQuads_, screen);
+  }
+  stats_.hudFromLayer = kept;
+  stats_.cachedTexts = text_->EntryCount();
+  stats_.textUploads = text_->UploadCount();
+}
+
+void GlRenderer::GatherOverlays(const RenderList& list, const glm::mat4& viewProjection, glm::ivec2 size) {
+  underQuads_.clear();
+  hudQuads_.clear();
   const glm::vec2 screen(size);
   // World labels are sized for a 960-pixel-high picture and grow with the screen, as the HUD does.
   const float labelScale = std::max(0.5f, float(size.y) / 960.0f);
@@ -346,33 +376,142 @@ void GlRenderer::Draw(const RenderList& list, glm::ivec2 size, float sceneScale)
         plate.rect = {at - box * 0.5f, box};
         plate.color = label.backing;
         plate.cornerRadius = box.y * 0.5f;
-        DrawPanel(plate, screen);
+        AddPanel(plate, underQuads_);
       }
     }
     // A soft drop shadow keeps prices readable over any floor colour.
     const glm::vec4 shadow(0.0f, 0.0f, 0.0f, 0.45f * label.color.a);
-    DrawLabel(label.text, at + glm::vec2(2, -2), glm::vec2(0), shadow, label.fontPx, 0, Face::Bold,
-              screen);
-    DrawLabel(label.text, at, glm::vec2(0), label.color, label.fontPx, 0, Face::Bold, screen);
+    AddLabel(label.text, at + glm::vec2(2, -2), glm::vec2(0), shadow, label.fontPx, 0, Face::Bold, underQuads_);
+    AddLabel(label.text, at, glm::vec2(0), label.color, label.fontPx, 0, Face::Bold, underQuads_);
   }
-  // Labels placed on screen, then the HUD over them.
-  for (const std::vector<HudItem>* layer : {&list.labels, &list.hud}) {
+  // Labels placed on screen under the world's, then the HUD.
+  for (const auto& [layer, out] : {std::pair{&list.labels, &underQuads_}, std::pair{&list.hud, &hudQuads_}}) {
     for (const HudItem& hud : *layer) {
       if (const auto* rect = std::get_if<HudRect>(&hud.item)) {
-        DrawPanel(*rect, screen);
+        AddPanel(*rect, *out);
       } else if (const auto* text = std::get_if<HudText>(&hud.item)) {
         const glm::vec2 origin(text->rect.x, text->rect.y), box(text->rect.z, text->rect.w);
         const float anchorX = text->align < 0 ? 0.0f : text->align > 0 ? 1.0f : 0.5f;
-        DrawLabel(text->text, origin + glm::vec2(anchorX, 0.5f) * box, box, text->color,
-                  text->fontPx, text->align,
-                  text->icon ? Face::Icon : text->bold ? Face::Bold : Face::Regular, screen);
+        AddLabel(text->text, origin + glm::vec2(anchorX, 0.5f) * box, box, text->color, text->fontPx, text->align,
+                 text->icon ? Face::Icon : text->bold ? Face::Bold : Face::Regular, *out);
       }
     }
   }
+  for (const auto* quads : {&underQuads_, &hudQuads_})
+    for (const OverlayQuad& q : *quads) stats_.textsDrawn += q.texture != 0;
+}
+
+void GlRenderer::StretchScene(glm::ivec2 size, glm::ivec2 sceneSize) {
+  // Every pixel is written: nothing of the default framebuffer needs clearing or loading.
+  // Outside the HUD's boxes the scene alone; in them the scene with the HUD over it.
+  const std::vector<PixelBox> bare = Uncovered(hudBoxes_, size);
+  stretchVertices_.clear();
+  for (const std::vector<PixelBox>* boxes : {&bare, &std::as_const(hudBoxes_)}) {
+    for (const PixelBox& b : *boxes) {
+      const float x0 = float(b.x0), y0 = float(b.y0), x1 = float(b.x1), y1 = float(b.y1);
+      stretchVertices_.insert(stretchVertices_.end(), {x0, y0, x1, y0, x0, y1, x0, y1, x1, y0, x1, y1});
+    }
+  }
+  glBindVertexArray(stretchVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, stretchVbo_);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(stretchVertices_.size() * sizeof(float)), stretchVertices_.data(),
+               GL_STREAM_DRAW);
+  glDepthMask(GL_FALSE);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, hudLayer_.color);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, sceneTarget_.color);
+  // A whole number of window pixels per scene pixel repeats each one (sharp, and cheaper to
+  // sample); any other ratio blends neighbours so the pixels do not come out uneven.
+  const bool whole = size.x % sceneSize.x == 0 && size.y % sceneSize.y == 0;
+  const GLint filter = whole ? GL_NEAREST : GL_LINEAR;
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+  const GLint counts[] = {GLint(bare.size() * 6), GLint(hudBoxes_.size() * 6)};
+  GLint first = 0;
+  for (int part = 0; part < 2; ++part) {
+    if (counts[part] > 0) {
+      const unsigned program = part == 0 ? upscaleProgram_ : compositeProgram_;
+      const auto& uniforms = part == 0 ? upscaleUniforms_ : compositeUniforms_;
+      glUseProgram(program);
+      glUniform1i(uniforms.scene, 0);
+      if (part == 1) glUniform1i(uniforms.hud, 1);
+      glUniform2f(uniforms.screen, float(size.x), float(size.y));
+      glDrawArrays(GL_TRIANGLES, first, counts[part]);
+      ++stats_.drawCalls;
+    }
+    first += counts[part];
+  }
+  glDepthMask(GL_TRUE);
+  glBindVertexArray(0);
+}
+
+// The kept picture laid over the window in `boxes`, which do not overlap (a pixel the picture
+// covered twice would take its HUD twice).
+void GlRenderer::DrawHudLayer(const std::vector<PixelBox>& boxes) {
+  if (boxes.empty()) return;
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);  // the picture's colours are already times their cover
+  glUseProgram(layerProgram_);
+  glUniform2f(layerUniforms_.screen, float(hudLayer_.size.x), float(hudLayer_.size.y));
+  glUniform1i(layerUniforms_.texture, 0);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, hudLayer_.color);
+  glBindVertexArray(quadVao_);
+  for (const PixelBox& b : boxes) {
+    glUniform4f(layerUniforms_.rect, float(b.x0), float(b.y0), float(b.x1 - b.x0), float(b.y1 - b.y0));
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    ++stats_.drawCalls;
+  }
   glBindVertexArray(0);
   glDisable(GL_BLEND);
-  stats_.cachedTexts = text_->EntryCount();
-  stats_.textUploads = text_->UploadCount();
+}
+
+bool GlRenderer::HudLayerTarget(glm::ivec2 size) {
+  if (hudLayer_.failed) return false;
+  if (hudLayer_.fbo && hudLayer_.size == size) return true;
+  if (!hudLayer_.fbo) {
+    glGenFramebuffers(1, &hudLayer_.fbo);
+    glGenTextures(1, &hudLayer_.color);
+  }
+  glBindTexture(GL_TEXTURE_2D, hudLayer_.color);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, hudLayer_.fbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, hudLayer_.color, 0);
+  const bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  hudLayer_.damage.Reset();
+  if (!ok) {
+    SDL_LogWarn(SDL_LOG_CATEGORY_RENDER, "no HUD picture target: drawing the HUD every frame");
+    hudLayer_.failed = true;
+    return false;
+  }
+  hudLayer_.size = size;
+  return true;
+}
+
+bool GlRenderer::UpdateHudLayer(glm::ivec2 size) {
+  if (!HudLayerTarget(size)) return false;
+  const PixelBox box = hudLayer_.damage.Update(hudQuads_, size);
+  stats_.hudRedrawn = box;
+  if (box.Empty()) return true;
+  // The picture holds the HUD over nothing: the usual blend leaves colour × cover in rgb and the
+  // cover in alpha, which DrawHudLayer then lays over the window as the HUD itself would blend.
+  glBindFramebuffer(GL_FRAMEBUFFER, hudLayer_.fbo);
+  glViewport(0, 0, size.x, size.y);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
+  glClearColor(0, 0, 0, 0);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glDisable(GL_DEPTH_TEST);
+  DrawQuads(hudQuads_, glm::vec2(size), &box);
+  glDisable(GL_SCISSOR_TEST);
+  return true;
 }
 
 // The frame's scene in steps: the sun, the items sorted into buckets (what is out of view and
@@ -380,6 +519,7 @@ void GlRenderer::Draw(const RenderList& list, glm::ivec2 size, float sceneScale)
 // the eye's pass and, when maps are reused, next frame's map.
 void GlRenderer::DrawScene(const RenderList& list, const glm::mat4& viewProjection,
                            glm::ivec2 size, unsigned target) {
+  DrawNextShadowMap();  // last frame's casters and instances are still there
   const Sun sun = SunOf(list, size);
   BucketItems(list, viewProjection, sun, size);
   models_.Prepare(list, viewProjection, sun.shadows ? &sun.viewProjection : nullptr);
@@ -408,14 +548,11 @@ void GlRenderer::DrawScene(const RenderList& list, const glm::mat4& viewProjecti
 
   lastShadow_.valid = false;
   if (sun.shadows && reuseShadows_) {
-    // Next frame's map, into the one this frame did not read.
+    // Next frame's map, into the one this frame did not read, from this frame's casters: drawn
+    // once the frame is shown (DrawNextShadowMap), or else as the next frame starts.
     const CameraView& camera = list.camera;
-    lastShadow_ = {true, 1 - readMap, sun.viewProjection, size, sun.toLight, camera.position,
+    lastShadow_ = {true, true, 1 - readMap, sun.viewProjection, size, sun.toLight, camera.position,
                    camera.rotation, camera.fovYDegrees};
-    DrawShadowMap(lastShadow_.map, sun.viewProjection);
-    // What follows (the labels and HUD, or the stretch of the scene) goes where the scene went.
-    glBindFramebuffer(GL_FRAMEBUFFER, target);
-    glViewport(0, 0, size.x, size.y);
   }
   glDisable(GL_CULL_FACE);
   glFrontFace(GL_CCW);
@@ -557,6 +694,25 @@ void GlRenderer::DrawShadowMap(int map, const glm::mat4& lightViewProjection) {
   glDisable(GL_POLYGON_OFFSET_FILL);
 }
 
+void GlRenderer::DrawNextShadowMap() {
+  if (!lastShadow_.pending) return;
+  lastShadow_.pending = false;
+  glBindVertexArray(meshVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glDepthMask(GL_TRUE);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  DrawShadowMap(lastShadow_.map, lastShadow_.matrix);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_DEPTH_TEST);
+  glBindVertexArray(0);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  // Start the rasteriser on it now: otherwise it waits for the next frame's first pass.
+  glFlush();
+}
+
 int GlRenderer::ShadowMapToRead(const CameraView& camera, const Sun& sun, glm::ivec2 size,
                                 glm::mat4* matrix) {
   // A software rasteriser runs the eye's pass only once the map it reads is finished, and the
@@ -656,27 +812,19 @@ void GlRenderer::BindInstances(uint32_t first) {
                         reinterpret_cast<void*>(base + offsetof(Instance, rim)));
 }
 
-void GlRenderer::DrawPanel(const HudRect& hud, glm::vec2 screen) {
+void GlRenderer::AddPanel(const HudRect& hud, std::vector<OverlayQuad>& out) const {
   if (!Finite(hud.rect) || !Finite(hud.color) || hud.color.a <= 0.0f) return;
   if (hud.rect.z <= 0.0f || hud.rect.w <= 0.0f || !(hud.fill > 0.0f)) return;
-  const float fill = std::min(hud.fill, 1.0f);
-  const float radius =
-      std::clamp(std::isfinite(hud.cornerRadius) ? hud.cornerRadius : 0.0f, 0.0f,
-                 0.5f * std::min(hud.rect.z, hud.rect.w));
-  glUseProgram(panelProgram_);
-  glUniform4fv(panelUniforms_.rect, 1, glm::value_ptr(hud.rect));
-  glUniform2fv(panelUniforms_.screen, 1, glm::value_ptr(screen));
-  glUniform2f(panelUniforms_.size, hud.rect.z, hud.rect.w);
-  glUniform1f(panelUniforms_.radius, radius);
-  glUniform1f(panelUniforms_.fillWidth, fill * hud.rect.z);
-  glUniform4fv(panelUniforms_.color, 1, glm::value_ptr(glm::clamp(hud.color, 0.0f, 1.0f)));
-  glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-  ++stats_.drawCalls;
+  OverlayQuad& q = out.emplace_back();
+  q.rect = hud.rect;
+  q.color = glm::clamp(hud.color, 0.0f, 1.0f);
+  q.radius = std::clamp(std::isfinite(hud.cornerRadius) ? hud.cornerRadius : 0.0f, 0.0f,
+                        0.5f * std::min(hud.rect.z, hud.rect.w));
+  q.fillWidth = std::min(hud.fill, 1.0f) * hud.rect.z;
 }
 
-void GlRenderer::DrawLabel(const std::string& text, glm::vec2 anchor, glm::vec2 box,
-                           glm::vec4 color, float fontPx, int align, Face face,
-                           glm::vec2 screen) {
+void GlRenderer::AddLabel(const std::string& text, glm::vec2 anchor, glm::vec2 box, glm::vec4 color, float fontPx,
+                          int align, Face face, std::vector<OverlayQuad>& out) {
   if (text.empty() || !Finite(color) || color.a <= 0.0f) return;
   if (!std::isfinite(anchor.x) || !std::isfinite(anchor.y)) return;
   const TextTexture* tex = text_->Get(text, fontPx, face, align);
@@ -688,17 +836,48 @@ void GlRenderer::DrawLabel(const std::string& text, glm::vec2 anchor, glm::vec2 
   const float anchorX = align < 0 ? 0.0f : align > 0 ? 1.0f : 0.5f;
   glm::vec2 corner = anchor - glm::vec2(anchorX, 0.5f) * size;
   if (scale == 1.0f) corner = glm::round(corner);  // unscaled text stays pixel-crisp
-  const glm::vec4 rect(corner, size);
-  glUseProgram(textProgram_);
+  OverlayQuad& q = out.emplace_back();
+  q.rect = glm::vec4(corner, size);
+  q.color = glm::clamp(color, 0.0f, 1.0f);
+  q.texture = tex->texture;
+  q.textSerial = tex->serial;
+}
+
+void GlRenderer::DrawQuads(const std::vector<OverlayQuad>& quads, glm::vec2 screen, const PixelBox* within) {
+  if (quads.empty()) return;
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glBindVertexArray(quadVao_);
   glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, tex->texture);
-  glUniform1i(textUniforms_.texture, 0);
-  glUniform4fv(textUniforms_.rect, 1, glm::value_ptr(rect));
-  glUniform2fv(textUniforms_.screen, 1, glm::value_ptr(screen));
-  glUniform4fv(textUniforms_.color, 1, glm::value_ptr(glm::clamp(color, 0.0f, 1.0f)));
-  glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-  ++stats_.drawCalls;
-  ++stats_.textsDrawn;
+  unsigned program = 0;
+  const glm::ivec2 pixels(screen);
+  OverlayQuad whole;
+  if (within) whole.rect = {within->x0, within->y0, within->x1 - within->x0, within->y1 - within->y0};
+  for (const OverlayQuad& q : quads) {
+    if (within && !QuadsMeet(q, whole, pixels)) continue;
+    const unsigned wanted = q.texture ? textProgram_ : panelProgram_;
+    if (wanted != program) {
+      program = wanted;
+      glUseProgram(program);
+      glUniform2fv(q.texture ? textUniforms_.screen : panelUniforms_.screen, 1, glm::value_ptr(screen));
+      if (q.texture) glUniform1i(textUniforms_.texture, 0);
+    }
+    if (q.texture) {
+      glBindTexture(GL_TEXTURE_2D, q.texture);
+      glUniform4fv(textUniforms_.rect, 1, glm::value_ptr(q.rect));
+      glUniform4fv(textUniforms_.color, 1, glm::value_ptr(q.color));
+    } else {
+      glUniform4fv(panelUniforms_.rect, 1, glm::value_ptr(q.rect));
+      glUniform2f(panelUniforms_.size, q.rect.z, q.rect.w);
+      glUniform1f(panelUniforms_.radius, q.radius);
+      glUniform1f(panelUniforms_.fillWidth, q.fillWidth);
+      glUniform4fv(panelUniforms_.color, 1, glm::value_ptr(q.color));
+    }
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    ++stats_.drawCalls;
+  }
+  glBindVertexArray(0);
+  glDisable(GL_BLEND);
 }
 
 bool GlRenderer::ReadBackBuffer(glm::ivec2 size, std::vector<uint8_t>& rgb) {

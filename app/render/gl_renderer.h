@@ -5,8 +5,11 @@
 //
 // The scene may be drawn at a fraction of the drawable's size into a target of its own and
 // stretched over the window before the labels and HUD go on at full size: a software
-// rasteriser spends nearly all of a frame shading pixels, and text stays crisp.
+// rasteriser spends nearly all of a frame shading pixels, and text stays crisp. The HUD is
+// kept as a picture between frames (hud_layer.h) and goes on with that stretch where no label
+// lies under it.
 
+#include "render/hud_layer.h"
 #include "render/model_pass.h"
 #include "render/render_list.h"
 #include "render/text_cache.h"
@@ -32,6 +35,8 @@ struct RenderStats {
   uint64_t textUploads = 0;     ///< label textures made since start
   glm::ivec2 sceneSize{0};      ///< pixels the scene was drawn at (the drawable's or fewer)
   bool shadowsFromLastFrame = false;  ///< the eye's pass read the shadow map made last frame
+  bool hudFromLayer = false;    ///< the HUD came from its kept picture (HudDamage), not drawn afresh
+  PixelBox hudRedrawn;          ///< the pixels of that picture redrawn this frame
 };
 
 class GlRenderer {
@@ -49,6 +54,10 @@ class GlRenderer {
   /// camera moves little, so a software rasteriser fills the picture while this frame's map
   /// is set up. Off by default: shadows then always come from the frame's own items.
   void SetReuseShadows(bool on) { reuseShadows_ = on; }
+  /// With reused shadows: draws the map the next frame reads, from the casters of the frame just
+  /// drawn, so that a software rasteriser fills it while the game waits for its next frame
+  /// rather than within one. Call after presenting; Draw does it first when it was not called.
+  void DrawNextShadowMap();
   /// Reads the back buffer as tightly packed RGB rows, bottom row first.
   bool ReadBackBuffer(glm::ivec2 size, std::vector<uint8_t>& rgb);
   /// Counters of the last frame.
@@ -96,9 +105,21 @@ class GlRenderer {
                    const glm::mat4& readMatrix);
   /// The scene target at `size`, (re)made when the size changes; false if it cannot be made.
   bool SceneTarget(glm::ivec2 size);
-  void DrawLabel(const std::string& text, glm::vec2 origin, glm::vec2 box, glm::vec4 color,
-                 float fontPx, int align, Face face, glm::vec2 screen);
-  void DrawPanel(const HudRect& rect, glm::vec2 screen);
+  // The 2D layers: world labels, placed labels and the HUD as quads, then drawn.
+  void GatherOverlays(const RenderList& list, const glm::mat4& viewProjection, glm::ivec2 size);
+  void AddPanel(const HudRect& rect, std::vector<OverlayQuad>& out) const;
+  void AddLabel(const std::string& text, glm::vec2 anchor, glm::vec2 box, glm::vec4 color, float fontPx,
+                int align, Face face, std::vector<OverlayQuad>& out);
+  /// Draws `quads` blended into the bound framebuffer; with `within`, only those meeting it.
+  void DrawQuads(const std::vector<OverlayQuad>& quads, glm::vec2 screen, const PixelBox* within = nullptr);
+  /// Stretches the scene target over the window, with the kept HUD in hudBoxes_.
+  void StretchScene(glm::ivec2 size, glm::ivec2 sceneSize);
+  /// Lays the kept HUD picture over the bound framebuffer in `boxes`.
+  void DrawHudLayer(const std::vector<PixelBox>& boxes);
+  /// The HUD picture at `size`, (re)made when the size changes; false if it cannot be made.
+  bool HudLayerTarget(glm::ivec2 size);
+  /// Brings the HUD picture up to this frame's HUD; false when there is none to use.
+  bool UpdateHudLayer(glm::ivec2 size);
 
   unsigned sceneProgram_ = 0, shadowProgram_ = 0, panelProgram_ = 0, textProgram_ = 0;
   struct ShadowMap {
@@ -107,7 +128,8 @@ class GlRenderer {
   ShadowMap shadowMaps_[2];
   bool reuseShadows_ = false;
   struct {
-    bool valid = false;  // `map` holds the casters of the last frame, drawn for reuse
+    bool valid = false;    // `map` holds the casters of the last frame, drawn for reuse
+    bool pending = false;  // ... once DrawNextShadowMap has drawn it
     int map = 0;
     glm::mat4 matrix{1.0f};
     glm::ivec2 size{0};
@@ -137,7 +159,26 @@ class GlRenderer {
   struct {
     int rect = -1, screen = -1, color = -1, texture = -1;
   } textUniforms_;
-  int upscaleTexture_ = -1;
+  unsigned compositeProgram_ = 0;  // the stretch with the HUD over it
+  struct StretchUniforms {
+    int scene = -1, hud = -1, screen = -1;
+  } upscaleUniforms_, compositeUniforms_;
+  unsigned stretchVao_ = 0, stretchVbo_ = 0;
+  std::vector<float> stretchVertices_;
+  unsigned layerProgram_ = 0;
+  struct {
+    int rect = -1, screen = -1, texture = -1;
+  } layerUniforms_;
+  struct {
+    unsigned fbo = 0, color = 0;
+    glm::ivec2 size{0};
+    bool failed = false;  // could not be made: the HUD is drawn every frame
+    HudDamage damage;
+  } hudLayer_;
+  std::vector<OverlayQuad> underQuads_;  // this frame's world and placed labels
+  std::vector<OverlayQuad> hudQuads_;    // this frame's HUD
+  std::vector<PixelBox> hudBoxes_;       // where the HUD goes on with the stretch of the scene
+  std::vector<PixelBox> blendBoxes_;     // ... and where it is laid over after the labels
   std::vector<Instance> instances_;
   /// This frame's instances by bucket (mesh, then opaque or blended): each bucket's from `start`
   /// in `instances_`, `count` of them, the shadow casters first and, of those, the ones only

@@ -149,22 +149,34 @@ void main() {
 }
 )";
 
-// The scene drawn at a reduced size, stretched over the whole drawable.
+// The scene drawn at a reduced size, stretched over the drawable in boxes given in pixels.
 constexpr const char* kUpscaleVs = R"(#version 330 core
-layout(location = 0) in vec2 aCorner;
-out vec2 vUv;
+layout(location = 0) in vec2 aPixel;
+uniform vec2 uScreen;
 void main() {
-  gl_Position = vec4(aCorner * 2.0 - 1.0, 0.0, 1.0);
-  vUv = aCorner;
+  gl_Position = vec4(aPixel / uScreen * 2.0 - 1.0, 0.0, 1.0);
 }
 )";
 
 constexpr const char* kUpscaleFs = R"(#version 330 core
-in vec2 vUv;
 uniform sampler2D uScene;
+uniform vec2 uScreen;
 out vec4 fragColor;
 void main() {
-  fragColor = texture(uScene, vUv);
+  fragColor = texture(uScene, gl_FragCoord.xy / uScreen);
+}
+)";
+
+// The same with the kept HUD picture over it, pixel for pixel: its colours are already times
+// their cover, so this is the HUD blended over the scene, without a second pass that blends.
+constexpr const char* kUpscaleWithHudFs = R"(#version 330 core
+uniform sampler2D uScene;
+uniform sampler2D uHud;
+uniform vec2 uScreen;
+out vec4 fragColor;
+void main() {
+  vec4 hud = texelFetch(uHud, ivec2(gl_FragCoord.xy), 0);
+  fragColor = texture(uScene, gl_FragCoord.xy / uScreen) * (1.0 - hud.a) + hud;
 }
 )";
 
@@ -196,6 +208,15 @@ void main() {
   float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - uRadius;
   float a = clamp(0.5 - d, 0.0, 1.0) * clamp(uFillWidth - vLocal.x + 0.5, 0.0, 1.0);
   fragColor = vec4(uColor.rgb, uColor.a * a);
+}
+)";
+
+// The kept HUD picture (colours already times their cover), pixel for pixel.
+constexpr const char* kHudLayerFs = R"(#version 330 core
+uniform sampler2D uLayer;
+out vec4 fragColor;
+void main() {
+  fragColor = texelFetch(uLayer, ivec2(gl_FragCoord.xy), 0);
 }
 )";
 
@@ -281,6 +302,10 @@ unsigned LinkProgram(ShaderProgram program, std::string* error) {
       return Link(kHudVs, kTextFs, error);
     case ShaderProgram::Upscale:
       return Link(kUpscaleVs, kUpscaleFs, error);
+    case ShaderProgram::UpscaleWithHud:
+      return Link(kUpscaleVs, kUpscaleWithHudFs, error);
+    case ShaderProgram::HudLayer:
+      return Link(kHudVs, kHudLayerFs, error);
   }
   if (error) *error = "unknown shader program";
   return 0;

@@ -12,7 +12,9 @@ enum class ShaderProgram {
   Shadow,   ///< the sun's depth of the same instances
   Panel,    ///< a HUD rectangle with rounded corners
   Text,     ///< a label's texture
-  Upscale,  ///< the scene target stretched over the window
+  Upscale,  ///< the scene target stretched over the window, in boxes given in pixels
+  UpscaleWithHud,  ///< the same with the kept HUD picture laid over it
+  HudLayer, ///< the kept HUD picture laid over the window, pixel for pixel
   Model,    ///< the eye's pass of skinned, instanced models, lit like the primitives
   ModelShadow,  ///< the sun's depth of the models
 };

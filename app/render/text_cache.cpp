@@ -181,7 +181,7 @@ TextTexture TextCache::Render(std::string_view text, int px, Face face, int alig
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   out.size = {rgba->w, rgba->h};
   SDL_FreeSurface(rgba);
-  ++uploads_;
+  out.serial = ++uploads_;
   return out;
 }
 

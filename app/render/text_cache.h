@@ -24,6 +24,7 @@ struct TextTexture {
   unsigned texture = 0;     ///< GL texture name; 0 when the text cannot be rendered
   glm::ivec2 size{0};       ///< pixels at `renderPx`
   int renderPx = 0;         ///< the font size it was rendered at
+  uint64_t serial = 0;      ///< which upload made it: unlike a GL name, never reused for other text
   uint64_t lastUsedFrame = 0;
 };
 

@@ -343,6 +343,10 @@ void Window::Present() {
   render_.Post([this, frame = presents_, report = frameReports_] {
     SDL_GL_SwapWindow(window_);
     if (report) glFinish();
+    const auto presented = std::chrono::steady_clock::now();
+    const double renderCpuMs = CpuMs(CLOCK_THREAD_CPUTIME_ID) - frameCpuStart_;
+    const double processCpuMs = CpuMs(CLOCK_PROCESS_CPUTIME_ID);
+    renderer_->DrawNextShadowMap();  // in the time before the next frame
 #if !defined(__EMSCRIPTEN__)
     // (WebGL's error query waits for the GPU process; the page hears of a lost context anyway.)
     for (int i = 0; i < 8; ++i) {
@@ -363,9 +367,9 @@ void Window::Present() {
     FrameReport done;
     done.frame = frame;
     done.stats = renderer_->Stats();
-    done.renderCpuMs = CpuMs(CLOCK_THREAD_CPUTIME_ID) - frameCpuStart_;
-    done.presented = std::chrono::steady_clock::now();
-    done.processCpuMs = CpuMs(CLOCK_PROCESS_CPUTIME_ID);
+    done.renderCpuMs = renderCpuMs;
+    done.presented = presented;
+    done.processCpuMs = processCpuMs;
     std::lock_guard lock(reportsMutex_);
     reports_.push_back(done);
   });

@@ -428,6 +428,96 @@ TEST_F(RenderTest, WithReuseShadowsTrailOneFrameWhileTheCameraHoldsStill) {
   EXPECT_TRUE(window_->Stats().shadowsFromLastFrame);
 }
 
+TEST_F(RenderTest, TheKeptHudPictureShowsEveryChangeOfTheHudAndStaysOverTheLabels) {
+  window_->SetSceneScale(0.5f);  // as on a phone-sized window in software: the scene is stretched
+  RenderList list = EmptyList();
+  const glm::vec4 black{0, 0, 0, 1};
+  list.labels.push_back({HudRect{{300, 100, 200, 200}, {1, 0, 0, 1}, 1, 0}});  // under the HUD
+  list.hud.push_back({HudText{"$45", {40, 600, 300, 80}, black, 48, -1, true}});
+  list.hud.push_back({HudRect{{340, 150, 100, 100}, {0, 0, 1, 1}, 1, 0}});     // over the label
+  list.hud.push_back({HudRect{{40, 300, 200, 100}, {1, 1, 1, 0.5f}, 1, 0}});  // half see-through
+  list.hud.push_back({HudRect{{50, 310, 40, 40}, {0, 0.8f, 0, 1}, 1, 0}});   // on that one
+  auto ink = [](const Image& a, const Image& b) {  // pixels that differ in the number's row
+    int differ = 0;
+    for (int y = 600; y < 680; ++y)
+      for (int x = 40; x < 340; ++x) differ += !Near(a.At(x, y), b.At(x, y), 0.01f);
+    return differ;
+  };
+
+  const Image first = Shot(list, "render_kept_hud_1.png");
+  ASSERT_EQ(first.w, 540);
+  EXPECT_TRUE(window_->Stats().hudFromLayer);
+  EXPECT_TRUE(Near(first.At(320, 120), {1, 0, 0})) << "the label";
+  EXPECT_TRUE(Near(first.At(390, 200), {0, 0, 1})) << "the HUD over the label";
+  const glm::vec3 seeThrough = 0.5f + glm::vec3(kSky) * 0.5f;
+  EXPECT_TRUE(Near(first.At(140, 380), seeThrough)) << "a see-through panel blends once";
+  EXPECT_TRUE(Near(first.At(70, 330), {0, 0.8f, 0}));
+
+  // The number goes up: only its label is redrawn, and it shows.
+  std::get<HudText>(list.hud[0].item).text = "$46";
+  const Image second = Shot(list, "render_kept_hud_2.png");
+  const PixelBox redrawn = window_->Stats().hudRedrawn;
+  EXPECT_FALSE(redrawn.Empty());
+  EXPECT_GE(redrawn.y0, 560);
+  EXPECT_LE(redrawn.y1, 720);
+  EXPECT_GT(ink(first, second), 20) << "the new number";
+  EXPECT_TRUE(Near(second.At(140, 380), seeThrough));
+  EXPECT_TRUE(Near(second.At(70, 330), {0, 0.8f, 0}));
+
+  // Nothing changed: nothing is redrawn and the picture is the same.
+  const Image third = Shot(list, "render_kept_hud_3.png");
+  EXPECT_TRUE(window_->Stats().hudRedrawn.Empty());
+  EXPECT_EQ(ink(second, third), 0);
+  std::get<HudText>(list.hud[0].item).text = "$45";
+  EXPECT_EQ(ink(first, Shot(list, "render_kept_hud_4.png")), 0) << "back to the first number";
+
+  // A panel that moves leaves nothing behind; one taken away is gone.
+  std::get<HudRect>(list.hud[3].item).rect.x = 150;
+  Image moved = Shot(list, "render_kept_hud_5.png");
+  EXPECT_TRUE(Near(moved.At(70, 330), seeThrough));
+  EXPECT_TRUE(Near(moved.At(170, 330), {0, 0.8f, 0}));
+  list.hud.pop_back();
+  moved = Shot(list, "render_kept_hud_6.png");
+  EXPECT_TRUE(Near(moved.At(170, 330), seeThrough));
+  EXPECT_TRUE(Near(moved.At(390, 200), {0, 0, 1}));
+  window_->SetSceneScale(0);
+}
+
+TEST_F(RenderTest, ReusedShadowsTrailOneFrameEvenWithoutPresenting) {
+  // Next frame's map is drawn once a frame is shown; frames drawn without being shown still
+  // get it, before the next frame's own.
+  window_->SetReuseShadows(true);
+  RenderList list = SunlitFloor(30);
+  list.items.push_back(Item(Primitive::Box, {0, 2, 0}, {1, 4, 1}, kGrey));
+  const glm::vec3 firstShadow{-2.5f, 0, 0}, secondShadow{-2.5f, 0, 6};
+  auto drawn = [&](const char* name) {  // Shot without Present
+    window_->Draw(list);
+    const std::string path = ::testing::TempDir() + name;
+    EXPECT_TRUE(window_->SaveScreenshot(path));
+    Image image;
+    int comp = 0;
+    uint8_t* data = stbi_load(path.c_str(), &image.w, &image.h, &comp, 3);
+    if (data) image.rgb.assign(data, data + size_t(image.w) * size_t(image.h) * 3);
+    stbi_image_free(data);
+    return image;
+  };
+  auto shadedAt = [&](const Image& shot, glm::vec3 world) {
+    return Seen(shot, list, world).r < 0.8f * Seen(shot, list, {2.5f, 0, 2}).r;
+  };
+  Image shot = drawn("render_unshown_1.png");
+  ASSERT_EQ(shot.w, 540);
+  EXPECT_TRUE(shadedAt(shot, firstShadow));
+  list.items[1].model[3] = glm::vec4(0, 2, 6, 1);
+  shot = drawn("render_unshown_2.png");
+  EXPECT_TRUE(window_->Stats().shadowsFromLastFrame);
+  EXPECT_TRUE(shadedAt(shot, firstShadow));
+  shot = drawn("render_unshown_3.png");
+  EXPECT_TRUE(window_->Stats().shadowsFromLastFrame);
+  EXPECT_TRUE(shadedAt(shot, secondShadow));
+  EXPECT_FALSE(shadedAt(shot, firstShadow));
+  window_->Present();
+}
+
 TEST_F(RenderTest, EachShapeIsDrawnWithAsFewTrianglesAsItsSizeOnScreenAllows) {
   // The eye at (0, 0, -5) looks along +z; 540x960 is drawn at full size.
   const glm::mat4 upright = glm::rotate(glm::mat4(1.0f), glm::radians(90.0f), glm::vec3(1, 0, 0));
